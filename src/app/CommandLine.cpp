@@ -1,0 +1,89 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace bv {
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* CommandLineUsage() {
+    return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
+           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]";
+}
+
+CommandLineResult ParseCommandLine(std::span<const char* const> args) {
+    CommandLineResult r;
+    CommandLine& o = r.options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= args.size()) {
+                r.error = std::string(a) + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string_view v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--dump-state") {
+            o.dumpState = true;
+        } else if (a == "--gallery") {
+            o.gallery = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return r;
+            o.dataDir = v;
+        } else if (a == "--levels") {
+            if (!value(v)) return r;
+            o.levelsDir = v;
+        } else if (a == "--input") {
+            if (!value(v)) return r;
+            o.inputScript = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return r;
+            o.screenshot = v;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.seed)) {
+                r.error = "--seed wants a non-negative integer, got \"" + std::string(v) + "\"";
+                return r;
+            }
+            o.seedGiven = true;
+        } else if (a == "--level") {
+            if (!value(v)) return r;
+            int n = 0;
+            if (!ParseNumber(v, n) || n < 0) {
+                r.error = "--level wants a level number 0 or above, got \"" + std::string(v) + "\"";
+                return r;
+            }
+            o.level = n;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            long long n = 0;
+            if (!ParseNumber(v, n) || n < 0) {
+                r.error = "--frames wants a frame count 0 or above, got \"" + std::string(v) + "\"";
+                return r;
+            }
+            o.frames = n;
+        } else {
+            r.error = "unknown option \"" + std::string(a) + "\"";
+            return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace bv

@@ -1,0 +1,37 @@
+#pragma once
+// The command line every test, bot and benchmark uses:
+//   brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N]
+//               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
+//               [--screenshot FILE.png] [--dump-state] [--gallery]
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace bv {
+
+struct CommandLine {
+    bool headless = false;
+    std::string dataDir;
+    std::string levelsDir;
+    uint64_t seed = 0;
+    bool seedGiven = false;
+    std::optional<int> level;
+    bool autoplay = false;
+    std::string inputScript;
+    std::optional<long long> frames;
+    std::string screenshot;
+    bool dumpState = false;
+    bool gallery = false;
+    bool help = false;
+};
+
+struct CommandLineResult {
+    CommandLine options;
+    std::string error;  // empty when the line parsed
+};
+
+CommandLineResult ParseCommandLine(std::span<const char* const> args);
+const char* CommandLineUsage();
+
+}  // namespace bv

@@ -1,0 +1,48 @@
+#pragma once
+// Input as the game reads it each frame: one pointer (mouse or first finger,
+// in screen pixels, y down) and the back key. The runtime feeds it from SDL
+// events, an --input script or a test, at the start of every frame.
+#include <string>
+
+#include "platform/engine/Math.h"
+
+namespace bv {
+
+enum class PointerPhase { Down, Drag, Up };
+
+// One queued input event. World-unit pointer positions (scripts, tests) are
+// converted to screen pixels through the main camera before routing.
+struct InputEvent {
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause };
+    Kind kind = Kind::Pointer;
+    PointerPhase phase = PointerPhase::Down;
+    Vector2 position;           // screen pixels, or world units if inWorldUnits
+    bool inWorldUnits = false;
+    std::string target;         // Click: object name
+    float value = 0;            // Slider value
+    bool flag = false;          // Focus gained / paused
+};
+
+class Input {
+public:
+    static bool GetMouseButtonDown(int button = 0) { return button == 0 && down_; }
+    static bool GetMouseButton(int button = 0) { return button == 0 && held_; }
+    static bool GetMouseButtonUp(int button = 0) { return button == 0 && up_; }
+    // Screen pixels, origin top-left.
+    static Vector2 mousePosition() { return position_; }
+    static bool GetBackKeyDown() { return back_; }
+    // True when the pointer event of this frame was taken by a UI element, so
+    // world touch handlers can ignore it.
+    static bool pointerOverUI() { return overUI_; }
+
+private:
+    friend class Runtime;
+    friend class InputRouter;
+    static void BeginFrame() { down_ = up_ = back_ = false; }
+    static void Reset() { down_ = held_ = up_ = back_ = overUI_ = false; position_ = {}; }
+
+    static inline bool down_ = false, held_ = false, up_ = false, back_ = false, overUI_ = false;
+    static inline Vector2 position_{};
+};
+
+}  // namespace bv

@@ -1,0 +1,86 @@
+#include "platform/engine/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bv {
+namespace {
+
+Log::Sink& CurrentSink() {
+    static Log::Sink sink;
+    return sink;
+}
+
+LogLevel& CurrentMinLevel() {
+    static LogLevel level = [] {
+        const char* env = std::getenv("BV_LOG");
+        return (env && std::strcmp(env, "debug") == 0) ? LogLevel::Debug : LogLevel::Info;
+    }();
+    return level;
+}
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void Log::Debug(std::string_view tag, std::string_view message) { Write(LogLevel::Debug, tag, message); }
+void Log::Info(std::string_view tag, std::string_view message) { Write(LogLevel::Info, tag, message); }
+void Log::Warning(std::string_view tag, std::string_view message) { Write(LogLevel::Warning, tag, message); }
+void Log::Error(std::string_view tag, std::string_view message) { Write(LogLevel::Error, tag, message); }
+
+void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
+    if (level < CurrentMinLevel()) return;
+    std::string line;
+    line.reserve(tag.size() + message.size() + 2);
+    line.append(tag).append(": ").append(message);
+    if (auto& sink = CurrentSink()) {
+        sink(level, line);
+        return;
+    }
+    std::fprintf(stderr, "[%s] %s\n", LevelName(level), line.c_str());
+}
+
+Log::Sink Log::SetSink(Sink sink) {
+    Sink old = std::move(CurrentSink());
+    CurrentSink() = std::move(sink);
+    return old;
+}
+
+void Log::SetMinLevel(LogLevel level) { CurrentMinLevel() = level; }
+LogLevel Log::MinLevel() { return CurrentMinLevel(); }
+
+LogCapture::LogCapture() {
+    previous_ = Log::SetSink([this](LogLevel, std::string_view line) {
+        text_.append(line).push_back('\n');
+        ++lines_;
+    });
+}
+
+LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+
+bool LogCapture::Contains(std::string_view needle) const {
+    return text_.find(needle) != std::string::npos;
+}
+
+int LogCapture::CountContaining(std::string_view needle) const {
+    int count = 0;
+    size_t start = 0;
+    while (start < text_.size()) {
+        size_t end = text_.find('\n', start);
+        if (end == std::string::npos) end = text_.size();
+        if (std::string_view(text_).substr(start, end - start).find(needle) != std::string_view::npos) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+}  // namespace bv

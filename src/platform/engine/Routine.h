@@ -1,0 +1,102 @@
+#pragma once
+// Timed routines as C++20 coroutines. A function returning Routine does nothing
+// until a behaviour starts it with StartRoutine(); the body then runs at once up
+// to its first wait, and afterwards resumes once per frame, after every Update,
+// when its wait is over:
+//
+//   Routine Blink() {
+//       co_await WaitSeconds(0.5f);   // game time: stops while timeScale is 0
+//       co_await NextFrame();         // the next frame, whatever the time scale
+//       co_await WaitUntil([&] { return done; });
+//   }
+//
+// The owning behaviour ends its routines with StopAllRoutines(); deactivating or
+// destroying its object ends them too.
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace bv {
+
+enum class WaitKind { None, Seconds, SecondsRealtime, NextFrame, Until };
+
+struct WaitRequest {
+    WaitKind kind = WaitKind::None;
+    float seconds = 0;
+    std::function<bool()> until;
+};
+
+class Routine {
+public:
+    struct promise_type {
+        WaitRequest wait;
+        double resumeAt = 0;       // game or real time, by wait kind
+        long long waitFrame = 0;   // frame in which the wait began
+        std::exception_ptr error;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    ~Routine() { Reset(); }
+
+    bool valid() const { return static_cast<bool>(handle_); }
+    Handle Release() { return std::exchange(handle_, {}); }
+
+private:
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
+// The awaitable behind every wait: it stores the request in the promise and
+// suspends; the runtime's scheduler decides when to resume.
+struct WaitAwaiter {
+    WaitRequest request;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h);
+    void await_resume() const noexcept {}
+};
+
+inline WaitAwaiter WaitSeconds(float seconds) { return {{WaitKind::Seconds, seconds, {}}}; }
+inline WaitAwaiter WaitSecondsRealtime(float seconds) {
+    return {{WaitKind::SecondsRealtime, seconds, {}}};
+}
+inline WaitAwaiter NextFrame() { return {{WaitKind::NextFrame, 0, {}}}; }
+inline WaitAwaiter WaitUntil(std::function<bool()> pred) {
+    return {{WaitKind::Until, 0, std::move(pred)}};
+}
+
+// Shared view of a started routine: tells whether it has ended.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::shared_ptr<bool> done) : done_(std::move(done)) {}
+    bool IsDone() const { return !done_ || *done_; }
+    bool valid() const { return static_cast<bool>(done_); }
+    bool operator==(const RoutineHandle& o) const { return done_ == o.done_; }
+
+private:
+    std::shared_ptr<bool> done_;
+};
+
+}  // namespace bv

@@ -1,0 +1,175 @@
+// Ray casts, box casts and overlap queries over the runtime's Box2D world.
+#include <box2d/box2d.h>
+#include <box2d/b2_distance.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Runtime.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace bv {
+namespace {
+
+Collider2D* ColliderOf(const b2Fixture* f) {
+    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+bool Accept(const b2Fixture* f, uint32_t mask, bool hitTriggers) {
+    if (f->IsSensor() && !hitTriggers) return false;
+    const Collider2D* c = ColliderOf(f);
+    return c->isActiveAndEnabled() && ((mask >> (c->gameObject().layer() & 31)) & 1u);
+}
+
+struct ClosestRay : b2RayCastCallback {
+    uint32_t mask;
+    bool hitTriggers;
+    RaycastHit2D hit;
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+        // Returning -1 skips the fixture; returning the fraction clips the ray.
+        if (!Accept(f, mask, hitTriggers)) return -1;
+        hit.collider = ColliderOf(f);
+        hit.point = {point.x, point.y};
+        hit.normal = {normal.x, normal.y};
+        hit.fraction = fraction;
+        return fraction;
+    }
+};
+
+struct Gather : b2QueryCallback {
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* f) override {
+        found.push_back(f);
+        return true;
+    }
+};
+
+}  // namespace
+
+RaycastHit2D PhysicsWorld::Raycast(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask) {
+    SyncBodiesFromTransforms();
+    Vector2 dir = direction.Normalized();
+    if (dir.SqrMagnitude() == 0 || !(distance > 0)) return {};
+    distance = std::min(distance, 1.0e4f);
+    ClosestRay cb;
+    cb.mask = layerMask;
+    cb.hitTriggers = queriesHitTriggers;
+    b2Vec2 p1{origin.x, origin.y};
+    b2Vec2 p2{origin.x + dir.x * distance, origin.y + dir.y * distance};
+    world_->RayCast(&cb, p1, p2);
+    if (cb.hit.collider) {
+        cb.hit.distance = cb.hit.fraction * distance;
+        cb.hit.centroid = cb.hit.point;
+    }
+    return cb.hit;
+}
+
+void PhysicsWorld::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction, float distance,
+                              uint32_t layerMask, std::vector<RaycastHit2D>& out) {
+    SyncBodiesFromTransforms();
+    out.clear();
+    if (size.x <= 0 || size.y <= 0) return;
+    b2PolygonShape box;
+    box.SetAsBox(size.x * 0.5f, size.y * 0.5f);
+    b2Transform xf({centre.x, centre.y}, b2Rot(angleDegrees * kDeg2Rad));
+    Vector2 dir = direction.Normalized();
+    if (dir.SqrMagnitude() == 0) distance = 0;
+    distance = std::max(0.0f, std::min(distance, 1.0e4f));
+
+    b2AABB area;
+    box.ComputeAABB(&area, xf, 0);
+    if (distance > 0) {
+        b2AABB end;
+        b2Transform xfEnd({centre.x + dir.x * distance, centre.y + dir.y * distance}, xf.q);
+        box.ComputeAABB(&end, xfEnd, 0);
+        area.Combine(end);
+    }
+    Gather g;
+    world_->QueryAABB(&g, area);
+    for (b2Fixture* f : g.found) {
+        if (!Accept(f, layerMask, queriesHitTriggers)) continue;
+        const b2Shape* shape = f->GetShape();
+        const b2Transform& fx = f->GetBody()->GetTransform();
+        for (int child = 0; child < shape->GetChildCount(); ++child) {
+            RaycastHit2D hit;
+            if (b2TestOverlap(&box, 0, shape, child, xf, fx)) {
+                hit.collider = ColliderOf(f);
+                hit.point = centre;
+                hit.centroid = centre;
+                hit.normal = -dir;
+            } else if (distance > 0) {
+                b2ShapeCastInput in;
+                in.proxyA.Set(shape, child);
+                in.proxyB.Set(&box, 0);
+                in.transformA = fx;
+                in.transformB = xf;
+                in.translationB = {dir.x * distance, dir.y * distance};
+                b2ShapeCastOutput res;
+                if (!b2ShapeCast(&res, &in) || res.lambda > 1) continue;
+                hit.collider = ColliderOf(f);
+                hit.point = {res.point.x, res.point.y};
+                hit.normal = {res.normal.x, res.normal.y};
+                hit.fraction = res.lambda;
+                hit.distance = res.lambda * distance;
+                hit.centroid = centre + dir * hit.distance;
+            } else {
+                continue;
+            }
+            out.push_back(hit);
+            break;
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.distance < b.distance; });
+}
+
+void PhysicsWorld::OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask,
+                                    std::vector<Collider2D*>& out) {
+    SyncBodiesFromTransforms();
+    out.clear();
+    if (!(radius > 0)) return;
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    b2Transform xf({centre.x, centre.y}, b2Rot(0));
+    b2AABB area;
+    circle.ComputeAABB(&area, xf, 0);
+    Gather g;
+    world_->QueryAABB(&g, area);
+    for (b2Fixture* f : g.found) {
+        if (!Accept(f, layerMask, queriesHitTriggers)) continue;
+        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            if (b2TestOverlap(&circle, 0, f->GetShape(), child, xf, f->GetBody()->GetTransform())) {
+                Collider2D* c = ColliderOf(f);
+                if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+                break;
+            }
+        }
+    }
+}
+
+void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
+    Runtime::Get().physics().SetLayerCollision(a, b, !ignore);
+}
+
+bool Physics2D::GetIgnoreLayerCollision(int a, int b) { return !Runtime::Get().physics().LayersCollide(a, b); }
+
+RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask) {
+    return Runtime::Get().physics().Raycast(origin, direction, distance, layerMask);
+}
+
+std::vector<RaycastHit2D> Physics2D::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction,
+                                                float distance, uint32_t layerMask) {
+    std::vector<RaycastHit2D> out;
+    Runtime::Get().physics().BoxCastAll(centre, size, angleDegrees, direction, distance, layerMask, out);
+    return out;
+}
+
+std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask) {
+    std::vector<Collider2D*> out;
+    Runtime::Get().physics().OverlapCircleAll(centre, radius, layerMask, out);
+    return out;
+}
+
+}  // namespace bv

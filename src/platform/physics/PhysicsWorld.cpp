@@ -1,0 +1,358 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Rigidbody2D.h"
+
+namespace bv {
+namespace {
+
+Collider2D* ColliderOf(const b2Fixture* f) {
+    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
+Vector2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+struct ContactEvent {
+    Collider2D* a;
+    Collider2D* b;
+    bool begin;
+    int pointCount;
+    b2Vec2 points[2];
+    b2Vec2 normal;  // from a to b
+    b2Vec2 velocityA, velocityB;
+};
+
+struct TriggerPair {
+    Collider2D* trigger;
+    Collider2D* other;
+    auto operator<=>(const TriggerPair&) const = default;
+};
+
+}  // namespace
+
+// Calls a hook on every live behaviour of an object; stops if the object goes
+// inactive halfway (a handler may return a pooled object).
+struct PhysicsDispatch {
+    template <class Fn>
+    static void ToBehaviours(GameObject& go, Fn&& fn) {
+        auto& comps = go.components();
+        for (size_t i = 0; i < comps.size() && go.activeInHierarchy(); ++i)
+            if (Behaviour* b = comps[i]->AsBehaviour(); b && b->isActiveAndEnabled()) fn(*b);
+    }
+    static void CollisionEnter(Behaviour& b, const Collision2D& c) { b.OnCollisionEnter2D(c); }
+    static void CollisionExit(Behaviour& b, const Collision2D& c) { b.OnCollisionExit2D(c); }
+    static void TriggerEnter(Behaviour& b, Collider2D& c) { b.OnTriggerEnter2D(c); }
+    static void TriggerExit(Behaviour& b, Collider2D& c) { b.OnTriggerExit2D(c); }
+};
+
+struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
+    PhysicsWorld* owner = nullptr;
+    b2World* world = nullptr;
+    std::vector<std::unique_ptr<BodyRecord>> records;
+    std::unordered_map<uint64_t, BodyRecord*> byObject;
+    std::vector<ContactEvent> contacts;
+    std::vector<Collider2D*> triggers;
+    std::vector<TriggerPair> pairs, currentPairs, previousPairs;
+    int beginCount = 0;
+
+    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
+        // Triggers get the runtime's own overlap pass, never Box2D contacts.
+        if (fa->IsSensor() || fb->IsSensor()) return false;
+        return owner->LayersCollide(ColliderOf(fa)->gameObject().layer(), ColliderOf(fb)->gameObject().layer());
+    }
+
+    void Queue(b2Contact* contact, bool begin) {
+        // Box2D also ends contacts when the game removes a fixture between
+        // steps; those carry no event (the collider is leaving).
+        if (!world->IsLocked()) return;
+        ContactEvent e{};
+        e.a = ColliderOf(contact->GetFixtureA());
+        e.b = ColliderOf(contact->GetFixtureB());
+        e.begin = begin;
+        b2WorldManifold wm;
+        contact->GetWorldManifold(&wm);
+        e.pointCount = contact->GetManifold()->pointCount;
+        e.points[0] = wm.points[0];
+        e.points[1] = wm.points[1];
+        e.normal = wm.normal;
+        e.velocityA = contact->GetFixtureA()->GetBody()->GetLinearVelocity();
+        e.velocityB = contact->GetFixtureB()->GetBody()->GetLinearVelocity();
+        contacts.push_back(e);
+        if (begin) ++beginCount;
+    }
+    void BeginContact(b2Contact* contact) override { Queue(contact, true); }
+    void EndContact(b2Contact* contact) override { Queue(contact, false); }
+};
+
+PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0, 0))), impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->world = world_.get();
+    impl_->contacts.reserve(1024);
+    world_->SetContactListener(impl_.get());
+    world_->SetContactFilter(impl_.get());
+    matrix_.fill(0xFFFFFFFFu);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components may outlive the world (runtime reset order); cut their links.
+    for (auto& r : impl_->records) {
+        for (Collider2D* c : r->colliders) {
+            c->record_ = nullptr;
+            c->fixtures_.clear();
+        }
+        if (r->rigidbody) r->rigidbody->record_ = nullptr;
+    }
+    world_->SetContactListener(nullptr);
+    world_->SetContactFilter(nullptr);
+}
+
+int PhysicsWorld::bodyCount() const { return world_->GetBodyCount(); }
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Log::Warning("PHYSICS", "layer numbers must be 0 to 31");
+        return;
+    }
+    if (collide) {
+        matrix_[a] |= 1u << b;
+        matrix_[b] |= 1u << a;
+    } else {
+        matrix_[a] &= ~(1u << b);
+        matrix_[b] &= ~(1u << a);
+    }
+    // Existing contacts must be filtered again.
+    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+}
+
+bool PhysicsWorld::LayersCollide(int a, int b) const { return (matrix_[a & 31] >> (b & 31)) & 1u; }
+
+BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
+    auto it = impl_->byObject.find(object.id());
+    if (it != impl_->byObject.end()) {
+        ++it->second->owners;
+        return it->second;
+    }
+    auto rec = std::make_unique<BodyRecord>();
+    rec->world = this;
+    rec->object = &object;
+    rec->owners = 1;
+    b2BodyDef def;
+    Transform& t = object.transform();
+    def.position = ToB2(t.position().xy());
+    def.angle = t.rotationZ() * kDeg2Rad;
+    def.type = b2_staticBody;
+    def.enabled = false;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
+    rec->body = world_->CreateBody(&def);
+    rec->syncedVersion = t.version();
+    BodyRecord* raw = rec.get();
+    impl_->byObject[object.id()] = raw;
+    impl_->records.push_back(std::move(rec));
+    return raw;
+}
+
+void PhysicsWorld::Release(BodyRecord* record) {
+    if (--record->owners > 0) return;
+    if (world_->IsLocked()) Log::Error("PHYSICS", "body released during a step: " + record->object->name());
+    world_->DestroyBody(record->body);
+    impl_->byObject.erase(record->object->id());
+    std::erase_if(impl_->records, [record](const std::unique_ptr<BodyRecord>& r) { return r.get() == record; });
+}
+
+void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
+    Rigidbody2D* rb = record->rigidbody;
+    b2BodyType type = b2_staticBody;
+    if (rb && rb->isActiveAndEnabled()) {
+        type = rb->type_ == BodyType::Dynamic ? b2_dynamicBody
+               : rb->type_ == BodyType::Kinematic ? b2_kinematicBody : b2_staticBody;
+    }
+    b2Body* body = record->body;
+    if (body->GetType() != type) body->SetType(type);
+    if (rb) {
+        body->SetFixedRotation(rb->fixedRotation_);
+        body->SetBullet(rb->bullet_);
+        body->SetGravityScale(rb->gravityScale_);
+    }
+}
+
+void PhysicsWorld::PartLive(BodyRecord* record, bool live) {
+    record->liveParts += live ? 1 : -1;
+    const bool enable = record->liveParts > 0;
+    if (record->body->IsEnabled() == enable) return;
+    if (enable) {
+        // Place the body where its object is now before it joins the world.
+        Transform& t = record->object->transform();
+        record->body->SetTransform(ToB2(t.position().xy()), t.rotationZ() * kDeg2Rad);
+        record->syncedVersion = t.version();
+    }
+    record->body->SetEnabled(enable);
+}
+
+void PhysicsWorld::AddTrigger(Collider2D* c) {
+    if (std::find(impl_->triggers.begin(), impl_->triggers.end(), c) == impl_->triggers.end())
+        impl_->triggers.push_back(c);
+}
+
+void PhysicsWorld::ForgetCollider(Collider2D* c) {
+    std::erase(impl_->triggers, c);
+    std::erase_if(impl_->pairs, [c](const TriggerPair& p) { return p.trigger == c || p.other == c; });
+    for (auto& e : impl_->contacts)
+        if (e.a == c || e.b == c) e.a = e.b = nullptr;
+}
+
+void PhysicsWorld::Step(float dt) {
+    SyncBodiesFromTransforms();
+    impl_->contacts.clear();
+    impl_->beginCount = 0;
+    world_->Step(dt, 8, 3);
+    lastStepContacts_ = impl_->beginCount;
+    SyncTransformsFromBodies();
+    DispatchContacts();
+    RunTriggerPass();
+}
+
+void PhysicsWorld::SyncBodiesFromTransforms() {
+    for (auto& r : impl_->records) {
+        if (!r->body->IsEnabled()) continue;
+        Transform& t = r->object->transform();
+        if (t.version() == r->syncedVersion) continue;
+        r->body->SetTransform(ToB2(t.position().xy()), t.rotationZ() * kDeg2Rad);
+        r->syncedVersion = t.version();
+    }
+}
+
+void PhysicsWorld::SyncTransformsFromBodies() {
+    for (auto& r : impl_->records) {
+        b2Body* body = r->body;
+        if (body->GetType() == b2_staticBody || !body->IsEnabled() || !body->IsAwake()) continue;
+        Transform& t = r->object->transform();
+        t.SetFromPhysics(FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg);
+        r->syncedVersion = t.version();
+    }
+}
+
+void PhysicsWorld::DispatchContacts() {
+    // Index loop: handlers never add events, but may deactivate colliders,
+    // which clears their entries in place.
+    for (size_t i = 0; i < impl_->contacts.size(); ++i) {
+        const ContactEvent e = impl_->contacts[i];
+        if (!e.a || !e.b || !e.a->inWorld() || !e.b->inWorld()) continue;
+        Collision2D forA, forB;
+        forA.collider = e.b;
+        forA.otherCollider = e.a;
+        forA.gameObject = &e.b->gameObject();
+        forA.rigidbody = e.b->attachedRigidbody();
+        forA.relativeVelocity = FromB2(e.velocityB - e.velocityA);
+        forB.collider = e.a;
+        forB.otherCollider = e.b;
+        forB.gameObject = &e.a->gameObject();
+        forB.rigidbody = e.a->attachedRigidbody();
+        forB.relativeVelocity = FromB2(e.velocityA - e.velocityB);
+        forA.contactCount = forB.contactCount = e.pointCount;
+        for (int k = 0; k < e.pointCount && k < 2; ++k) {
+            forA.contacts[k] = {FromB2(e.points[k]), FromB2(-e.normal)};
+            forB.contacts[k] = {FromB2(e.points[k]), FromB2(e.normal)};
+        }
+        GameObject& goA = e.a->gameObject();
+        GameObject& goB = e.b->gameObject();
+        if (e.begin) {
+            PhysicsDispatch::ToBehaviours(goA, [&](Behaviour& b) { PhysicsDispatch::CollisionEnter(b, forA); });
+            if (e.b->inWorld())
+                PhysicsDispatch::ToBehaviours(goB, [&](Behaviour& b) { PhysicsDispatch::CollisionEnter(b, forB); });
+        } else {
+            PhysicsDispatch::ToBehaviours(goA, [&](Behaviour& b) { PhysicsDispatch::CollisionExit(b, forA); });
+            if (e.b->inWorld())
+                PhysicsDispatch::ToBehaviours(goB, [&](Behaviour& b) { PhysicsDispatch::CollisionExit(b, forB); });
+        }
+    }
+    impl_->contacts.clear();
+}
+
+namespace {
+
+struct TriggerQuery : b2QueryCallback {
+    const PhysicsWorld* world;
+    Collider2D* trigger;
+    b2Fixture* fixture;
+    std::vector<TriggerPair>* out;
+    bool ReportFixture(b2Fixture* f) override {
+        if (f->GetBody() == fixture->GetBody() || f->IsSensor()) return true;
+        Collider2D* other = ColliderOf(f);
+        if (!other->isActiveAndEnabled()) return true;
+        if (!world->LayersCollide(trigger->gameObject().layer(), other->gameObject().layer())) return true;
+        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            if (b2TestOverlap(fixture->GetShape(), 0, f->GetShape(), child, fixture->GetBody()->GetTransform(),
+                              f->GetBody()->GetTransform())) {
+                out->push_back({trigger, other});
+                break;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::RunTriggerPass() {
+    auto& current = impl_->currentPairs;
+    current.clear();
+    for (Collider2D* t : impl_->triggers) {
+        if (!t->inWorld()) continue;
+        for (b2Fixture* f : t->fixtures_) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
+            TriggerQuery q;
+            q.world = this;
+            q.trigger = t;
+            q.fixture = f;
+            q.out = &current;
+            world_->QueryAABB(&q, box);
+        }
+    }
+    std::sort(current.begin(), current.end());
+    current.erase(std::unique(current.begin(), current.end()), current.end());
+
+    // Settle the new set first: handlers may deactivate colliders, which
+    // edits `pairs`. The three buffers keep their capacity from step to step.
+    std::swap(impl_->pairs, impl_->previousPairs);
+    impl_->pairs.assign(current.begin(), current.end());
+    const std::vector<TriggerPair>& previous = impl_->previousPairs;
+    auto live = [](const TriggerPair& p) { return p.trigger->inWorld() && p.other->inWorld(); };
+    size_t i = 0, j = 0;
+    while (i < current.size() || j < previous.size()) {
+        if (j == previous.size() || (i < current.size() && current[i] < previous[j])) {
+            TriggerPair p = current[i++];
+            if (!live(p)) continue;
+            PhysicsDispatch::ToBehaviours(p.trigger->gameObject(),
+                                          [&](Behaviour& b) { PhysicsDispatch::TriggerEnter(b, *p.other); });
+            if (live(p))
+                PhysicsDispatch::ToBehaviours(p.other->gameObject(),
+                                              [&](Behaviour& b) { PhysicsDispatch::TriggerEnter(b, *p.trigger); });
+        } else if (i == current.size() || previous[j] < current[i]) {
+            TriggerPair p = previous[j++];
+            if (!live(p)) continue;
+            PhysicsDispatch::ToBehaviours(p.trigger->gameObject(),
+                                          [&](Behaviour& b) { PhysicsDispatch::TriggerExit(b, *p.other); });
+            if (live(p))
+                PhysicsDispatch::ToBehaviours(p.other->gameObject(),
+                                              [&](Behaviour& b) { PhysicsDispatch::TriggerExit(b, *p.trigger); });
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+}
+
+}  // namespace bv

@@ -1,0 +1,106 @@
+#pragma once
+// The runtime's Box2D world: 1 unit = 1 metre, no gravity, stepped at the fixed
+// rate by the runtime. Contacts are queued during the step and dispatched after
+// it, so no body is created, destroyed or disabled while Box2D is locked.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/physics/Collision2D.h"
+
+class b2Body;
+class b2World;
+
+namespace bv {
+
+class Collider2D;
+class GameObject;
+class PhysicsWorld;
+class Rigidbody2D;
+enum class BodyType;
+
+// One Box2D body per object that has colliders or a Rigidbody2D.
+struct BodyRecord {
+    PhysicsWorld* world = nullptr;
+    b2Body* body = nullptr;
+    GameObject* object = nullptr;
+    Rigidbody2D* rigidbody = nullptr;
+    std::vector<Collider2D*> colliders;  // every collider component holding this record
+    int owners = 0;             // components holding this record
+    int liveParts = 0;          // live colliders plus a live Rigidbody2D
+    unsigned syncedVersion = 0; // transform version the body was placed from
+};
+
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // One fixed step: re-place bodies whose objects the game moved, step Box2D,
+    // copy moving bodies back to their transforms, dispatch contacts, then run
+    // the trigger overlap pass.
+    void Step(float dt);
+
+    // Collision matrix by layer number (0-31). All layers meet by default.
+    void SetLayerCollision(int a, int b, bool collide);
+    bool LayersCollide(int a, int b) const;
+    uint32_t CollisionMask(int layer) const { return matrix_[static_cast<size_t>(layer & 31)]; }
+
+    // Queries see bodies where their objects stand now (moved objects are
+    // re-placed first). `layerMask` has bit n set for layer n. Sensors (triggers) count
+    // only when queriesHitTriggers is true.
+    bool queriesHitTriggers = true;
+    RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask);
+    // Every collider the box meets moving `distance` along `direction`, nearest
+    // first; distance 0 means everything overlapping the box where it stands.
+    void BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction, float distance,
+                    uint32_t layerMask, std::vector<RaycastHit2D>& out);
+    void OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask, std::vector<Collider2D*>& out);
+
+    b2World& world() { return *world_; }
+    int bodyCount() const;
+    // Solid contacts that began during the last step (for tests and benches).
+    int lastStepContacts() const { return lastStepContacts_; }
+
+    // Called by the physics components; not for game code.
+    BodyRecord* Acquire(GameObject& object);
+    void Release(BodyRecord* record);
+    void ApplyBodyType(BodyRecord* record);
+    void PartLive(BodyRecord* record, bool live);
+    void AddTrigger(Collider2D* c);
+    void ForgetCollider(Collider2D* c);
+
+private:
+    struct Impl;
+    void SyncBodiesFromTransforms();
+    void SyncTransformsFromBodies();
+    void DispatchContacts();
+    void RunTriggerPass();
+
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<Impl> impl_;
+    std::array<uint32_t, 32> matrix_{};
+    int lastStepContacts_ = 0;
+};
+
+// Game-facing queries and settings over the running world.
+class Physics2D {
+public:
+    static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+    static uint32_t LayerBit(int layer) { return 1u << (layer & 31); }
+
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int a, int b);
+    static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance = 1000.0f,
+                                uint32_t layerMask = kAllLayers);
+    static std::vector<RaycastHit2D> BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction,
+                                                float distance, uint32_t layerMask = kAllLayers);
+    static std::vector<Collider2D*> OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask = kAllLayers);
+};
+
+}  // namespace bv

@@ -1,0 +1,31 @@
+#pragma once
+// A sprite resource: a PNG under <assets>/sprites. The sprite itself is only
+// metadata; the renderer turns it into a texture on first draw, so headless
+// runs never decode pixels they do not show.
+#include <filesystem>
+#include <string>
+
+namespace bv {
+
+class Sprite {
+public:
+    Sprite(std::string path, std::filesystem::path file, int width, int height)
+        : path_(std::move(path)), file_(std::move(file)), width_(width), height_(height) {}
+
+    // Resource path, e.g. "Skin/ball".
+    const std::string& path() const { return path_; }
+    const std::filesystem::path& file() const { return file_; }
+    // Pixel size of the image.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Pixels per world unit: the longer side spans one unit, as a brick does.
+    float pixelsPerUnit() const { return static_cast<float>(width_ > height_ ? width_ : height_); }
+
+private:
+    std::string path_;
+    std::filesystem::path file_;
+    int width_;
+    int height_;
+};
+
+}  // namespace bv
