@@ -1,0 +1,43 @@
+"""One palette for the whole game: bright flat colours that read on dark navy."""
+
+NAVY = "#141a33"          # the play-screen background the game clears to
+NAVY_DEEP = "#0d1226"
+NAVY_PANEL = "#232c5a"
+NAVY_RIM = "#3c4a92"
+INK = "#0b0f24"           # outlines and shadows
+WHITE = "#ffffff"
+CREAM = "#fff6dc"
+
+# Body colours of the numbered bricks, by the colour rule's names.
+BRICK = {
+    "red": "#ff4a5a",
+    "blue": "#3a86ff",
+    "green": "#27d07a",
+    "purple": "#9d5cff",
+    "orange": "#ff8c26",
+    "pink": "#ff5cc6",
+    "lightYellow": "#fff08a",
+    "yellow": "#ffc21a",
+}
+# Order of the colour rule: index = value mod 8.
+BRICK_ORDER = ["red", "blue", "green", "purple", "orange", "pink", "lightYellow", "yellow"]
+
+TRIANGLE = "#22cfe0"      # triangles keep one template colour
+BOMB_BODY = "#2b2f55"
+BOMB_FRAME = "#ff5a36"
+BOMB_ICON = "#ffd23f"
+
+LASER = "#3ff0ff"
+LASER_CORE = "#e8ffff"
+PLUS = "#3ee07c"
+SPIN = "#ff4fd8"
+
+GOLD = "#ffc928"
+GOLD_DARK = "#d9780f"
+STAR_OFF = "#39406e"
+
+GREEN = "#2fc96a"
+BLUE = "#3a86ff"
+RED = "#ff4a5a"
+GREY = "#7c84a8"
+ORANGE = "#ff8c26"
