@@ -73,6 +73,8 @@ void Runtime::Boot(const RuntimeConfig& config) {
     Resources::SetAssetsDir(config.assetsDir.empty() ? std::filesystem::path(BV_DEFAULT_ASSETS_DIR) : config.assetsDir);
     Resources::SetTextDir(config.levelsDir.empty() ? Resources::assetsDir() / "levels" : config.levelsDir);
     quitSent_ = quitRequested_ = false;
+    exitCode_ = 0;
+    exitReason_.clear();
     fixedAccumulator_ = 0;
     booted_ = true;
 }

@@ -63,6 +63,16 @@ public:
     void Quit();
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
+    // Ends the run after this frame with a process exit code and a one-line
+    // reason (a content error in a headless run, say). The first request wins.
+    void RequestExit(int code, std::string reason) {
+        if (quitRequested_ && exitCode_ != 0) return;
+        quitRequested_ = true;
+        exitCode_ = code;
+        exitReason_ = std::move(reason);
+    }
+    int exitCode() const { return exitCode_; }
+    const std::string& exitReason() const { return exitReason_; }
     void SendPause(bool paused);
     void SendFocus(bool focused);
 
@@ -133,6 +143,8 @@ private:
     bool inFrame_ = false;
     bool quitSent_ = false;
     bool quitRequested_ = false;
+    int exitCode_ = 0;
+    std::string exitReason_;
     double fixedAccumulator_ = 0;
     uint64_t nextObjectId_ = 1;
     uint64_t nextDelayedId_ = 1;

@@ -1,0 +1,121 @@
+#include "app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/InputScript.h"
+#include "app/StateDump.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Runtime.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/Display.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Settings.h"
+#include "scenes/GameScenes.h"
+
+namespace bv {
+namespace {
+
+// Headless runs without --frames or --autoplay stop after this many frames
+// (ten seconds of game time) so a bare run can never hang.
+constexpr long long kDefaultHeadlessFrames = 600;
+constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brickvolley";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "brickvolley";
+    return std::filesystem::current_path() / "brickvolley-data";
+}
+
+bool HaveDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && std::string(driver) == "dummy") return false;
+    return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+}
+
+int Fail(int code, const std::string& reason) {
+    std::fprintf(stderr, "brickvolley: %s\n", reason.c_str());
+    return code;
+}
+
+}  // namespace
+
+int RunApp(const CommandLine& options) {
+    // Initialization
+    std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) return Fail(2, "cannot create the data folder " + dataDir.string() + ": " + ec.message());
+    if (!options.levelsDir.empty() && !std::filesystem::is_directory(options.levelsDir))
+        return Fail(2, "--levels: no such folder " + options.levelsDir);
+
+    InputScript script;
+    if (!options.inputScript.empty()) {
+        std::string error;
+        if (!script.Load(options.inputScript, error)) return Fail(2, error);
+    }
+
+    const bool headless = options.headless || !HaveDisplay();
+    RuntimeConfig config;
+    config.headless = headless;
+    config.seed = options.seedGiven ? options.seed
+                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    config.dataDir = dataDir;
+    config.levelsDir = options.levelsDir;
+    Runtime& runtime = Runtime::Get();
+    runtime.Boot(config);
+    PlayerPrefs::Instance().Open(dataDir);
+    Settings::Instance().Load(Resources::assetsDir() / "config" / "settings.json");
+    Analytics::Instance().Open(dataDir);
+
+    DisplayConfig display;
+    display.headless = headless;
+    if (!Display::Open(display) && !headless) {
+        Log::Warning("APP", "no window could be opened; running headless");
+        display.headless = true;
+        Display::Open(display);
+    }
+
+    RegisterGameScenes();
+    StartGame({options.level, options.autoplay, options.gallery});
+
+    long long frameLimit = -1;
+    if (options.frames) frameLimit = *options.frames;
+    else if (Display::headless() && !options.autoplay) frameLimit = kDefaultHeadlessFrames;
+
+    // Main game loop
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    long long frame = 0;
+    while (!runtime.quitRequested() && (frameLimit < 0 || frame < frameLimit)) {
+        if (!Display::headless()) Display::PollEvents();
+        script.QueueFrame(frame);
+        float dt = kHeadlessFrameSeconds;
+        if (!Display::headless()) {
+            auto now = Clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        runtime.Frame(dt);
+        ++frame;
+    }
+
+    // De-initialization
+    int code = runtime.exitCode();
+    if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
+    runtime.Quit();
+    if (options.dumpState) std::printf("%s\n", DumpState().c_str());
+    if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
+    Display::Close();
+    runtime.Reset();
+    PlayerPrefs::Instance().Close();
+    return code;
+}
+
+}  // namespace bv

@@ -1,0 +1,125 @@
+#include "app/InputScript.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Runtime.h"
+
+namespace bv {
+namespace {
+
+bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
+    if (!j.is_object()) {
+        why = "expected a JSON object";
+        return false;
+    }
+    auto frame = j.find("frame");
+    if (frame == j.end() || !frame->is_number_integer() || frame->get<long long>() < 0) {
+        why = "\"frame\" must be a whole number 0 or above";
+        return false;
+    }
+    out.frame = frame->get<long long>();
+    InputEvent& e = out.event;
+    if (auto p = j.find("pointer"); p != j.end()) {
+        const std::string phase = p->is_string() ? p->get<std::string>() : "";
+        if (phase == "down") e.phase = PointerPhase::Down;
+        else if (phase == "drag") e.phase = PointerPhase::Drag;
+        else if (phase == "up") e.phase = PointerPhase::Up;
+        else {
+            why = "\"pointer\" must be \"down\", \"drag\" or \"up\"";
+            return false;
+        }
+        auto x = j.find("x"), y = j.find("y");
+        if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) {
+            why = "a pointer event needs numbers \"x\" and \"y\" (world units)";
+            return false;
+        }
+        e.kind = InputEvent::Kind::Pointer;
+        e.position = {x->get<float>(), y->get<float>()};
+        e.inWorldUnits = true;
+    } else if (auto c = j.find("click"); c != j.end()) {
+        if (!c->is_string() || c->get<std::string>().empty()) {
+            why = "\"click\" must name an object";
+            return false;
+        }
+        e.kind = InputEvent::Kind::Click;
+        e.target = c->get<std::string>();
+    } else if (auto k = j.find("key"); k != j.end()) {
+        if (!k->is_string() || k->get<std::string>() != "back") {
+            why = "the only key is \"back\"";
+            return false;
+        }
+        e.kind = InputEvent::Kind::BackKey;
+    } else if (auto s = j.find("slider"); s != j.end()) {
+        if (!s->is_number() || s->get<double>() < 0 || s->get<double>() > 1) {
+            why = "\"slider\" must be a number from 0 to 1";
+            return false;
+        }
+        e.kind = InputEvent::Kind::Slider;
+        e.value = s->get<float>();
+    } else if (auto f = j.find("focus"); f != j.end() && f->is_boolean()) {
+        e.kind = InputEvent::Kind::Focus;
+        e.flag = f->get<bool>();
+    } else if (auto pz = j.find("pause"); pz != j.end() && pz->is_boolean()) {
+        e.kind = InputEvent::Kind::Pause;
+        e.flag = pz->get<bool>();
+    } else if (auto q = j.find("quit"); q != j.end() && q->is_boolean() && q->get<bool>()) {
+        e.kind = InputEvent::Kind::Quit;
+    } else {
+        why = "no event: expected \"pointer\", \"click\", \"key\", \"slider\", \"focus\", \"pause\" or \"quit\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool InputScript::Parse(std::string_view text, std::string_view source, std::string& error) {
+    events_.clear();
+    next_ = 0;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        std::string why;
+        ScriptedInput item;
+        if (j.is_discarded())
+            why = "not valid JSON";
+        else
+            ReadEvent(j, item, why);
+        if (!why.empty()) {
+            error = std::string(source) + ":" + std::to_string(number) + ": " + why;
+            events_.clear();
+            return false;
+        }
+        events_.push_back(std::move(item));
+    }
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const ScriptedInput& a, const ScriptedInput& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool InputScript::Load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot read the input script";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), file.string(), error);
+}
+
+void InputScript::QueueFrame(long long frame) {
+    while (next_ < events_.size() && events_[next_].frame < frame) ++next_;  // frames already gone
+    while (next_ < events_.size() && events_[next_].frame == frame) Runtime::Get().QueueInput(events_[next_++].event);
+}
+
+}  // namespace bv

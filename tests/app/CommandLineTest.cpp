@@ -1,0 +1,137 @@
+// The command line, the input script and the process's exit codes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CommandLine.h"
+#include "app/InputScript.h"
+#include "support/RuntimeFixture.h"
+
+namespace bv::test {
+namespace {
+
+CommandLineResult Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "brickvolley");
+    return ParseCommandLine(args);
+}
+
+TEST(CommandLineTest, EveryFlagParses) {
+    auto r = Parse({"--headless", "--data-dir", "/tmp/d", "--levels", "/tmp/l", "--seed", "42", "--level", "3",
+                    "--autoplay", "--input", "s.jsonl", "--frames", "120", "--screenshot", "a.png", "--dump-state",
+                    "--gallery"});
+    ASSERT_EQ(r.error, "");
+    const CommandLine& o = r.options;
+    EXPECT_TRUE(o.headless && o.autoplay && o.dumpState && o.gallery && o.seedGiven);
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_EQ(o.levelsDir, "/tmp/l");
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.level, 3);
+    EXPECT_EQ(o.inputScript, "s.jsonl");
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.screenshot, "a.png");
+}
+
+TEST(CommandLineTest, UsageErrorsNameTheProblem) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    for (const Case& c : {Case{{"--frames"}, "--frames needs a value"},
+                          Case{{"--frames", "-3"}, "--frames wants"},
+                          Case{{"--frames", "12x"}, "--frames wants"},
+                          Case{{"--level", "-1"}, "--level wants"},
+                          Case{{"--seed", "abc"}, "--seed wants"},
+                          Case{{"--what"}, "unknown option \"--what\""}}) {
+        auto r = Parse(c.args);
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(Parse({"--level", "0"}).options.level, 0) << "level 0 means no level chosen";
+}
+
+class InputScriptTest : public RuntimeFixture {};
+
+TEST_F(InputScriptTest, ParsesEveryEventKindSortedByFrame) {
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(s.Parse("{\"frame\":90,\"click\":\"Pause\"}\n"
+                        "# a comment\n\n"
+                        "{\"frame\":30,\"pointer\":\"down\",\"x\":0.5,\"y\":2}\n"
+                        "{\"frame\":100,\"key\":\"back\"}\n"
+                        "{\"frame\":120,\"slider\":0.25}\n",
+                        "s", error))
+        << error;
+    ASSERT_EQ(s.events().size(), 4u);
+    EXPECT_EQ(s.events()[0].frame, 30);
+    EXPECT_EQ(s.events()[0].event.kind, InputEvent::Kind::Pointer);
+    EXPECT_TRUE(s.events()[0].event.inWorldUnits);
+    EXPECT_EQ(s.events()[0].event.position, Vector2(0.5f, 2));
+    EXPECT_EQ(s.events()[1].event.target, "Pause");
+    EXPECT_EQ(s.events()[2].event.kind, InputEvent::Kind::BackKey);
+    EXPECT_FLOAT_EQ(s.events()[3].event.value, 0.25f);
+}
+
+TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
+    struct Case {
+        const char* line;
+        const char* says;
+    };
+    for (const Case& c : {Case{"not json", "not valid JSON"},
+                          Case{"{\"click\":\"A\"}", "\"frame\""},
+                          Case{"{\"frame\":-1,\"click\":\"A\"}", "\"frame\""},
+                          Case{"{\"frame\":1,\"pointer\":\"hover\",\"x\":0,\"y\":0}", "\"pointer\""},
+                          Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":0}", "\"x\" and \"y\""},
+                          Case{"{\"frame\":1,\"slider\":2}", "\"slider\""},
+                          Case{"{\"frame\":1,\"key\":\"enter\"}", "\"back\""},
+                          Case{"{\"frame\":1}", "no event"}}) {
+        InputScript s;
+        std::string error;
+        EXPECT_FALSE(s.Parse(std::string("{\"frame\":0,\"key\":\"back\"}\n") + c.line, "script.jsonl", error));
+        EXPECT_NE(error.find("script.jsonl:2: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_TRUE(s.events().empty());
+    }
+}
+
+struct ProcessResult {
+    int code = -1;
+    std::string out;
+};
+
+ProcessResult RunExe(const std::string& args) {
+    ProcessResult r;
+    std::string cmd = std::string(BV_EXE_PATH) + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(AppProcessTest, HeadlessRunWithDumpStatePrintsOneJsonObjectAndExitsZero) {
+    TempDir dir;
+    ProcessResult r = RunExe("--headless --frames 120 --seed 3 --dump-state --data-dir " + dir.path().string());
+    ASSERT_EQ(r.code, 0);
+    auto j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["frame"], 120);
+    EXPECT_TRUE(j.contains("scene"));
+    EXPECT_TRUE(j.contains("prefs"));
+}
+
+TEST(AppProcessTest, UsageErrorsExitNonZero) {
+    EXPECT_EQ(RunExe("--frames").code, 2);
+    EXPECT_EQ(RunExe("--no-such-flag").code, 2);
+    TempDir dir;
+    EXPECT_EQ(RunExe("--headless --input " + (dir.path() / "missing.jsonl").string()).code, 2);
+    EXPECT_EQ(RunExe("--headless --levels " + (dir.path() / "nowhere").string()).code, 2);
+}
+
+}  // namespace
+}  // namespace bv::test
