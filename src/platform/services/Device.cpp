@@ -1,0 +1,142 @@
+#include "platform/services/Device.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/engine/Log.h"
+#include "platform/services/Settings.h"
+
+extern char** environ;
+
+namespace bv {
+namespace {
+
+constexpr std::string_view kTag = "DEVICE";
+constexpr std::array<std::string_view, 4> kAllowedSchemes = {"http://", "https://", "market://", "itms-apps://"};
+
+Device::OpenHandler& CurrentOpenHandler() {
+    static Device::OpenHandler handler;
+    return handler;
+}
+
+Device::ReachabilityProbe& CurrentProbe() {
+    static Device::ReachabilityProbe probe;
+    return probe;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// The launcher is not waited for when it starts, so collect the ones that have
+// ended since, rather than leave them as zombies.
+std::vector<pid_t>& Launched() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void ReapLaunched() {
+    auto& pids = Launched();
+    std::erase_if(pids, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+bool LaunchWithXdgOpen(std::string_view address) {
+    ReapLaunched();
+    std::string program = "xdg-open";
+    std::string argument(address);
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        Log::Error(kTag, "cannot start xdg-open for '" + argument + "': " + std::strerror(error));
+        return false;
+    }
+    Launched().push_back(pid);
+    return true;
+}
+
+bool InterfacesUp() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        Log::Warning(kTag, std::string("cannot list network interfaces: ") + std::strerror(errno));
+        return false;
+    }
+    bool up = false;
+    for (const ifaddrs* entry = list; entry && !up; entry = entry->ifa_next) {
+        if (!entry->ifa_addr) continue;
+        const int family = entry->ifa_addr->sa_family;
+        const unsigned flags = entry->ifa_flags;
+        up = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) && (flags & IFF_RUNNING) &&
+             !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return up;
+}
+
+}  // namespace
+
+bool Device::IsAllowedURL(std::string_view address) {
+    if (address.empty() || address.size() > kMaxAddressLength) return false;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) return false;
+    }
+    for (std::string_view scheme : kAllowedSchemes) {
+        if (StartsWithNoCase(address, scheme)) return address.size() > scheme.size();
+    }
+    return false;
+}
+
+bool Device::OpenURL(std::string_view address) {
+    if (!IsAllowedURL(address)) {
+        std::string shown(address.substr(0, 200));
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        }
+        Log::Warning(kTag, "refused to open '" + shown +
+                               "': only http, https, market and itms-apps addresses are opened");
+        return false;
+    }
+    Log::Info(kTag, "opening '" + std::string(address) + "'");
+    if (auto& handler = CurrentOpenHandler()) return handler(address);
+    return LaunchWithXdgOpen(address);
+}
+
+Device::OpenHandler Device::SetOpenHandler(OpenHandler handler) {
+    OpenHandler old = std::move(CurrentOpenHandler());
+    CurrentOpenHandler() = std::move(handler);
+    return old;
+}
+
+bool Device::IsNetworkReachable() {
+    if (auto& probe = CurrentProbe()) return probe();
+    return InterfacesUp();
+}
+
+Device::ReachabilityProbe Device::SetReachabilityProbe(ReachabilityProbe probe) {
+    ReachabilityProbe old = std::move(CurrentProbe());
+    CurrentProbe() = std::move(probe);
+    return old;
+}
+
+std::string Device::PackageId() {
+    std::string id = Settings::Instance().GetString("app.packageId", kDefaultPackageId);
+    return id.empty() ? std::string(kDefaultPackageId) : id;
+}
+
+std::string_view Device::VersionText() { return BV_VERSION_TEXT; }
+
+}  // namespace bv

@@ -1,0 +1,179 @@
+// The store's promise under the harshest exit there is: a process killed with
+// SIGKILL while writing keeps every write it had acknowledged, and a transaction
+// cut off half-way leaves none of its writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/PrefsTransaction.h"
+#include "platform/prefs/TempDataDir.h"
+
+namespace bv {
+namespace {
+
+// A forked writer that reports progress as ints on a pipe. The child never returns
+// into the test runner: it ends with _exit or by the parent's SIGKILL.
+class Writer {
+public:
+    using Body = std::function<void(PlayerPrefs&, const std::function<void(int)>& ack)>;
+
+    Writer(const std::filesystem::path& dataDir, const Body& body) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            close(fds[0]);
+            PlayerPrefs prefs;
+            if (!prefs.Open(dataDir)) _exit(2);
+            body(prefs, [fd = fds[1]](int value) {
+                if (write(fd, &value, sizeof value) != sizeof value) _exit(3);
+            });
+            _exit(0);
+        }
+        close(fds[1]);
+        readFd_ = fds[0];
+    }
+
+    ~Writer() {
+        if (pid_ > 0) Kill();
+        close(readFd_);
+    }
+
+    // The next acknowledgement, or nullopt once the child is gone.
+    std::optional<int> NextAck() {
+        int value = 0;
+        std::size_t got = 0;
+        while (got < sizeof value) {
+            ssize_t n = read(readFd_, reinterpret_cast<char*>(&value) + got, sizeof value - got);
+            if (n <= 0) return std::nullopt;
+            got += static_cast<std::size_t>(n);
+        }
+        return value;
+    }
+
+    // SIGKILL, then reap; true when the child died of that signal.
+    bool Kill() {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+};
+
+std::string Key(char prefix, int i) { return prefix + std::to_string(i); }
+
+TEST(PrefsCrash, EveryAcknowledgedWriteSurvivesSigkill) {
+    test::TempDataDir dir;
+    std::vector<int> acked;
+    {
+        Writer writer(dir.Path(), [](PlayerPrefs& prefs, const auto& ack) {
+            for (int i = 0;; ++i) {
+                prefs.SetInt(Key('k', i), i * 7);
+                prefs.SetString(Key('s', i), "1,2," + std::to_string(i));
+                ack(i);
+            }
+        });
+        while (acked.size() < 400) {
+            auto ack = writer.NextAck();
+            ASSERT_TRUE(ack.has_value()) << "writer ended early";
+            acked.push_back(*ack);
+        }
+        ASSERT_TRUE(writer.Kill());
+        // Acknowledgements still in the pipe were made before the kill: they count too.
+        while (auto ack = writer.NextAck()) acked.push_back(*ack);
+    }
+
+    PlayerPrefs prefs;
+    ASSERT_TRUE(prefs.Open(dir.Path()));
+    for (int i : acked) {
+        ASSERT_EQ(prefs.GetInt(Key('k', i), -1), i * 7) << "acknowledged key " << i << " lost";
+        ASSERT_EQ(prefs.GetString(Key('s', i)), "1,2," + std::to_string(i));
+    }
+    // A killed writer leaves a healthy file, not one that gets moved aside.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos);
+}
+
+struct CutCase {
+    const char* name;
+    bool killAfterCommit;
+};
+
+void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
+
+class PrefsCrashCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(PrefsCrashCut, TransactionLandsWholeOrNotAtAll) {
+    test::TempDataDir dir;
+    const bool afterCommit = GetParam().killAfterCommit;
+    {
+        Writer writer(dir.Path(), [afterCommit](PlayerPrefs& prefs, const auto& ack) {
+            prefs.SetInt("j", 1);
+            PrefsTransaction save(prefs);
+            prefs.SetInt("f", 30);
+            if (!afterCommit) ack(1);  // between the two writes
+            prefs.SetString("h", "1,2,3");
+            if (afterCommit) {
+                save.Commit();
+                ack(1);
+            }
+            pause();  // wait for the kill
+        });
+        ASSERT_EQ(writer.NextAck(), 1);
+        ASSERT_TRUE(writer.Kill());
+    }
+    PlayerPrefs prefs;
+    ASSERT_TRUE(prefs.Open(dir.Path()));
+    EXPECT_EQ(prefs.GetInt("j"), 1);  // committed before the transaction began
+    EXPECT_EQ(prefs.HasKey("f"), afterCommit);
+    EXPECT_EQ(prefs.HasKey("h"), afterCommit);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrefsKill, PrefsCrashCut,
+                         ::testing::Values(CutCase{"BetweenWrites", false}, CutCase{"AfterCommit", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefsCrash, TransactionsKilledAtRandomNeverLandHalfWay) {
+    test::TempDataDir dir;
+    std::vector<int> committed;
+    {
+        Writer writer(dir.Path(), [](PlayerPrefs& prefs, const auto& ack) {
+            for (int i = 0;; ++i) {
+                PrefsTransaction save(prefs);
+                prefs.SetInt(Key('a', i), i);
+                prefs.SetString(Key('b', i), std::string(200, 'x'));
+                save.Commit();
+                ack(i);
+            }
+        });
+        while (committed.size() < 300) {
+            auto ack = writer.NextAck();
+            ASSERT_TRUE(ack.has_value());
+            committed.push_back(*ack);
+        }
+        ASSERT_TRUE(writer.Kill());
+        while (auto ack = writer.NextAck()) committed.push_back(*ack);
+    }
+    PlayerPrefs prefs;
+    ASSERT_TRUE(prefs.Open(dir.Path()));
+    for (int i : committed) ASSERT_TRUE(prefs.HasKey(Key('a', i)) && prefs.HasKey(Key('b', i))) << i;
+    // Beyond the acknowledged ones, each pair is present whole or absent whole.
+    const int last = committed.back();
+    for (int i = last + 1; i < last + 1000; ++i)
+        ASSERT_EQ(prefs.HasKey(Key('a', i)), prefs.HasKey(Key('b', i))) << "pair " << i << " landed half";
+}
+
+}  // namespace
+}  // namespace bv
