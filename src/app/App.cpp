@@ -8,6 +8,7 @@
 
 #include "app/InputScript.h"
 #include "app/StateDump.h"
+#include "platform/audio/Audio.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
@@ -74,6 +75,7 @@ int RunApp(const CommandLine& options) {
     Settings::Instance().Load(Resources::assetsDir() / "config" / "settings.json");
     Analytics::Instance().Open(dataDir);
 
+    Audio::Init(headless);
     DisplayConfig display;
     display.headless = headless;
     if (!Display::Open(display) && !headless) {
@@ -113,6 +115,7 @@ int RunApp(const CommandLine& options) {
     if (options.dumpState) std::printf("%s\n", DumpState().c_str());
     if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
     Display::Close();
+    Audio::Shutdown();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     return code;

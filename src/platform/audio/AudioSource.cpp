@@ -1,0 +1,47 @@
+#include "platform/audio/AudioSource.h"
+
+#include "platform/audio/Audio.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+
+namespace bv {
+
+void AudioSource::SetClip(std::string_view name) {
+    Stop();
+    clipName_ = name;
+    clip_ = nullptr;
+    clipLooked_ = false;
+}
+
+void AudioSource::Play() {
+    if (!isActiveAndEnabled()) {
+        Log::Warning("AUDIO", "\"" + gameObject().name() + "\" cannot play while inactive");
+        return;
+    }
+    if (!clipLooked_) {
+        clipLooked_ = true;
+        clip_ = clipName_.empty() ? nullptr : Audio::Clip(clipName_);
+        if (clipName_.empty()) Log::Warning("AUDIO", "\"" + gameObject().name() + "\" has no clip");
+    }
+    if (!clip_) return;
+    if (isPlaying()) Audio::StopChannel(channel_);
+    channel_ = Audio::PlayClip(*clip_, mute_ ? 0.0f : volume);
+    endsAt_ = Time::unscaledTime() + clip_->lengthSeconds;
+}
+
+void AudioSource::Stop() {
+    // A finished clip's channel may already carry another source's sound.
+    if (isPlaying()) Audio::StopChannel(channel_);
+    channel_ = -1;
+    endsAt_ = -1;
+}
+
+bool AudioSource::isPlaying() const { return endsAt_ >= 0 && Time::unscaledTime() < endsAt_; }
+
+void AudioSource::SetMute(bool on) {
+    mute_ = on;
+    if (isPlaying()) Audio::SetChannelVolume(channel_, mute_ ? 0.0f : volume);
+}
+
+}  // namespace bv

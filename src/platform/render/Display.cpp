@@ -1,0 +1,277 @@
+#include "platform/render/Display.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Renderer2D.h"
+#include "platform/render/ScreenLayer.h"
+#include "platform/render/Screen.h"
+
+namespace bv {
+namespace {
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+class DisplaySystem : public RuntimeSystem {
+public:
+    void Render() override;
+};
+
+struct DisplayState {
+    DisplayConfig config;
+    bool videoStarted = false;
+    bool imageStarted = false;
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> surface;  // headless target
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+    std::unique_ptr<RenderDevice> device;
+    DisplaySystem system;
+    std::vector<Renderer2D*> drawList;
+    std::vector<ScreenLayer*> layerList;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+    bool mouseDown = false;
+    uint64_t framesDrawn = 0;
+
+    ~DisplayState() {
+        device.reset();  // textures go before their renderer
+        renderer.reset();
+        window.reset();
+        surface.reset();
+        if (imageStarted) IMG_Quit();
+        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<DisplayState>& State() {
+    static std::unique_ptr<DisplayState> state;
+    return state;
+}
+
+void DisplaySystem::Render() {
+    DisplayState& s = *State();
+    if (s.config.headless && !s.config.drawEveryFrame) return;
+    Display::DrawFrame();
+    if (!s.config.headless) SDL_RenderPresent(s.renderer.get());
+}
+
+void QueuePointer(PointerPhase phase, float x, float y) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Pointer;
+    e.phase = phase;
+    e.position = {x, y};
+    Runtime::Get().QueueInput(std::move(e));
+}
+
+void QueueSimple(InputEvent::Kind kind, bool flag = false) {
+    InputEvent e;
+    e.kind = kind;
+    e.flag = flag;
+    Runtime::Get().QueueInput(std::move(e));
+}
+
+}  // namespace
+
+Color FrameImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return Color::FromBytes(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
+}
+
+bool Display::Open(const DisplayConfig& config) {
+    Close();
+    if (config.width <= 0 || config.height <= 0) {
+        Log::Error("RENDER", "refused display size " + std::to_string(config.width) + "x" +
+                                 std::to_string(config.height));
+        return false;
+    }
+    auto s = std::make_unique<DisplayState>();
+    s->config = config;
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+        Log::Warning("RENDER", std::string("PNG loading unavailable: ") + IMG_GetError());
+    else
+        s->imageStarted = true;
+
+    if (config.headless) {
+        // A software renderer on a plain surface needs no video driver at all.
+        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32));
+        if (s->surface) s->renderer.reset(SDL_CreateSoftwareRenderer(s->surface.get()));
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Error("RENDER", std::string("cannot start video: ") + SDL_GetError());
+            return false;
+        }
+        s->videoStarted = true;
+        s->window.reset(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         config.width, config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        if (s->window) {
+            s->renderer.reset(SDL_CreateRenderer(s->window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+            if (!s->renderer) s->renderer.reset(SDL_CreateRenderer(s->window.get(), -1, SDL_RENDERER_SOFTWARE));
+        }
+    }
+    if (!s->renderer) {
+        Log::Error("RENDER", std::string("cannot create a renderer: ") + SDL_GetError());
+        return false;
+    }
+    // Keeps 9:16 with black bars in any window shape; SDL maps mouse and finger
+    // coordinates into this logical frame for us.
+    SDL_RenderSetLogicalSize(s->renderer.get(), config.width, config.height);
+    s->device = std::make_unique<RenderDevice>(s->renderer.get());
+    Screen::SetLogicalSize(config.width, config.height);
+    Runtime::Get().AddSystem(&s->system);
+    State() = std::move(s);
+    Log::Info("RENDER", std::string(config.headless ? "off-screen" : "window") + " display " +
+                            std::to_string(config.width) + "x" + std::to_string(config.height));
+    return true;
+}
+
+void Display::Close() {
+    auto& s = State();
+    if (!s) return;
+    Runtime::Get().RemoveSystem(&s->system);
+    s.reset();
+}
+
+bool Display::isOpen() { return State() != nullptr; }
+bool Display::headless() { return State() ? State()->config.headless : true; }
+RenderDevice* Display::device() { return State() ? State()->device.get() : nullptr; }
+uint64_t Display::framesDrawn() { return State() ? State()->framesDrawn : 0; }
+
+void Display::DrawFrame() {
+    auto& sp = State();
+    if (!sp) return;
+    DisplayState& s = *sp;
+    const Camera* cam = Camera::main();
+    s.device->Clear(cam ? cam->backgroundColor : Color::Black());
+    if (cam) {
+        s.drawList.assign(Renderer2D::Enabled().begin(), Renderer2D::Enabled().end());
+        Renderer2D::SortForDrawing(s.drawList);
+        for (Renderer2D* r : s.drawList) r->Draw(*s.device, *cam);
+    }
+    s.layerList.assign(ScreenLayer::All().begin(), ScreenLayer::All().end());
+    // Insertion sort: stable for equal orders and free of allocations; there are few layers.
+    for (size_t i = 1; i < s.layerList.size(); ++i)
+        for (size_t j = i; j > 0 && s.layerList[j - 1]->screenSortOrder() > s.layerList[j]->screenSortOrder(); --j)
+            std::swap(s.layerList[j - 1], s.layerList[j]);
+    for (ScreenLayer* l : s.layerList) l->DrawScreen(*s.device);
+    ++s.framesDrawn;
+}
+
+FrameImage Display::Capture() {
+    FrameImage img;
+    auto& s = State();
+    if (!s) {
+        Log::Warning("RENDER", "capture asked with no display open");
+        return img;
+    }
+    DrawFrame();
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(s->renderer.get(), &w, &h) != 0 || w <= 0 || h <= 0) {
+        Log::Warning("RENDER", std::string("cannot read the frame size: ") + SDL_GetError());
+        return img;
+    }
+    // Read the whole output, bars included: the viewport would clip to the frame.
+    SDL_RenderSetLogicalSize(s->renderer.get(), 0, 0);
+    img.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const int rc = SDL_RenderReadPixels(s->renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4);
+    SDL_RenderSetLogicalSize(s->renderer.get(), s->config.width, s->config.height);
+    if (rc != 0) {
+        Log::Warning("RENDER", std::string("cannot read the frame: ") + SDL_GetError());
+        img.rgba.clear();
+        return img;
+    }
+    img.width = w;
+    img.height = h;
+    return img;
+}
+
+bool Display::SaveScreenshot(const std::filesystem::path& file) {
+    FrameImage img = Capture();
+    if (img.empty()) return false;
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> surf(SDL_CreateRGBSurfaceWithFormatFrom(
+        img.rgba.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32));
+    if (!surf || IMG_SavePNG(surf.get(), file.c_str()) != 0) {
+        Log::Error("RENDER", "cannot write screenshot " + file.string() + ": " + IMG_GetError());
+        return false;
+    }
+    Log::Info("RENDER", "screenshot " + file.string());
+    return true;
+}
+
+void Display::PollEvents() {
+    auto& sp = State();
+    if (!sp || sp->config.headless) return;
+    DisplayState& s = *sp;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: QueueSimple(InputEvent::Kind::Quit); break;
+            case SDL_KEYDOWN:
+                if (!ev.key.repeat &&
+                    (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE || ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+                    QueueSimple(InputEvent::Kind::BackKey);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                // Touches also arrive as synthetic mouse events; the finger path owns them.
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                s.mouseDown = true;
+                QueuePointer(PointerPhase::Down, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
+                QueuePointer(PointerPhase::Drag, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !s.mouseDown) break;
+                s.mouseDown = false;
+                QueuePointer(PointerPhase::Up, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // One pointer: the first finger down; others are ignored until it lifts.
+                const float x = ev.tfinger.x * static_cast<float>(s.config.width);
+                const float y = ev.tfinger.y * static_cast<float>(s.config.height);
+                if (ev.type == SDL_FINGERDOWN && !s.fingerDown) {
+                    s.fingerDown = true;
+                    s.finger = ev.tfinger.fingerId;
+                    QueuePointer(PointerPhase::Down, x, y);
+                } else if (s.fingerDown && ev.tfinger.fingerId == s.finger) {
+                    if (ev.type == SDL_FINGERMOTION) QueuePointer(PointerPhase::Drag, x, y);
+                    if (ev.type == SDL_FINGERUP) {
+                        s.fingerDown = false;
+                        QueuePointer(PointerPhase::Up, x, y);
+                    }
+                }
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    QueueSimple(InputEvent::Kind::Focus, false);
+                    QueueSimple(InputEvent::Kind::Pause, true);
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    QueueSimple(InputEvent::Kind::Focus, true);
+                    QueueSimple(InputEvent::Kind::Pause, false);
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace bv

@@ -1,0 +1,80 @@
+#pragma once
+// The window (or, headless, an off-screen software surface) the game draws
+// into, and the source of SDL input. One display per process.
+//
+//   Display::Open({.headless = false});   // after Runtime::Boot
+//   while (!Runtime::Get().quitRequested()) {
+//       Display::PollEvents();            // queues pointer, back key, quit, focus
+//       Runtime::Get().Frame(dt);         // draws (and presents) at its end
+//   }
+//   Display::Close();                     // before Runtime::Reset
+//
+// The frame is 540x960 logical pixels by default (Screen); a resized window
+// keeps that shape with black bars. Headless, nothing is drawn during frames
+// unless drawEveryFrame is set, so runs without screenshots never decode a
+// sprite; Capture and SaveScreenshot draw the current scene on demand.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace bv {
+
+class RenderDevice;
+
+struct DisplayConfig {
+    bool headless = true;
+    int width = 540;   // logical pixels
+    int height = 960;
+    std::string title = "Brick Volley";
+    bool drawEveryFrame = false;  // headless only: draw at the end of every frame
+};
+
+// A frame read back from the display, 8-bit RGBA, rows top to bottom.
+struct FrameImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    bool empty() const { return rgba.empty(); }
+    Color At(int x, int y) const;
+    // Pixels for which pred(colour) holds.
+    template <class Pred>
+    int Count(Pred pred) const {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) n += pred(At(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+class Display {
+public:
+    // Opens the window or the off-screen surface and starts drawing at the end
+    // of each runtime frame. Returns false (logged) when it cannot; opening
+    // while open closes the old display first.
+    static bool Open(const DisplayConfig& config);
+    static void Close();
+    static bool isOpen();
+    static bool headless();
+
+    // Turns pending SDL events into runtime input. Windowed only; headless
+    // input comes from scripts and tests.
+    static void PollEvents();
+
+    // Draws the current scene into the frame without presenting it.
+    static void DrawFrame();
+    // Draws and reads the frame back (empty when no display is open). In a
+    // window the image has the window's pixel size.
+    static FrameImage Capture();
+    // Draws the frame and writes it as a PNG. False (logged) on failure.
+    static bool SaveScreenshot(const std::filesystem::path& file);
+
+    // The drawing device while open, else null. Do not keep it past Close().
+    static RenderDevice* device();
+    static uint64_t framesDrawn();
+};
+
+}  // namespace bv

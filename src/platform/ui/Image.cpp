@@ -1,0 +1,84 @@
+#include "platform/ui/Image.h"
+
+#include <array>
+#include <cmath>
+
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UIRect.h"
+
+namespace bv {
+namespace {
+
+// A point given relative to the box centre (canvas units, y up) on the screen.
+Vector2 LocalToScreen(const Canvas& canvas, const UIBox& box, Vector2 local) {
+    if (box.rotation != 0) {
+        const float r = box.rotation * kDeg2Rad, c = std::cos(r), s = std::sin(r);
+        local = {local.x * c - local.y * s, local.x * s + local.y * c};
+    }
+    return canvas.CanvasToScreen(box.centre + local);
+}
+
+}  // namespace
+
+void Image::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& boxIn, Color tintMul) {
+    const Color c = color * tintMul;
+    if (c.a <= 0 || boxIn.size.x <= 0 || boxIn.size.y <= 0) return;
+    UIBox box = boxIn;
+    if (preserveAspect && sprite && sprite->height() > 0) {
+        const float spriteAspect = static_cast<float>(sprite->width()) / static_cast<float>(sprite->height());
+        if (box.size.x / box.size.y > spriteAspect)
+            box.size.x = box.size.y * spriteAspect;
+        else
+            box.size.y = box.size.x / spriteAspect;
+    }
+    const float amount = type == ImageType::Filled ? math::Clamp01(fillAmount) : 1.0f;
+    if (amount <= 0) return;
+    if (type == ImageType::Filled && fillMethod == FillMethod::Radial360 && amount < 1.0f) {
+        DrawRadial(device, canvas, box, c, amount);
+        return;
+    }
+    const float hw = box.size.x * 0.5f, hh = box.size.y * 0.5f;
+    const float right = -hw + box.size.x * amount;  // Horizontal fill grows from the left edge
+    device.DrawQuad(sprite,
+                    {LocalToScreen(canvas, box, {-hw, hh}), LocalToScreen(canvas, box, {right, hh}),
+                     LocalToScreen(canvas, box, {right, -hh}), LocalToScreen(canvas, box, {-hw, -hh})},
+                    {0, 0, amount, 1}, c);
+}
+
+void Image::DrawRadial(RenderDevice& device, const Canvas& canvas, const UIBox& box, Color c, float amount) {
+    const float hw = box.size.x * 0.5f, hh = box.size.y * 0.5f;
+    const float end = amount * 2.0f * kPi;
+    // Angles clockwise from 12 o'clock; the sweep bends at the corners it passes.
+    const float a = std::atan2(hw, hh);
+    const std::array<float, 4> corners{a, kPi - a, kPi + a, 2.0f * kPi - a};
+    auto boundary = [&](float theta) {
+        const float sx = std::sin(theta), cy = std::cos(theta);
+        const float tx = std::fabs(sx) > 1e-6f ? hw / std::fabs(sx) : 1e30f;
+        const float ty = std::fabs(cy) > 1e-6f ? hh / std::fabs(cy) : 1e30f;
+        const float t = std::min(tx, ty);
+        return Vector2{sx * t, cy * t};
+    };
+    auto vertex = [&](Vector2 local) {
+        return Vertex2D{LocalToScreen(canvas, box, local), {(local.x + hw) / box.size.x, (hh - local.y) / box.size.y}, c};
+    };
+    std::array<Vertex2D, 7> v{};  // centre, start, up to four corners, end
+    std::array<int, 15> idx{};
+    int n = 0;
+    v[n++] = vertex({0, 0});
+    v[n++] = vertex(boundary(0));
+    for (float corner : corners)
+        if (corner < end) v[n++] = vertex(boundary(corner));
+    v[n++] = vertex(boundary(end));
+    int k = 0;
+    for (int i = 1; i + 1 < n; ++i) {
+        idx[k++] = 0;
+        idx[k++] = i;
+        idx[k++] = i + 1;
+    }
+    device.DrawTriangles(sprite, std::span<const Vertex2D>(v.data(), static_cast<size_t>(n)),
+                         std::span<const int>(idx.data(), static_cast<size_t>(k)));
+}
+
+}  // namespace bv

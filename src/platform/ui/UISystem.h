@@ -1,0 +1,61 @@
+#pragma once
+// Routes pointer, click-by-name and slider events to the UI, and draws the
+// canvases. The topmost element under the pointer gets a press: higher canvas
+// sort order first, then later in the hierarchy (later siblings on top). The
+// press goes to the nearest Button, Slider or PointerArea at or above the hit
+// object; a hit on a plain graphic (a panel's background) is swallowed.
+// Registered with the runtime while any canvas is enabled.
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Runtime.h"
+
+namespace bv {
+
+class Button;
+class Canvas;
+class Component;
+class GameObject;
+class PointerArea;
+class RenderDevice;
+class Slider;
+
+class UISystem : public RuntimeSystem {
+public:
+    static UISystem& Get();
+
+    bool HandleInput(const InputEvent& e) override;
+    void DrawCanvas(const Canvas& canvas, RenderDevice& device);
+
+    // The object that would take a press at `screen` (logical pixels), or null.
+    GameObject* HitTest(Vector2 screen) const;
+
+    // Bookkeeping called by the UI components themselves.
+    void AddCanvas(Canvas* c);
+    void RemoveCanvas(Canvas* c);
+    void AddButton(Button* b);
+    void RemoveButton(Button* b);
+    void AddSlider(Slider* s);
+    void RemoveSlider(Slider* s);
+    // Drops a pressed element that is going away.
+    void Forget(const Component* c);
+
+private:
+    enum class PressKind { None, Button, Slider, Area };
+    bool PointerDown(Vector2 screen);
+    bool PointerDrag(Vector2 screen);
+    bool PointerUp(Vector2 screen);
+    bool ClickByName(std::string_view name);
+    bool SetSlider(float value);
+    void SetSliderFromScreen(Slider& s, Vector2 screen);
+
+    std::vector<Canvas*> canvases_;
+    std::vector<Button*> buttons_;
+    std::vector<Slider*> sliders_;
+    PressKind pressKind_ = PressKind::None;
+    Component* pressed_ = nullptr;
+    bool exited_ = false;
+};
+
+}  // namespace bv

@@ -1,0 +1,133 @@
+#include <fstream>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderFixture.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextRenderer.h"
+
+namespace bv::test {
+namespace {
+
+class DrawTest : public RenderFixture {
+protected:
+    SpriteRenderer* Quad(std::string_view name, Vector2 at, Vector2 size, Color color) {
+        GameObject* go = GameObject::Create(name);
+        go->transform().SetPosition(at);
+        auto* r = go->AddComponent<SpriteRenderer>();
+        r->size = size;
+        r->color = color;
+        return r;
+    }
+};
+
+TEST_F(DrawTest, SpriteCoversItsWorldRectangleScaledAndSortedByLayer) {
+    // 1 x 1 unit at the origin, scaled 2 x: a 120 x 120 pixel square at the centre.
+    SpriteRenderer* red = Quad("red", {0, 0}, {1, 1}, {1, 0, 0, 1});
+    red->transform().SetLocalScale({2, 2, 1});
+    red->SetSortingLayer("Balls");
+    SpriteRenderer* green = Quad("green", {0, 0}, {1, 1}, {0, 1, 0, 1});
+    green->SetSortingLayer(SortingLayer::Board);  // earlier layer: hidden under red
+    FrameImage img = Display::Capture();
+    ASSERT_EQ(img.width, 540);
+    EXPECT_NEAR(img.Count([](Color c) { return c.r > 0.5f; }), 120 * 120, 2 * 120 + 4);
+    EXPECT_EQ(img.Count([](Color c) { return c.g > 0.5f; }), 0);
+    // Order within the layer decides once the layers match; higher order on top.
+    green->SetSortingLayer(SortingLayer::Balls);
+    green->orderInLayer = 1;
+    img = Display::Capture();
+    EXPECT_GT(img.At(270, 480).g, 0.9f);
+    EXPECT_GT(img.At(270 + 50, 480).r, 0.9f);  // red still shows around the smaller green
+}
+
+TEST_F(DrawTest, MissingSpriteFileDrawsWhiteAndLogsOnce) {
+    Sprite ghost("Skin/ghost", dir_.Path() / "missing.png", 60, 60);
+    SpriteRenderer* r = Quad("ghost", {0, 0}, {}, Color::White());
+    r->sprite = &ghost;
+    LogCapture log;
+    FrameImage img = Display::Capture();
+    Display::Capture();
+    EXPECT_EQ(log.CountContaining("RENDER: cannot load sprite"), 1);
+    EXPECT_NEAR(img.Count(Lit), 60 * 60, 2 * 60 + 4);  // 60 px image spans one unit: 60 pixels
+}
+
+TEST_F(DrawTest, SolidAndDottedLinesDrawAlongTheirPoints) {
+    auto* line = GameObject::Create("aim")->AddComponent<LineRenderer>();
+    line->SetPositions({-2, 0}, {2, 0});  // 240 px long
+    line->width = 0.1f;                    // 6 px wide
+    FrameImage img = Display::Capture();
+    EXPECT_NEAR(img.Count(Lit), 240 * 6, 2 * 240);
+    EXPECT_TRUE(Lit(img.At(270 + 100, 480)));
+    EXPECT_FALSE(Lit(img.At(270 + 130, 480)));
+
+    line->dotted = true;
+    line->dotSpacing = 1.0f;  // dots at -2, -1, 0, 1, 2
+    img = Display::Capture();
+    for (int i = -2; i <= 2; ++i) EXPECT_TRUE(Lit(img.At(270 + 60 * i, 480))) << i;
+    EXPECT_FALSE(Lit(img.At(270 + 30, 480)));
+}
+
+TEST_F(DrawTest, RepeatedTextIsRasterisedOnce) {
+    for (int i = 0; i < 3; ++i) {
+        auto* t = GameObject::Create("number")->AddComponent<WorldText>();
+        t->text = "12";
+        t->fontSize = 0.5f;
+        t->transform().SetPosition({static_cast<float>(i), 0});
+        t->color = i == 1 ? Color{1, 0, 0, 1} : Color::White();  // colour is modulation, not a new raster
+    }
+    const uint64_t before = TextCache::rasterizations();
+    for (int f = 0; f < 5; ++f) Display::Capture();
+    EXPECT_EQ(TextCache::rasterizations() - before, 1u);
+    FrameImage img = Display::Capture();
+    EXPECT_GT(img.Count(Lit), 50);  // the glyphs really were drawn
+
+    // A new size is a new raster; the cache stays within its bound.
+    auto* big = GameObject::Create("big")->AddComponent<WorldText>();
+    big->text = "12";
+    big->fontSize = 1.0f;
+    Display::Capture();
+    EXPECT_EQ(TextCache::rasterizations() - before, 2u);
+}
+
+TEST_F(DrawTest, TextCacheDropsLeastRecentlyUsedPastItsCapacity) {
+    TextCache& cache = Display::device()->textCache();
+    const uint64_t before = TextCache::rasterizations();
+    for (int i = 0; i < static_cast<int>(cache.capacity()) + 10; ++i) cache.Get(std::to_string(i), 20, FontStyle::Bold);
+    EXPECT_EQ(cache.size(), cache.capacity());
+    cache.Get(std::to_string(static_cast<int>(cache.capacity()) + 9), 20, FontStyle::Bold);  // newest: cached
+    EXPECT_EQ(TextCache::rasterizations() - before, cache.capacity() + 10);
+    cache.Get("0", 20, FontStyle::Bold);  // oldest: dropped, rasterised again
+    EXPECT_EQ(TextCache::rasterizations() - before, cache.capacity() + 11);
+}
+
+TEST_F(DrawTest, ScreenshotIsAPngOfTheFrameSize) {
+    Quad("block", {0, 0}, {1, 1}, Color::White());
+    const auto file = dir_ / "shot.png";
+    ASSERT_TRUE(Display::SaveScreenshot(file));
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(head), sizeof head));
+    EXPECT_EQ(head[1], 'P');
+    EXPECT_EQ(head[2], 'N');
+    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    EXPECT_EQ(be32(16), 540);
+    EXPECT_EQ(be32(20), 960);
+
+    LogCapture log;
+    EXPECT_FALSE(Display::SaveScreenshot(dir_ / "no-such-dir" / "shot.png"));
+    EXPECT_TRUE(log.Contains("RENDER: cannot write screenshot"));
+}
+
+TEST_F(DrawTest, HeadlessFramesDrawNothingUnlessAsked) {
+    auto* r = Quad("block", {0, 0}, {1, 1}, Color::White());
+    r->sprite = Resources::LoadSprite("ui/check");
+    Step(3);
+    EXPECT_EQ(Display::framesDrawn(), 0u);
+    EXPECT_EQ(Display::device()->texturesLoaded(), 0);
+}
+
+}  // namespace
+}  // namespace bv::test
