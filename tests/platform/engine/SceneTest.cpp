@@ -38,15 +38,14 @@ protected:
     }
 };
 
-class LoadOnUpdate : public Behaviour {
-public:
-    int target = 2;
-    bool seenAfterRequest = false;
+// Outlives the loader, which the scene change destroys.
+bool gSeenAfterRequest = false;
 
+class LoadOnUpdate : public Behaviour {
 protected:
     void Update() override {
-        SceneManager::LoadScene(target);
-        seenAfterRequest = GameObject::Find("launchThing") != nullptr;
+        SceneManager::LoadScene(2);
+        gSeenAfterRequest = GameObject::Find("launchThing") != nullptr;
     }
 };
 
@@ -59,9 +58,10 @@ int CountNamed(const char* name) {
 TEST_F(SceneTest, LoadFromAFrameSwitchesAtItsEndAndKeepsOnlySurvivors) {
     SceneManager::LoadScene(0);  // outside a frame: at once
     ASSERT_NE(GameObject::Find("launchThing"), nullptr);
-    auto* loader = GameObject::Create("loader")->AddComponent<LoadOnUpdate>();
+    gSeenAfterRequest = false;
+    GameObject::Create("loader")->AddComponent<LoadOnUpdate>();
     Step();
-    EXPECT_TRUE(loader->seenAfterRequest) << "the old scene must live until the frame ends";
+    EXPECT_TRUE(gSeenAfterRequest) << "the old scene must live until the frame ends";
     EXPECT_EQ(SceneManager::activeSceneIndex(), 2);
     EXPECT_EQ(GameObject::Find("launchThing"), nullptr);
     EXPECT_EQ(GameObject::Find("loader"), nullptr);
