@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "platform/audio/Audio.h"
@@ -15,6 +16,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
 
@@ -25,6 +27,8 @@ namespace {
 // (ten seconds of game time) so a bare run can never hang.
 constexpr long long kDefaultHeadlessFrames = 600;
 constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
+// A bot run ends with its level; this bound only stops a run that cannot end.
+constexpr long long kAutoplayFrameCap = 60LL * 60 * 90;
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brickvolley";
@@ -74,10 +78,16 @@ int RunApp(const CommandLine& options) {
     PlayerPrefs::Instance().Open(dataDir);
     Settings::Instance().Load(Resources::assetsDir() / "config" / "settings.json");
     Analytics::Instance().Open(dataDir);
+    RemoteConfig::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
     display.headless = headless;
+    if (options.gallery) {
+        // The review sheet is dense: a full-resolution frame keeps it sharp.
+        display.width = 1080;
+        display.height = 1920;
+    }
     if (!Display::Open(display) && !headless) {
         Log::Warning("APP", "no window could be opened; running headless");
         display.headless = true;
@@ -85,11 +95,12 @@ int RunApp(const CommandLine& options) {
     }
 
     RegisterGameScenes();
+    if (options.autoplay) StartAutoplay();
     StartGame({options.level, options.autoplay, options.gallery});
 
     long long frameLimit = -1;
     if (options.frames) frameLimit = *options.frames;
-    else if (Display::headless() && !options.autoplay) frameLimit = kDefaultHeadlessFrames;
+    else if (Display::headless()) frameLimit = options.autoplay ? kAutoplayFrameCap : kDefaultHeadlessFrames;
 
     // Main game loop
     using Clock = std::chrono::steady_clock;
@@ -116,6 +127,7 @@ int RunApp(const CommandLine& options) {
     if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
     Display::Close();
     Audio::Shutdown();
+    RemoteConfig::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     return code;

@@ -2,11 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actors/Item.h"
+#include "actors/ItemLaser.h"
+#include "actors/ItemPlusBall.h"
+#include "actors/ItemXoay.h"
+#include "actors/ObjectPooler.h"
+#include "actors/PoolerManager.h"
+#include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "profile/AppInitInfo.h"
+#include "turn/EndPanels.h"
 
 namespace bv {
 namespace {
@@ -19,6 +28,85 @@ nlohmann::json PrefsJson() {
             case PrefType::Float: out[e.key] = PlayerPrefs::Instance().GetFloat(e.key); break;
             case PrefType::String: out[e.key] = PlayerPrefs::Instance().GetString(e.key); break;
         }
+    }
+    return out;
+}
+
+nlohmann::json ProfileJson() {
+    return {{"isFirstOpenApp", AppInitInfo::isFirstOpenApp}, {"bricks", AppInitInfo::bricks},
+            {"rocketNum", AppInitInfo::rocketNum}, {"tempAddBallNum", AppInitInfo::tempAddBallNum},
+            {"destoryOne", AppInitInfo::destoryOne}, {"moveUpOne", AppInitInfo::moveUpOne},
+            {"destoryTwo", AppInitInfo::destoryTwo}, {"skin", AppInitInfo::skin},
+            {"have_skin", AppInitInfo::have_skin}, {"SignDays", AppInitInfo::SignDays},
+            {"AdClicks", AppInitInfo::AdClicks}};
+}
+
+nlohmann::json ControllerJson() {
+    using C = PlayGameControll;
+    nlohmann::json j = {{"levelPlaying", C::levelPlaying}, {"totalBall", C::totalBall},
+                        {"brickNumMax", C::brickNumMax}, {"StarNum", C::StarNum}, {"isRocket", C::isRocket},
+                        {"firstLoaded", C::firstLoaded}};
+    j["keysDim"] = C::keysDim ? *C::keysDim : std::vector<int>{};
+    j["valuesDim"] = C::valuesDim ? *C::valuesDim : std::vector<int>{};
+    if (C* c = C::instane) {
+        j["totalBricks"] = c->totalBricks;
+        j["loaded"] = c->loaded;
+        j["score"] = c->score;
+        j["star"] = c->star;
+        j["maxScore"] = c->maxScore;
+        j["slAdvance"] = c->slAdvance;
+        j["endTurn"] = c->endTurn;
+        j["placementIntersAds"] = c->placementIntersAds == C::PlacementIntersAds::AFTER ? "AFTER" : "BEFORE";
+        j["posBallFirst"] = {c->posBallFirst.x, c->posBallFirst.y};
+    }
+    return j;
+}
+
+// Every active brick and pickup, by the pool it came from.
+nlohmann::json BoardJson() {
+    nlohmann::json out = nlohmann::json::array();
+    PoolerManager* pools = PoolerManager::Instance;
+    if (!pools) return out;
+    for (Transform* child : pools->transform().children()) {
+        auto* pool = child->gameObject().GetComponent<ObjectPooler>();
+        if (!pool) continue;
+        for (GameObject* go : pool->PooledObjects) {
+            if (!go->activeInHierarchy()) continue;
+            nlohmann::json e;
+            if (auto* item = go->GetComponent<Item>()) {
+                e["stt"] = item->stt;
+                e["value"] = item->value;
+            } else if (auto* laser = go->GetComponent<ItemLaser>()) {
+                e["stt"] = laser->stt;
+            } else if (auto* plus = go->GetComponent<ItemPlusBall>()) {
+                e["stt"] = plus->stt;
+            } else if (auto* xoay = go->GetComponent<ItemXoay>()) {
+                e["stt"] = xoay->stt;
+            } else {
+                continue;  // balls and effects are not board cells
+            }
+            std::string kind = child->gameObject().name();
+            if (kind.size() > 6 && kind.ends_with("Pooler")) kind.resize(kind.size() - 6);
+            e["kind"] = kind;
+            Vector3 p = go->transform().position();
+            e["x"] = p.x;
+            e["y"] = p.y;
+            out.push_back(std::move(e));
+        }
+    }
+    return out;
+}
+
+// Panels of the play screen that are showing.
+nlohmann::json PanelsJson() {
+    nlohmann::json out = nlohmann::json::array();
+    if (PlayGameControll* c = PlayGameControll::instane) {
+        const std::pair<const char*, GameObject*> panels[] = {
+            {"panelPause", c->panelPause},   {"panelEndgame", c->panelEndgame}, {"panelContinue", c->panelContinue},
+            {"panelGrade", c->panelGrade},   {"buyBall", c->buyBall},           {"tutorial", c->tutorial},
+            {"AddBrick", c->AddBrick}};
+        for (auto& [name, go] : panels)
+            if (go && go->activeInHierarchy()) out.push_back(name);
     }
     return out;
 }
@@ -36,6 +124,11 @@ std::string DumpState() {
     for (auto& go : rt.objects()) active += go->activeInHierarchy() ? 1 : 0;
     j["objects"] = {{"total", rt.liveObjectCount()}, {"active", active}};
     j["prefs"] = PrefsJson();
+    j["profile"] = ProfileJson();
+    j["controller"] = ControllerJson();
+    j["board"] = BoardJson();
+    j["panels"] = PanelsJson();
+    j["outcome"] = EndPanels::OutcomeName();
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -7,6 +7,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/Clock.h"
 
 namespace bv::test {
@@ -34,6 +35,7 @@ void RuntimeFixture::SetUp() {
     Runtime::Get().Reset();
     Runtime::Get().Boot(config);
     PlayerPrefs::Instance().Open(data_->path());
+    Analytics::Instance().Open(data_->path());
     using namespace std::chrono;
     Clock::SetFixed(local_days{year{2026} / 12 / 23} + hours{10});
 }
@@ -41,6 +43,7 @@ void RuntimeFixture::SetUp() {
 void RuntimeFixture::TearDown() {
     Runtime::Get().Reset();
     PlayerPrefs::Instance().Close();
+    Analytics::Instance().Close();
     Clock::UseRealTime();
     data_.reset();
 }

@@ -67,7 +67,7 @@ def level_height(level, rng):
 
 def empty_bottom_rows(level):
     # Turns of grace before the first brick row can reach the losing line.
-    return 3 if level < 26 else 2
+    return 5 if level < 26 else 4
 
 
 # ------------------------------------------------------------- patterns ----

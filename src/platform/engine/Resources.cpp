@@ -34,7 +34,7 @@ const std::filesystem::path& Resources::assetsDir() { return S().assets; }
 void Resources::SetTextDir(std::filesystem::path dir) { S().text = std::move(dir); }
 const std::filesystem::path& Resources::textDir() { return S().text; }
 
-std::optional<std::string> Resources::LoadText(std::string_view name) {
+std::optional<std::string> Resources::LoadText(std::string_view name, bool logMissing) {
     if (!IsPlainName(name)) {
         Log::Warning("RESOURCES", "refused text name \"" + std::string(name) + "\"");
         return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
     std::filesystem::path file = S().text / std::string(name);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        Log::Warning("RESOURCES", "no text resource " + file.string());
+        if (logMissing) Log::Warning("RESOURCES", "no text resource " + file.string());
         return std::nullopt;
     }
     std::ostringstream out;

@@ -27,7 +27,8 @@ public:
 
     // The text named `name`, or nothing (logged) when there is none. Names are
     // plain file names: anything with a path separator or ".." is refused.
-    static std::optional<std::string> LoadText(std::string_view name);
+    // Callers that report a missing text themselves pass logMissing = false.
+    static std::optional<std::string> LoadText(std::string_view name, bool logMissing = true);
 
     // The sprite at <assets>/sprites/<path>.png, cached; null (logged once) when
     // missing. Sprites load their pixels lazily, so headless runs pay little.

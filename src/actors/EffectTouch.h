@@ -1,0 +1,37 @@
+#pragma once
+// The flash on a hit brick: it holds for 0.1 s, then grows towards 1.7 times
+// its size while fading out over `timeDuration`, and returns to its pool.
+#include "platform/engine/Behaviour.h"
+
+namespace bv {
+
+class SpriteRenderer;
+
+class EffectTouch : public Behaviour {
+public:
+    static constexpr float kHoldSeconds = 0.1f;
+    static constexpr float kGrowTo = 1.7f;
+
+    SpriteRenderer* spriteRenderer = nullptr;
+    float colora = 1;
+    float scale = 1;
+    float timeDuration = 1;
+
+    std::string_view TypeName() const override { return "EffectTouch"; }
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    // The fade runs on the frame clock rather than as a routine: a flash
+    // shows on every hit, and a routine frame would be a heap allocation each.
+    void Update() override;
+
+private:
+    void Apply();
+
+    bool holding_ = false;
+    double holdUntil_ = 0;
+    float elapsed_ = 0;
+};
+
+}  // namespace bv

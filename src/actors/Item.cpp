@@ -1,0 +1,169 @@
+#include "actors/Item.h"
+
+#include <string>
+
+#include "actors/ObjectPooler.h"
+#include "actors/PoolerManager.h"
+#include "board/PlayGameControll.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextRenderer.h"
+#include "scenes/SceneData.h"
+#include "screens/ControlSound.h"
+
+namespace bv {
+namespace {
+
+// A column blast stands on the board's middle height, so it spans all nine rows.
+constexpr float kColumnBlastY = 0.59f;
+
+// Takes one object from `pool`, puts it at `at` and activates it.
+void ShowFromPool(ObjectPooler* pool, Vector3 at) {
+    if (!pool) return;
+    GameObject* go = pool->GetPooledObject();
+    go->transform().SetPosition(at);
+    go->SetActive(true);
+}
+
+PoolerManager* Pools() {
+    PoolerManager* pools = PoolerManager::Instance;
+    if (!pools) Log::Warning("BRICK", "no pool manager: effect not shown");
+    return pools;
+}
+
+bool InRecord(const std::vector<int>* list, int stt, std::string_view who) {
+    if (!list) return false;  // no level loaded: nothing to keep up to date
+    if (stt >= 0 && stt < static_cast<int>(list->size())) return true;
+    Log::Warning("BRICK", std::string(who) + ": cell " + std::to_string(stt) + " is outside the level record (" +
+                              std::to_string(list->size()) + " cells); record left unchanged");
+    return false;
+}
+
+}  // namespace
+
+void ClearLevelCell(int stt, std::string_view who) {
+    if (InRecord(PlayGameControll::keysDim, stt, who)) (*PlayGameControll::keysDim)[static_cast<size_t>(stt)] = 0;
+}
+
+const Sprite* Item::SpriteForIndex(int index) const {
+    switch (index) {
+        case 0: return red;
+        case 1: return blue;
+        case 2: return green;
+        case 3: return purple;
+        case 4: return orange;
+        case 5: return pink;
+        case 6: return lightYellow;
+        case 7: return yellow;
+        default: return nullptr;
+    }
+}
+
+void Item::OnEnable() {
+    if (none) SetColor();
+    ShowValue();
+}
+
+void Item::OnCollisionEnter2D(const Collision2D&) { TakeDamage(); }
+
+void Item::OnTriggerEnter2D(Collider2D& other) {
+    switch (other.gameObject().layer()) {
+        case scene::kLayerBlast: Bom(); break;
+        // The row left the board over the top; the level record still holds it
+        // and it comes back from there.
+        case scene::kLayerRemoval: gameObject().SetActive(false); break;
+        case scene::kLayerDamage: TakeDamage(); break;
+        default: break;
+    }
+}
+
+int* Item::Cell(std::vector<int>* list, std::string_view what) {
+    if (!InRecord(list, stt, what)) return nullptr;
+    return &(*list)[static_cast<size_t>(stt)];
+}
+
+void Item::TakeDamage() {
+    --value;
+    GetEffect();
+    if (int* key = Cell(PlayGameControll::keysDim, "brick"); key && *key == 2) *key = 1;
+    if (int* number = Cell(PlayGameControll::valuesDim, "brick")) *number = value;
+    ControlSound::Play(&ControlSound::PlaySoundTouchItem);
+    if (value <= 0) Break();
+    if (none) SetColor();
+    ShowValue();
+}
+
+void Item::Bom() {
+    // A brick caught by a blast goes whatever its number: no hit, no flash, no
+    // sound; bomb bricks set off their own blasts, so chains spread.
+    SpreadBlasts();
+    ClearLevelCell(stt, "brick");
+    if (PlayGameControll::instane) PlayGameControll::instane->CalculateScore();
+    ShowBurst();
+    gameObject().SetActive(false);
+}
+
+void Item::Break() {
+    ClearLevelCell(stt, "brick");
+    if (horizontal || vertical || cross || square) ControlSound::Play(&ControlSound::PlaySoundBoom);
+    SpreadBlasts();
+    if (PlayGameControll::instane) PlayGameControll::instane->CalculateScore();
+    ShowBurst();
+    gameObject().SetActive(false);
+}
+
+void Item::SpreadBlasts() {
+    if (horizontal) HorizontalBom();
+    if (vertical) VerticalBom();
+    if (cross) {
+        HorizontalBom();
+        VerticalBom();
+    }
+    if (square) SquareBom();
+}
+
+void Item::ShowBurst() {
+    if (PoolerManager* pools = Pools()) ShowFromPool(pools->brokenPooler, transform().position());
+}
+
+void Item::HorizontalBom() {
+    if (PoolerManager* pools = Pools()) ShowFromPool(pools->effectBoomHorizontalPooler, {0, transform().position().y, 0});
+}
+
+void Item::VerticalBom() {
+    if (PoolerManager* pools = Pools())
+        ShowFromPool(pools->effectBoomVerticalPooler, {transform().position().x, kColumnBlastY, 0});
+}
+
+void Item::SquareBom() {
+    if (PoolerManager* pools = Pools()) ShowFromPool(pools->effectBoomSquarePooler, transform().position());
+}
+
+void Item::GetEffect() {
+    if (!(effectSquare || effectTgbl || effectTgbr || effectTgtl || effectTgtr)) return;
+    PoolerManager* pools = Pools();
+    if (!pools) return;
+    const Vector3 at = transform().position();
+    if (effectSquare) ShowFromPool(pools->effectTouchSquarePooler, at);
+    if (effectTgbl) ShowFromPool(pools->effectTouchTgblPlooer, at);
+    if (effectTgbr) ShowFromPool(pools->effectTouchTgbrPooler, at);
+    if (effectTgtl) ShowFromPool(pools->effectTouchTgtlPlooer, at);
+    if (effectTgtr) ShowFromPool(pools->effectTouchTgtrPooler, at);
+}
+
+void Item::SetColor() {
+    // A negative number has no colour: the body keeps the sprite it has.
+    const Sprite* body = SpriteForIndex(ColorIndex(value));
+    if (body && sprite) sprite->sprite = body;
+}
+
+void Item::ShowValue() {
+    if (!text) return;
+    // Only a changed number is written, so the text cache is asked once per string.
+    std::string shown = std::to_string(value);
+    if (text->text != shown) text->text = std::move(shown);
+}
+
+}  // namespace bv

@@ -1,0 +1,79 @@
+#pragma once
+// A numbered brick: square, one of the four triangles, or one of the four bomb
+// bricks. The template decides which through the flags; the spawner sets
+// `value` and `stt` before it activates the brick.
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+
+namespace bv {
+
+class Sprite;
+class SpriteRenderer;
+class WorldText;
+
+// Writes code 0 (empty) into cell `stt` of the level record, as a brick or a
+// pickup does when it leaves the board for good. A cell outside the record is
+// logged and left alone.
+void ClearLevelCell(int stt, std::string_view who);
+
+class Item : public Behaviour {
+public:
+    int value = 0;
+    const Sprite* blue = nullptr;
+    const Sprite* green = nullptr;
+    const Sprite* lightYellow = nullptr;
+    const Sprite* purple = nullptr;
+    const Sprite* red = nullptr;
+    const Sprite* yellow = nullptr;
+    const Sprite* orange = nullptr;
+    const Sprite* pink = nullptr;
+    int stt = 0;
+    SpriteRenderer* sprite = nullptr;
+    WorldText* text = nullptr;
+    bool none = false;
+    bool horizontal = false;
+    bool vertical = false;
+    bool cross = false;
+    bool square = false;
+    bool effectSquare = false;
+    bool effectTgtl = false;
+    bool effectTgtr = false;
+    bool effectTgbl = false;
+    bool effectTgbr = false;
+
+    // One hit: a point off, the record rewritten, and the break when it reaches 0.
+    void TakeDamage();
+    // Destroyed by a blast whatever the number; bomb bricks pass the blast on.
+    void Bom();
+    void HorizontalBom();
+    void VerticalBom();
+    void SquareBom();
+    void GetEffect();
+    void SetColor();
+    void ShowValue();
+
+    // Colour index of a number: value mod 8 with the sign of value, so a
+    // negative number gives a negative index (no colour).
+    static int ColorIndex(int value) { return value % 8; }
+    // The body sprite for `index` 0..7; null outside that range.
+    const Sprite* SpriteForIndex(int index) const;
+
+    std::string_view TypeName() const override { return "Item"; }
+
+protected:
+    void OnEnable() override;
+    void OnCollisionEnter2D(const Collision2D& collision) override;
+    void OnTriggerEnter2D(Collider2D& other) override;
+
+private:
+    // The break itself (code 0, score, burst, back to the pool).
+    void Break();
+    void SpreadBlasts();
+    void ShowBurst();
+    // The cell `stt` of a record list, or null (logged) when outside it.
+    int* Cell(std::vector<int>* list, std::string_view what);
+};
+
+}  // namespace bv

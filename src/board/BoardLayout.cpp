@@ -1,0 +1,150 @@
+// Grid geometry, placing cells from the pools, and the score and stars.
+#include <algorithm>
+#include <cmath>
+
+#include "actors/EffectStar.h"
+#include "actors/Item.h"
+#include "actors/ItemLaser.h"
+#include "actors/ItemPlusBall.h"
+#include "actors/ItemXoay.h"
+#include "actors/ObjectPooler.h"
+#include "actors/PoolerManager.h"
+#include "board/PlayGameControll.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/ui/Image.h"
+
+namespace bv {
+namespace {
+
+ObjectPooler* PoolForCode(int code) {
+    PoolerManager* m = PoolerManager::Instance;
+    if (!m) return nullptr;
+    switch (code) {
+        case 1:
+        case 2: return m->squarePooler;
+        case 3: return m->triangleBottomLeftPooler;
+        case 4: return m->triagleBottomRightPooler;
+        case 5: return m->triagleTopRightPooler;
+        case 6: return m->triagleTopLeftPooler;
+        case 7: return m->squareHorizontalBomPooler;
+        case 8: return m->squareVerticalBomPooler;
+        case 9: return m->squareCrossBomPooler;
+        case 10: return m->squareSquareBomPooler;
+        case 18: return m->laserHorizontalPooler;
+        case 19: return m->laserVerticalPooler;
+        case 20: return m->laserCrossPooler;
+        case 21: return m->plusBallPooler;
+        case 24: return m->xoayPooler;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void PlayGameControll::GetPositionSpawnItem() {
+    positionSpawnItem.clear();
+    for (int r = 0; r < 9; ++r)
+        for (int k = 0; k < 9; ++k)
+            positionSpawnItem.push_back({Xstart - k * (Xspace + 1), Ystart + r * (Yspace + 1)});
+}
+
+bool PlayGameControll::SpawnCell(int index, Vector2 position) {
+    if (!keysDim || index < 0 || index >= static_cast<int>(keysDim->size())) return false;
+    const int code = (*keysDim)[static_cast<size_t>(index)];
+    ObjectPooler* pool = PoolForCode(code);
+    if (!pool) return false;
+    GameObject* go = pool->GetPooledObject();
+    go->transform().SetPosition({position.x, position.y, 0});
+    if (code <= 10) {
+        const int number = valuesDim && index < static_cast<int>(valuesDim->size())
+                               ? (*valuesDim)[static_cast<size_t>(index)] : 0;
+        if (auto* item = go->GetComponent<Item>()) {
+            item->value = code == 2 ? 2 * number : number;
+            item->stt = index;
+        }
+    } else if (auto* laser = go->GetComponent<ItemLaser>()) {
+        laser->stt = index;
+    } else if (auto* plus = go->GetComponent<ItemPlusBall>()) {
+        plus->stt = index;
+    } else if (auto* xoay = go->GetComponent<ItemXoay>()) {
+        xoay->stt = index;
+    }
+    go->SetActive(true);
+    return true;
+}
+
+void PlayGameControll::SpawnItemFirst() {
+    const int cells = keysDim ? static_cast<int>(keysDim->size()) : 0;
+    loaded = std::min(cells, 81);
+    for (int i = 0; i < loaded; ++i) SpawnCell(i, positionSpawnItem[static_cast<size_t>(i)]);
+}
+
+void PlayGameControll::CalculateMaxScore() {
+    switch (levelPlaying) {
+        case 1: maxScore = 30; return;
+        case 2: maxScore = 60; return;
+        case 3: maxScore = 270; return;
+        case 4: maxScore = 550; return;
+        case 5: maxScore = 780; return;
+        default: break;
+    }
+    if (levelPlaying <= 0) {
+        maxScore = 0;
+        return;
+    }
+    const double x = totalBricks * 0.5 + 2;
+    const int k = static_cast<int>(std::ceil(x));
+    maxScore = 5 * k * (k + 1);
+}
+
+void PlayGameControll::CalculateScore() {
+    score += baseScore;
+    baseScore += 10;
+    SetStar();
+}
+
+void PlayGameControll::SetStar() {
+    // A level with no maximum would divide by zero; its bar stays empty.
+    ratioScore = maxScore != 0 ? static_cast<float>(score) / static_cast<float>(maxScore) : 0.0f;
+    if (score == 0) {
+        for (EffectStar* s : {effectStar1, effectStar2, effectStar3})
+            if (s) s->Reset();
+        setFillAmountOneStar = 0;
+    }
+    if (score >= 10 && star <= 0) {
+        StarNum = 1;
+        if (effectStar1) effectStar1->Win();
+        setFillAmountOneStar = 0.05f;
+        if (imgRunStar) imgRunStar->fillAmount = 0.05f;
+        star = 1;
+    }
+    if (score >= static_cast<int>(maxScore * 0.7) && star <= 1) {
+        StarNum = 2;
+        if (effectStar2) effectStar2->Win();
+        star = 2;
+        StartRoutine(RunLineStar());
+    }
+    if (score >= maxScore && star <= 2) {
+        StarNum = 3;
+        if (effectStar3) effectStar3->Win();
+        star = 3;
+    }
+    StartRoutine(RunLineStar());
+}
+
+Routine PlayGameControll::RunLineStar() {
+    if (!(ratioScore > setFillAmountOneStar) || !imgRunStar) co_return;
+    for (;;) {
+        float fill = imgRunStar->fillAmount;
+        if (fill == ratioScore) co_return;
+        const float t = std::clamp(Time::deltaTime(), 0.0f, 1.0f);
+        imgRunStar->fillAmount = std::clamp(fill + (ratioScore - fill) * t, 0.0f, 1.0f);
+        // Once the bar is as full as it can be, there is nothing left to move.
+        if (imgRunStar->fillAmount == fill) co_return;
+        co_await NextFrame();
+    }
+}
+
+}  // namespace bv

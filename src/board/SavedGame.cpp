@@ -1,0 +1,115 @@
+// The level in progress, kept in the preferences under single-letter keys so
+// that leaving the screen or quitting the app resumes it.
+#include <string>
+
+#include "actors/BallControll.h"
+#include "board/PlayGameControll.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/PrefsTransaction.h"
+#include "platform/render/TextRenderer.h"
+#include "platform/ui/Text.h"
+#include "turn/EndPanels.h"
+
+namespace bv {
+
+void PlayGameControll::SaveGame() {
+    PlayerPrefs& prefs = PlayerPrefs::Instance();
+    // All keys land together: a crash between two of them must never leave a
+    // board of one save with the level or the other list of another.
+    PrefsTransaction save(prefs);
+    prefs.SetInt("f", totalBall);
+    prefs.SetInt("e", levelPlaying);
+    prefs.SetInt("d", score);
+    prefs.SetInt("g", maxScore);
+    prefs.SetFloat("m", posBallFirst.x);
+    prefs.SetFloat("n", posBallFirst.y);
+    prefs.SetInt("o", levelPlaying);
+
+    // From the highest cell down to the first cell of the row at the bottom of
+    // the grid; below the start position, one empty row per row of rise.
+    const int s = slAdvance * 9;
+    const int cells = keysDim ? static_cast<int>(keysDim->size()) : 0;
+    const int numbers = valuesDim ? static_cast<int>(valuesDim->size()) : 0;
+    strKey.clear();
+    strValue.clear();
+    for (int c = cells - 1; c >= s; --c) {
+        if (c < 0) {
+            strKey += ",0";
+            strValue += ",0";
+            continue;
+        }
+        strKey += std::to_string((*keysDim)[static_cast<size_t>(c)]);
+        strValue += std::to_string(c < numbers ? (*valuesDim)[static_cast<size_t>(c)] : 0);
+        if (c != s && c != 0) {
+            strKey += ',';
+            strValue += ',';
+        }
+    }
+    prefs.SetString("h", strKey);
+    prefs.SetString("i", strValue);
+    if (!save.Commit()) Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
+                                               " could not be written; the previous save stays");
+}
+
+void PlayGameControll::LoadGame() {
+    PlayerPrefs& prefs = PlayerPrefs::Instance();
+    ChangeBallSkin();
+    ShowStartEffect();
+    levelPlaying = prefs.GetInt("e");
+    if (levelPlaying < 1) {
+        // Without a level the board cannot be scored or unlocked: start the
+        // highest unlocked level afresh instead.
+        const int fallback = std::max(1, prefs.GetInt("b"));
+        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) + "; starting level " +
+                               std::to_string(fallback) + " fresh");
+        levelPlaying = fallback;
+        FreshStart();
+        return;
+    }
+    totalBall = prefs.GetInt("f");
+    if (txtStage) txtStage->text = "Stage - " + std::to_string(levelPlaying);
+
+    posBallFirst = {prefs.GetFloat("m"), prefs.GetFloat("n")};
+    BallControll::posEnd = posBallFirst;
+    if (ballImageStart) {
+        ballImageStart->transform().SetPosition({posBallFirst.x, posBallFirst.y, 0});
+        ballImageStart->SetActive(true);
+    }
+    if (txtSllBallStart) {
+        txtSllBallStart->text = "x" + std::to_string(totalBall);
+        txtSllBallStart->gameObject().SetActive(true);
+    }
+    if (ballImageEnd) ballImageEnd->SetActive(false);
+
+    score = prefs.GetInt("d");
+    star = 0;
+    StopAllRoutines();
+    EndPanels::Reset();
+
+    valueData[0] = prefs.GetString("h");
+    valueData[1] = prefs.GetString("i");
+    LoadDataMapPlaying();
+    GetPositionSpawnItem();
+    SpawnItemFirst();
+    CalculateMaxScore();
+    SetStar();
+}
+
+void PlayGameControll::QuitCheck() {
+    // Nothing was ever laid out (refused content): there is no level to win.
+    if (!keysDim || keysDim->empty() || levelPlaying < 1) return;
+    BoardCheck();
+    if (!hits.empty()) return;
+    CheckKeys();
+    if (checkKey) return;
+    PlayerPrefs& prefs = PlayerPrefs::Instance();
+    if (levelPlaying >= prefs.GetInt("b")) prefs.SetInt("b", levelPlaying + 1);
+    prefs.SetInt("j", 0);
+    EndPanels::SetEndGame(true);
+}
+
+void PlayGameControll::OnApplicationQuit() { QuitCheck(); }
+
+}  // namespace bv

@@ -1,0 +1,370 @@
+#include "platform/net/WebClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
+#include "platform/services/Settings.h"
+
+namespace bv {
+namespace {
+
+constexpr std::string_view kTag = "HTTP";
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+WebError ErrorOf(CURLcode code, bool tooLarge) {
+    if (tooLarge) return WebError::TooLarge;
+    switch (code) {
+    case CURLE_OK: return WebError::None;
+    case CURLE_FILESIZE_EXCEEDED: return WebError::TooLarge;
+    case CURLE_OPERATION_TIMEDOUT: return WebError::Timeout;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return WebError::InvalidUrl;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR: return WebError::Tls;
+    default: return WebError::Network;
+    }
+}
+
+}  // namespace
+
+std::string_view ToString(WebError error) {
+    switch (error) {
+    case WebError::None: return "none";
+    case WebError::InvalidUrl: return "invalid address";
+    case WebError::Network: return "network error";
+    case WebError::Tls: return "TLS error";
+    case WebError::Timeout: return "timed out";
+    case WebError::TooLarge: return "body too large";
+    case WebError::HttpStatus: return "HTTP error status";
+    }
+    return "unknown";
+}
+
+WebRequestOptions WebRequestOptions::FromSettings(const Settings& settings) {
+    WebRequestOptions options;
+    constexpr std::string_view kTimeoutKey = "webService.timeoutSeconds";
+    constexpr std::string_view kBodyKey = "webService.maxBodyBytes";
+    if (settings.Has(kTimeoutKey)) {
+        const float t = settings.GetFloat(kTimeoutKey, kDefaultTimeoutSeconds);
+        if (std::isfinite(t) && t > 0.0f && t <= kMaxTimeoutSeconds)
+            options.timeoutSeconds = t;
+        else
+            Log::Warning(kTag, "setting " + std::string(kTimeoutKey) + " must be in (0, 300] seconds; using " +
+                                   std::to_string(static_cast<int>(kDefaultTimeoutSeconds)));
+    }
+    if (settings.Has(kBodyKey)) {
+        const std::int32_t cap = settings.GetInt(kBodyKey, static_cast<std::int32_t>(kDefaultMaxBodyBytes));
+        if (cap > 0)
+            options.maxBodyBytes = static_cast<std::size_t>(cap);
+        else
+            Log::Warning(kTag, "setting " + std::string(kBodyKey) + " must be a positive byte count; using " +
+                                   std::to_string(kDefaultMaxBodyBytes));
+    }
+    return options;
+}
+
+struct WebClient::Impl {
+    struct Transfer {
+        RequestId id = 0;
+        CURL* easy = nullptr;
+        std::string method;
+        std::string url;
+        std::string postBody;  // curl reads it in place; lives as long as the transfer
+        std::string body;
+        std::size_t cap = 0;
+        bool tooLarge = false;
+        Callback done;
+        char errorText[CURL_ERROR_SIZE] = {};
+    };
+    struct Delivery {
+        RequestId id = 0;
+        WebResponse response;
+        Callback done;
+    };
+
+    // Polls the client at the end of every frame while it has requests open.
+    struct FrameHook : RuntimeSystem {
+        WebClient* client = nullptr;
+        void EndOfFrame() override { client->Poll(); }
+    };
+
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    std::vector<Delivery> refused;     // failed before reaching curl; reported at the next poll
+    std::vector<Delivery> delivering;  // the batch whose callbacks are running
+    RequestId lastId = 0;
+    bool polling = false;
+    FrameHook hook;
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        if (t->body.size() + n > t->cap) {
+            // Returning short makes curl stop the transfer with a write error.
+            t->tooLarge = true;
+            return 0;
+        }
+        t->body.append(data, n);
+        return n;
+    }
+
+    void Release(Transfer& t) {
+        if (!t.easy) return;
+        curl_multi_remove_handle(multi, t.easy);
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+
+    WebResponse Finish(Transfer& t, CURLcode code) {
+        WebResponse r;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        r.status = static_cast<int>(status);
+        r.error = ErrorOf(code, t.tooLarge);
+        if (r.error == WebError::None && r.status >= 400) r.error = WebError::HttpStatus;
+        if (r.error == WebError::TooLarge) {
+            r.message = t.method + " " + t.url + ": body larger than " + std::to_string(t.cap) + " bytes; refused";
+        } else if (r.error == WebError::HttpStatus) {
+            r.message = t.method + " " + t.url + ": HTTP " + std::to_string(r.status);
+            r.body = std::move(t.body);
+        } else if (r.error != WebError::None) {
+            const char* detail = t.errorText[0] ? t.errorText : curl_easy_strerror(code);
+            r.message = t.method + " " + t.url + ": " + std::string(ToString(r.error)) + " (" + detail + ")";
+        } else {
+            r.body = std::move(t.body);
+        }
+        return r;
+    }
+};
+
+WebClient::WebClient() : impl_(std::make_unique<Impl>()) {
+    // The runtime must outlive us: we unregister from it when we go.
+    Runtime::Get();
+    InitCurlOnce();
+    impl_->multi = curl_multi_init();
+    impl_->hook.client = this;
+    if (!impl_->multi) Log::Error(kTag, "curl_multi_init failed; every request will fail");
+}
+
+WebClient::~WebClient() {
+    Runtime::Get().RemoveSystem(&impl_->hook);
+    for (auto& t : impl_->transfers) impl_->Release(*t);
+    if (impl_->multi) curl_multi_cleanup(impl_->multi);
+}
+
+WebClient& WebClient::Instance() {
+    static WebClient instance;
+    return instance;
+}
+
+WebClient::RequestId WebClient::Get(std::string_view url, Callback done) {
+    return Get(url, WebRequestOptions::FromSettings(Settings::Instance()), std::move(done));
+}
+
+WebClient::RequestId WebClient::Get(std::string_view url, const WebRequestOptions& options, Callback done) {
+    return Start("GET", url, {}, options, std::move(done));
+}
+
+WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fields, Callback done) {
+    return Post(url, fields, WebRequestOptions::FromSettings(Settings::Instance()), std::move(done));
+}
+
+WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fields, const WebRequestOptions& options,
+                                     Callback done) {
+    return Start("POST", url, EncodeForm(fields), options, std::move(done));
+}
+
+WebClient::RequestId WebClient::Start(std::string_view method, std::string_view url, std::string postBody,
+                                      const WebRequestOptions& options, Callback done) {
+    const RequestId id = ++impl_->lastId;
+    // Re-registered on every request: a runtime reset drops its systems.
+    Runtime::Get().AddSystem(&impl_->hook);
+
+    auto refuse = [&](WebError error, std::string message) {
+        Log::Debug(kTag, message);
+        Impl::Delivery d;
+        d.id = id;
+        d.response.error = error;
+        d.response.message = std::move(message);
+        d.done = std::move(done);
+        impl_->refused.push_back(std::move(d));
+        return id;
+    };
+
+    if (!IsAllowedUrl(url))
+        return refuse(WebError::InvalidUrl, std::string(method) + " refused: not an http(s) address: '" +
+                                                std::string(url.substr(0, 200)) + "'");
+    CURL* easy = impl_->multi ? curl_easy_init() : nullptr;
+    if (!easy) return refuse(WebError::Network, std::string(method) + " " + std::string(url) + ": curl unavailable");
+
+    auto t = std::make_unique<Impl::Transfer>();
+    t->id = id;
+    t->easy = easy;
+    t->method = method;
+    t->url = url;
+    t->postBody = std::move(postBody);
+    t->cap = std::max<std::size_t>(options.maxBodyBytes, 1);
+    t->done = std::move(done);
+    const float seconds = std::clamp(options.timeoutSeconds, 0.001f, WebRequestOptions::kMaxTimeoutSeconds);
+    const long timeoutMs = std::max(1L, std::lround(seconds * 1000.0f));
+
+    curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // Refuses an announced oversize body before any of it arrives; OnBody catches the rest.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "BrickVolley/" BV_VERSION_TEXT);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+    if (t->method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->postBody.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postBody.size()));
+    }
+    if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        t->easy = nullptr;
+        done = std::move(t->done);
+        return refuse(WebError::Network, t->method + " " + t->url + ": could not queue the request");
+    }
+    impl_->transfers.push_back(std::move(t));
+    return id;
+}
+
+void WebClient::Cancel(RequestId id) {
+    auto& transfers = impl_->transfers;
+    for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+        if ((*it)->id != id) continue;
+        impl_->Release(**it);
+        transfers.erase(it);
+        return;
+    }
+    std::erase_if(impl_->refused, [id](const Impl::Delivery& d) { return d.id == id; });
+    for (auto& d : impl_->delivering)
+        if (d.id == id) d.done = nullptr;
+}
+
+void WebClient::CancelAll() {
+    for (auto& t : impl_->transfers) impl_->Release(*t);
+    impl_->transfers.clear();
+    impl_->refused.clear();
+    for (auto& d : impl_->delivering) d.done = nullptr;
+}
+
+void WebClient::Poll() {
+    // A callback that polls again would deliver out of order; the outer poll finishes the batch.
+    if (impl_->polling) return;
+    impl_->polling = true;
+
+    std::vector<Impl::Delivery> batch = std::move(impl_->refused);
+    impl_->refused.clear();
+    if (impl_->multi && !impl_->transfers.empty()) {
+        int running = 0;
+        curl_multi_perform(impl_->multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            auto& transfers = impl_->transfers;
+            auto it = std::find_if(transfers.begin(), transfers.end(),
+                                   [easy = msg->easy_handle](const auto& t) { return t->easy == easy; });
+            if (it == transfers.end()) continue;
+            Impl::Transfer& t = **it;
+            Impl::Delivery d;
+            d.id = t.id;
+            d.response = impl_->Finish(t, msg->data.result);
+            d.done = std::move(t.done);
+            if (!d.response.ok()) Log::Debug(kTag, d.response.message);
+            impl_->Release(t);
+            transfers.erase(it);
+            batch.push_back(std::move(d));
+        }
+    }
+
+    impl_->delivering = std::move(batch);
+    for (std::size_t i = 0; i < impl_->delivering.size(); ++i) {
+        // Moved out first: the callback may cancel (clearing entries) or start requests.
+        Callback done = std::move(impl_->delivering[i].done);
+        impl_->delivering[i].done = nullptr;
+        if (done) done(impl_->delivering[i].response);
+    }
+    impl_->delivering.clear();
+    impl_->polling = false;
+}
+
+std::size_t WebClient::pending() const { return impl_->transfers.size() + impl_->refused.size(); }
+
+bool WebClient::IsAllowedUrl(std::string_view url) {
+    if (url.size() > kMaxUrlLength) return false;
+    std::size_t schemeLength = 0;
+    if (StartsWithNoCase(url, "https://"))
+        schemeLength = 8;
+    else if (StartsWithNoCase(url, "http://"))
+        schemeLength = 7;
+    else
+        return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    // A host must follow the scheme.
+    const std::string_view rest = url.substr(schemeLength);
+    return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+}
+
+std::string WebClient::EncodeForm(const FormFields& fields) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    auto encode = [&out](std::string_view text) {
+        for (unsigned char c : text) {
+            const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                    c == '-' || c == '.' || c == '_' || c == '~';
+            if (unreserved) {
+                out += static_cast<char>(c);
+            } else if (c == ' ') {
+                out += '+';
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 0xf];
+            }
+        }
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += '&';
+        encode(fields[i].first);
+        out += '=';
+        encode(fields[i].second);
+    }
+    return out;
+}
+
+}  // namespace bv

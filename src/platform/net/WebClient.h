@@ -1,0 +1,117 @@
+#pragma once
+// A small HTTP(S) client over libcurl's multi interface. Nothing runs in the
+// background on its own: Poll() moves every request along without blocking and
+// delivers finished ones. While requests are open the client is a runtime
+// system, so every frame's end polls it; code outside the frame loop (a tool)
+// calls Poll() itself.
+//
+//     WebClient::Instance().Get(url, [](const WebResponse& r) {
+//         if (r.ok()) Use(r.body); else Log::Warning("X", r.message);
+//     });
+//
+// Every request ends in exactly one callback (unless cancelled), always from
+// Poll() on the main thread, never from inside Get()/Post() — a refused address
+// is reported at the next poll too. Failures are values, never exceptions.
+// Only http:// and https:// addresses (and redirects to them) are used; TLS
+// peers and host names are verified. Failures are logged at debug level only:
+// the caller knows what a failure means and logs that.
+//
+// Main thread only. Callbacks are owned by the client until they have run or
+// the request is cancelled; a callback that captures an object must be
+// cancelled before that object goes.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace bv {
+
+class Settings;
+
+enum class WebError {
+    None,
+    InvalidUrl,  // not an http(s) address, or not well formed
+    Network,     // could not connect, resolve, or the transfer broke off
+    Tls,         // the peer's certificate or host name did not check out
+    Timeout,     // the whole request took longer than its time-out
+    TooLarge,    // the body passed the size cap; what arrived is dropped
+    HttpStatus,  // the server answered with a status of 400 or more
+};
+
+std::string_view ToString(WebError error);
+
+struct WebResponse {
+    WebError error = WebError::None;
+    int status = 0;       // HTTP status; 0 when no answer came
+    std::string body;     // the body (bytes, not decoded); for HttpStatus, what the server sent
+    std::string message;  // one line for the log when something failed
+
+    bool ok() const { return error == WebError::None; }
+};
+
+// Limits of one request. Built from the settings "webService.timeoutSeconds"
+// and "webService.maxBodyBytes"; values that are missing, not positive or
+// absurd fall back to the built-in defaults (logged when present but bad).
+struct WebRequestOptions {
+    static constexpr float kDefaultTimeoutSeconds = 10.0f;
+    static constexpr float kMaxTimeoutSeconds = 300.0f;
+    static constexpr std::size_t kDefaultMaxBodyBytes = 1 << 20;
+
+    float timeoutSeconds = kDefaultTimeoutSeconds;  // whole request, wall time
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+
+    static WebRequestOptions FromSettings(const Settings& settings);
+};
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+class WebClient {
+public:
+    using RequestId = std::uint64_t;
+    using Callback = std::function<void(const WebResponse&)>;
+    static constexpr std::size_t kMaxUrlLength = 4096;
+
+    WebClient();
+    ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
+
+    // The shared client the game's services use.
+    static WebClient& Instance();
+
+    // A GET of `url`. Without options the limits come from Settings::Instance().
+    // Returns an id for Cancel (never 0).
+    RequestId Get(std::string_view url, Callback done);
+    RequestId Get(std::string_view url, const WebRequestOptions& options, Callback done);
+    // A POST of `fields` as application/x-www-form-urlencoded.
+    RequestId Post(std::string_view url, const FormFields& fields, Callback done);
+    RequestId Post(std::string_view url, const FormFields& fields, const WebRequestOptions& options, Callback done);
+
+    // Drops a request without calling its callback. Unknown or finished ids are ignored.
+    void Cancel(RequestId id);
+    void CancelAll();
+
+    // Moves transfers along and runs the callbacks of the finished ones. Never
+    // blocks. Callbacks may start or cancel requests.
+    void Poll();
+    // Requests not yet delivered.
+    std::size_t pending() const;
+
+    // An http:// or https:// address with a host, no blanks or control
+    // characters, at most kMaxUrlLength long.
+    static bool IsAllowedUrl(std::string_view url);
+    // "a=1&b=x+y%26z": RFC 3986 unreserved characters kept, space as '+', the rest %XX.
+    static std::string EncodeForm(const FormFields& fields);
+
+private:
+    struct Impl;
+    RequestId Start(std::string_view method, std::string_view url, std::string postBody,
+                    const WebRequestOptions& options, Callback done);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bv

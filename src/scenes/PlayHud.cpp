@@ -1,0 +1,202 @@
+#include "scenes/PlayHud.h"
+
+#include "actors/EffectStar.h"
+#include "board/PlayGameControll.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIRect.h"
+#include "scenes/SkillBar.h"
+#include "scenes/UiBuild.h"
+#include "turn/ControlContinue.h"
+#include "turn/ControlEndgame.h"
+#include "turn/EndPanels.h"
+
+namespace bv {
+namespace {
+
+// Layout on the 1080 x 1920 reference (centre origin, y up): the board takes
+// the middle; the top strip holds the caption and stars, the bottom strip the
+// shooting controls.
+constexpr float kTopY = 860;
+constexpr float kBarY = 770;
+constexpr float kBottomY = -700;
+
+EffectStar* MakeStar(const char* name, Transform* parent, Vector2 at) {
+    Image* img = ui::MakeImage(name, parent, "ui/star_off", at, {72, 72});
+    img->raycastTarget = false;
+    return img->gameObject().AddComponent<EffectStar>();
+}
+
+// Points the end-of-level hand-over at this screen's panels while it lives.
+class EndPanelsBinder : public Behaviour {
+public:
+    GameObject* endgame = nullptr;
+    GameObject* continuePanel = nullptr;
+    std::string_view TypeName() const override { return "EndPanelsBinder"; }
+
+protected:
+    void Awake() override {
+        // The panels are read at call time: they are set after the binder wakes.
+        EndPanels::Hooks hooks;
+        hooks.showEndgame = [this](bool win) {
+            ControlEndgame::win = win;
+            if (endgame) endgame->SetActive(true);
+        };
+        hooks.showContinue = [this] {
+            if (continuePanel) continuePanel->SetActive(true);
+        };
+        hooks.setEndGame = [](bool win) {
+            ControlEndgame::win = win;
+            if (win) ControlEndgame::SetEndGame();
+        };
+        hooks.rewardScore = [] { return ControlEndgame::score; };
+        EndPanels::SetHooks(std::move(hooks));
+    }
+    void OnDestroy() override { EndPanels::ClearHooks(); }
+};
+
+void BuildEndgamePanel(GameObject* root, GameObject* box) {
+    auto* ce = root->AddComponent<ControlEndgame>();
+    Transform* b = &box->transform();
+    ce->imgStatus = ui::MakeImage("imgStatus", b, "ui/complete", {0, 440}, {640, 120});
+    ce->spriteComplete = Resources::LoadSprite("ui/complete");
+    ce->spriteFail = Resources::LoadSprite("ui/fail");
+    ce->txtStage = ui::MakeText("txtStageEnd", b, "Stage - 1", {0, 320}, {600, 80}, 56);
+    GameObject* winGroup = ui::MakeGroup("Win", b, {0, 80}, {800, 360});
+    ce->Win = winGroup;
+    for (int i = 0; i < 3; ++i) {
+        Image* img = ui::MakeImage("endStar" + std::to_string(i + 1), &winGroup->transform(), "ui/star_off",
+                                   {-180.0f + 180.0f * i, 110}, {140, 140});
+        img->raycastTarget = false;
+        ce->effectStar[static_cast<size_t>(i)] = img->gameObject().AddComponent<EffectStar>();
+    }
+    ui::MakeImage("rewardCoin", &winGroup->transform(), "ui/brick_coin", {-90, -40}, {90, 90})->raycastTarget = false;
+    ce->Number_ = ui::MakeText("Number_", &winGroup->transform(), "+10", {60, -40}, {240, 90}, 60);
+    Button* video = ui::MakeButton("WatchVideo", &winGroup->transform(), "ui/button_blue", {0, -150}, {460, 110},
+                                   [ce] { ce->WatchVideoAddBrick(); });
+    ui::MakeImage("videoIcon", &video->transform(), "ui/video", {-160, 0}, {80, 80})->raycastTarget = false;
+    ce->WatchNumber = ui::MakeText("WatchNumber", &video->transform(), "+30", {40, 0}, {300, 90}, 52);
+    ce->WatchVideo = &video->gameObject();
+    ce->butNext = &ui::MakeButton("ButtonNext", b, "ui/button_green", {150, -380}, {300, 120},
+                                  [ce] { ce->ButtonNext(); }, "Next", 54)->gameObject();
+    ce->butReplay = &ui::MakeButton("ButtonRetry", b, "ui/button_green", {150, -380}, {300, 120},
+                                    [ce] { ce->ButtonRetry(); }, "Replay", 54)->gameObject();
+    ui::MakeButton("ButtonClose", b, "ui/button_red", {-200, -380}, {260, 120}, [ce] { ce->ButtonClose(); }, "Home",
+                   54);
+}
+
+void BuildContinuePanel(GameObject* root, GameObject* box, GameObject* endgame) {
+    auto* cc = root->AddComponent<ControlContinue>();
+    cc->panelEndgame = endgame;
+    Transform* b = &box->transform();
+    ui::MakeText("continueTitle", b, "Out of space!", {0, 280}, {700, 100}, 64)->raycastTarget = false;
+    Image* ring = ui::MakeImage("timeRing", b, "ui/circle", {0, 40}, {260, 260}, Color{0.15f, 0.18f, 0.35f, 1});
+    ring->raycastTarget = false;
+    cc->imgTimeRun = ui::MakeImage("imgTimeRun", &ring->transform(), "ui/circle", {0, 0}, {260, 260},
+                                   Color::FromBytes(255, 200, 60));
+    cc->imgTimeRun->type = ImageType::Filled;
+    cc->imgTimeRun->fillMethod = FillMethod::Radial360;
+    cc->imgTimeRun->raycastTarget = false;
+    ui::MakeImage("continueVideo", &ring->transform(), "ui/video", {0, 0}, {120, 120})->raycastTarget = false;
+    ui::MakeButton("ButtonContinue", b, "ui/button_green", {0, -200}, {460, 120}, [cc] { cc->ButtonContinue(); },
+                   "Continue", 54);
+    ui::MakeButton("ButtonCloseContinue", b, "ui/button_grey", {0, -330}, {300, 100}, [cc] { cc->ButtonClose(); },
+                   "No thanks", 44);
+}
+
+}  // namespace
+
+void BuildPlayHud(PlayGameControll& c) {
+    Canvas* canvas = ui::MakeCanvas("Canvas", 0);
+    Transform* root = &canvas->transform();
+
+    // Top strip.
+    c.txtStage = ui::MakeText("txtStage", root, "Stage - 1", {0, kTopY}, {600, 80}, 56);
+    c.txtStage->raycastTarget = false;
+    ui::MakeButton("ButtonPause", root, "ui/pause", {-470, kTopY}, {96, 96}, [&c] { c.ButtonPause(); });
+    c.buyBallBtn = ui::MakeButton("ButtonShop", root, "ui/shop", {470, kTopY}, {96, 96}, [&c] { c.OpenShopSkin(); });
+    Image* barBack = ui::MakeImage("StarBar", root, "ui/bar_bg", {0, kBarY}, {640, 44});
+    barBack->raycastTarget = false;
+    c.imgRunStar = ui::MakeImage("imgRunStar", &barBack->transform(), "ui/bar_fill", {0, 0}, {640, 44});
+    c.imgRunStar->type = ImageType::Filled;
+    c.imgRunStar->fillMethod = FillMethod::Horizontal;
+    c.imgRunStar->fillAmount = 0;
+    c.imgRunStar->raycastTarget = false;
+    // Star marks at the thresholds: one star early, two at 70 %, three at the end.
+    c.effectStar1 = MakeStar("effectStar1", &barBack->transform(), {-320 + 640 * 0.05f, 0});
+    c.effectStar2 = MakeStar("effectStar2", &barBack->transform(), {-320 + 640 * 0.7f, 0});
+    c.effectStar3 = MakeStar("effectStar3", &barBack->transform(), {300, 0});
+
+    // Bottom strip: the add-balls button, the shooting and recall groups, the slider.
+    Button* addBalls = ui::MakeButton("addBall", root, "ui/add_balls", {-430, kBottomY}, {120, 120}, nullptr);
+    c.addBall = &addBalls->gameObject();
+    // The aiming controls (the skill bar among them) show between volleys only:
+    // a skill fired mid-volley would cut the volley short.
+    c.groupShootBall = ui::MakeGroup("groupShootBall", root, {0, 0}, {1080, 1920});
+    c.groupShootBall->GetComponent<UIRect>()->Stretch();
+    BuildSkillBar(&c.groupShootBall->transform());
+    c.x2 = &ui::MakeImage("x2", root, "ui/x2", {-300, -640}, {120, 80})->gameObject();
+    c.x2->GetComponent<Image>()->raycastTarget = false;
+    c.x2->SetActive(false);
+    c.groupBallComeBack = ui::MakeGroup("groupBallComeBack", root, {430, kBottomY}, {140, 140});
+    ui::MakeButton("ButtonBallComeBack", &c.groupBallComeBack->transform(), "ui/recall", {0, 0}, {110, 110},
+                   [&c] { c.ButtonBallComeBack(); });
+    c.groupBallComeBack->SetActive(false);
+
+    Image* track = ui::MakeImage("Slider", root, "ui/bar_bg", {0, -860}, {760, 40});
+    c.slider = track->gameObject().AddComponent<Slider>();
+    Image* handle = ui::MakeImage("SliderHandle", &track->transform(), "ui/circle", {0, 0}, {70, 70});
+    handle->raycastTarget = false;
+    c.slider->handle = handle->gameObject().GetComponent<UIRect>();
+    c.slider->SetValueWithoutNotify(0.5f);
+    c.slider->onPointerDown.Subscribe([&c] { c.OnPointerDown(); });
+    c.slider->onValueChanged.Subscribe([&c](float) { c.ShootBallBySlider(); });
+    c.slider->onPointerUp.Subscribe([&c] { c.OnPointerUp(); });
+
+    // Level-1 hint, hidden as soon as the player aims.
+    Text* hint = ui::MakeText("tutorial", root, "Drag up to aim, let go to fire", {0, -430}, {900, 80}, 46,
+                              Color::FromBytes(255, 230, 140));
+    hint->raycastTarget = false;
+    c.tutorial = &hint->gameObject();
+    c.tutorial->SetActive(false);
+
+    // The bricks-earned popup.
+    Image* popup = ui::MakeImage("AddBrick", root, "ui/brick_coin", {0, 300}, {160, 160});
+    popup->raycastTarget = false;
+    c.AddBrickNumber = ui::MakeText("AddBrickNumber", &popup->transform(), "+0", {0, -120}, {300, 80}, 60);
+    c.AddBrick = &popup->gameObject();
+    c.AddBrick->SetActive(false);
+
+    // Panels that the end of level, pause, rating and shop screens fill.
+    Canvas* panels = ui::MakeCanvas("PanelCanvas", 10);
+    Transform* proot = &panels->transform();
+    // Panels are built hidden: their behaviours act when a screen opens them.
+    GameObject* root_ = nullptr;
+    auto panel = [&](const char* name, Vector2 size) {
+        GameObject* box = ui::MakePanel(name, proot, size, &root_);
+        root_->SetActive(false);
+        return box;
+    };
+    panel("panelPause", {800, 900});
+    c.panelPause = root_;
+    GameObject* endBox = panel("panelEndgame", {860, 1100});
+    c.panelEndgame = root_;
+    BuildEndgamePanel(c.panelEndgame, endBox);
+    GameObject* contBox = panel("panelContinue", {820, 800});
+    c.panelContinue = root_;
+    BuildContinuePanel(c.panelContinue, contBox, c.panelEndgame);
+    panel("panelGrade", {800, 600});
+    c.panelGrade = root_;
+    panel("buyBall", {900, 1400});
+    c.buyBall = root_;
+    auto* binder = panels->gameObject().AddComponent<EndPanelsBinder>();
+    binder->endgame = c.panelEndgame;
+    binder->continuePanel = c.panelContinue;
+}
+
+}  // namespace bv

@@ -1,0 +1,36 @@
+#pragma once
+// Small builders for scene UI: images, texts and buttons on the 1080 x 1920
+// reference canvas (centre-relative positions, y up).
+#include <functional>
+#include <string_view>
+
+#include "platform/engine/Math.h"
+
+namespace bv {
+
+class Button;
+class Canvas;
+class GameObject;
+class Image;
+class Text;
+class Transform;
+
+namespace ui {
+
+// A full-screen canvas object at the given sort order.
+Canvas* MakeCanvas(std::string_view name, int sortOrder);
+// An empty rectangle (a group or panel root).
+GameObject* MakeGroup(std::string_view name, Transform* parent, Vector2 centre, Vector2 size);
+Image* MakeImage(std::string_view name, Transform* parent, std::string_view sprite, Vector2 centre, Vector2 size,
+                 Color tint = Color::White());
+Text* MakeText(std::string_view name, Transform* parent, std::string_view text, Vector2 centre, Vector2 size,
+               float fontSize, Color color = Color::White());
+// A button with a sprite and an optional caption; the handler runs on click.
+Button* MakeButton(std::string_view name, Transform* parent, std::string_view sprite, Vector2 centre, Vector2 size,
+                   std::function<void()> onClick, std::string_view caption = {}, float fontSize = 44);
+// A panel: a dimmed full-screen backdrop that swallows touches, and a framed
+// box in the middle; returns the box. The backdrop object is the panel root.
+GameObject* MakePanel(std::string_view name, Transform* canvas, Vector2 boxSize, GameObject** root);
+
+}  // namespace ui
+}  // namespace bv
