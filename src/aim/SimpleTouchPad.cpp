@@ -26,9 +26,12 @@ SimpleTouchPad* SimpleTouchPad::Create(PlayGameControll& controller) {
 
 void SimpleTouchPad::OnEnable() {
     if (!area) return;
-    auto with = [this](void (PlayGameControll::*fn)()) {
-        return [this, fn](Vector2) {
-            if (controller) (controller->*fn)();
+    // A plain pointer, not a nested `this` capture: the handler outlives the
+    // lambda that makes it.
+    SimpleTouchPad* self = this;
+    auto with = [self](void (PlayGameControll::*fn)()) {
+        return [self, fn](Vector2) {
+            if (self->controller) (self->controller->*fn)();
         };
     };
     area->onPointerDown.Subscribe(with(&PlayGameControll::PointerDown), this);

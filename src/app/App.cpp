@@ -95,7 +95,9 @@ int RunApp(const CommandLine& options) {
     }
 
     RegisterGameScenes();
-    if (options.autoplay) StartAutoplay();
+    // With a frame budget the bot plays level after level; without one it
+    // plays the chosen level to its end.
+    if (options.autoplay) StartAutoplay(options.frames.has_value());
     StartGame({options.level, options.autoplay, options.gallery});
 
     long long frameLimit = -1;

@@ -12,6 +12,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
 #include "scenes/SceneData.h"
 #include "scenes/SceneIndex.h"
 #include "turn/EndPanels.h"
@@ -21,9 +22,18 @@ namespace {
 
 // Frames to wait once aiming is allowed, as a player glances at the board.
 constexpr int kThinkFrames = 12;
+// Frames to look at a panel before pressing (the stars light meanwhile).
+constexpr int kPanelFrames = 90;
+// A volley this long (two minutes of game time) counts as one that never ends.
+constexpr int kVolleyFrameBound = 60 * 120;
+
+AutoplayStats gStats;
+
+bool Showing(GameObject* go) { return go && go->activeInHierarchy(); }
 
 class AutoplayBot : public Behaviour {
 public:
+    bool keepPlaying = false;
     std::string_view TypeName() const override { return "AutoplayBot"; }
 
 protected:
@@ -31,28 +41,92 @@ protected:
         if (SceneManager::activeSceneIndex() != scenes::kPlay) return;
         PlayGameControll* c = PlayGameControll::instane;
         if (!c) return;
+        TrackVolley(*c);
+        if (Showing(c->panelContinue)) return AnswerContinue();
+        if (Showing(c->panelGrade)) return Press("ButtonCloseStar");
+        if (Showing(c->panelEndgame)) return AtEndPanel(*c);
         const std::string outcome = EndPanels::OutcomeName();
-        if (outcome == "won" || outcome == "lost") {
-            Log::Info("AUTOPLAY", "level " + std::to_string(PlayGameControll::levelPlaying) + " " + outcome +
-                                      " after " + std::to_string(volleys_) + " volleys, score " +
-                                      std::to_string(c->score) + ", stars " + std::to_string(c->star));
-            Runtime::Get().RequestQuit();
+        if (outcome != "playing") {
+            // The level is over and its panel is on its way.
+            wait_ = kThinkFrames;
             return;
         }
-        if (!c->endTurn || PlayGameControll::isRocket || c->down) {
+        if (Showing(c->panelPause) || !c->endTurn || PlayGameControll::isRocket || c->down) {
             wait_ = kThinkFrames;
             return;
         }
         if (--wait_ > 0) return;
-        Vector2 target = Target(*c);
+        Vector2 target = Target();
         Queue(PointerPhase::Down, target);
         Queue(PointerPhase::Drag, target);
         Queue(PointerPhase::Up, target);
-        ++volleys_;
         wait_ = kThinkFrames;
     }
 
 private:
+    void TrackVolley(const PlayGameControll& c) {
+        const bool flying = !c.endTurn && c.totalBallNow > 0 && EndPanels::outcome() == EndPanels::Outcome::Playing;
+        if (flying && !inVolley_) {
+            inVolley_ = true;
+            volleyFrames_ = 0;
+            ++gStats.volleysFired;
+        } else if (!flying && inVolley_) {
+            inVolley_ = false;
+            ++gStats.volleysEnded;
+        }
+        if (inVolley_ && ++volleyFrames_ > gStats.longestVolleyFrames) gStats.longestVolleyFrames = volleyFrames_;
+        if (inVolley_ && volleyFrames_ == kVolleyFrameBound) {
+            ++gStats.volleysTooLong;
+            Log::Error("AUTOPLAY", "a volley of level " + std::to_string(PlayGameControll::levelPlaying) +
+                                       " has not ended after " + std::to_string(kVolleyFrameBound) + " frames");
+        }
+    }
+
+    void Press(const char* name) {
+        if (--panelWait_ > 0) return;
+        panelWait_ = kPanelFrames;
+        Click(name);
+    }
+
+    void AnswerContinue() {
+        if (--panelWait_ > 0) return;
+        panelWait_ = kPanelFrames;
+        if (Random::Range(0, 2) == 0) {
+            ++gStats.continuesTaken;
+            Click("ButtonContinue");
+        } else {
+            ++gStats.continuesDeclined;
+            Click("ButtonCloseContinue");
+        }
+    }
+
+    void AtEndPanel(const PlayGameControll& c) {
+        if (!endCounted_) {
+            endCounted_ = true;
+            const bool won = EndPanels::win();
+            (won ? gStats.levelsWon : gStats.levelsLost)++;
+            Log::Info("AUTOPLAY", "level " + std::to_string(PlayGameControll::levelPlaying) +
+                                      (won ? " won" : " lost") + ", score " + std::to_string(c.score) + ", stars " +
+                                      std::to_string(c.star) + "; volleys so far " +
+                                      std::to_string(gStats.volleysFired));
+            if (!keepPlaying) {
+                Runtime::Get().RequestQuit();
+                return;
+            }
+        }
+        if (--panelWait_ > 0) return;
+        panelWait_ = kPanelFrames;
+        endCounted_ = false;
+        Click(EndPanels::win() ? "ButtonNext" : "ButtonRetry");
+    }
+
+    static void Click(const char* name) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Click;
+        e.target = name;
+        Runtime::Get().QueueInput(e);
+    }
+
     static void Queue(PointerPhase phase, Vector2 at) {
         InputEvent e;
         e.kind = InputEvent::Kind::Pointer;
@@ -62,10 +136,10 @@ private:
         Runtime::Get().QueueInput(e);
     }
 
-    // The lowest brick on the board, nudged sideways; straight-ish up when the
-    // board is empty. The point always lies above the aiming limit.
-    static Vector2 Target(const PlayGameControll& c) {
-        Vector2 best{0, 4};
+    // The lowest brick on the board, nudged sideways; somewhere up the board
+    // when it is empty. The point always lies above the aiming limit.
+    static Vector2 Target() {
+        Vector2 best{Random::Range(-3.0f, 3.0f), 3};
         float lowest = std::numeric_limits<float>::max();
         if (PoolerManager* pools = PoolerManager::Instance) {
             for (Transform* child : pools->transform().children()) {
@@ -81,24 +155,28 @@ private:
                 }
             }
         }
-        best.x += Random::Range(-0.45f, 0.45f);
-        if (lowest == std::numeric_limits<float>::max()) best.x = Random::Range(-3.0f, 3.0f);
-        // Aiming flat along the launch line would stall the volley; keep it up.
+        if (lowest != std::numeric_limits<float>::max()) best.x += Random::Range(-0.45f, 0.45f);
+        // Aiming flat along the launch line would only roll the balls home.
         if (best.y < scene::kAimLimitY + 0.6f) best.y = scene::kAimLimitY + 0.6f;
-        (void)c;
         return best;
     }
 
     int wait_ = kThinkFrames;
-    int volleys_ = 0;
+    int panelWait_ = kPanelFrames;
+    bool endCounted_ = false;
+    bool inVolley_ = false;
+    int volleyFrames_ = 0;
 };
 
 }  // namespace
 
-void StartAutoplay() {
+void StartAutoplay(bool keepPlaying) {
     GameObject* go = GameObject::Create("AutoplayBot");
-    go->AddComponent<AutoplayBot>();
+    go->AddComponent<AutoplayBot>()->keepPlaying = keepPlaying;
     GameObject::DontDestroyOnLoad(go);
 }
+
+const AutoplayStats& GetAutoplayStats() { return gStats; }
+void ResetAutoplayStats() { gStats = {}; }
 
 }  // namespace bv

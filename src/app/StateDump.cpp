@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actors/BallControll.h"
 #include "actors/Item.h"
+#include "app/Autoplay.h"
 #include "actors/ItemLaser.h"
 #include "actors/ItemPlusBall.h"
 #include "actors/ItemXoay.h"
@@ -129,6 +131,12 @@ std::string DumpState() {
     j["board"] = BoardJson();
     j["panels"] = PanelsJson();
     j["outcome"] = EndPanels::OutcomeName();
+    const AutoplayStats& a = GetAutoplayStats();
+    j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},
+                     {"longestVolleyFrames", a.longestVolleyFrames}, {"volleysTooLong", a.volleysTooLong},
+                     {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
+                     {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
+                     {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

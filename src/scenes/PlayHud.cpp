@@ -11,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 #include "scenes/SkillBar.h"
+#include "services/GotoGoolePlayStar.h"
 #include "scenes/UiBuild.h"
 #include "turn/ControlContinue.h"
 #include "turn/ControlEndgame.h"
@@ -190,8 +191,18 @@ void BuildPlayHud(PlayGameControll& c) {
     GameObject* contBox = panel("panelContinue", {820, 800});
     c.panelContinue = root_;
     BuildContinuePanel(c.panelContinue, contBox, c.panelEndgame);
-    panel("panelGrade", {800, 600});
+    GameObject* gradeBox = panel("panelGrade", {800, 600});
     c.panelGrade = root_;
+    auto* grade = c.panelGrade->AddComponent<GotoGoolePlayStar>();
+    ui::MakeText("gradeTitle", &gradeBox->transform(), "Enjoying Brick Volley?", {0, 170}, {720, 90}, 56)
+        ->raycastTarget = false;
+    for (int i = 0; i < 5; ++i)
+        ui::MakeImage("gradeStar" + std::to_string(i), &gradeBox->transform(), "ui/star_on",
+                      {-240.0f + 120.0f * i, 40}, {100, 100})->raycastTarget = false;
+    ui::MakeButton("ButtonRate", &gradeBox->transform(), "ui/button_green", {150, -170}, {300, 110},
+                   [grade] { grade->GoToGrade(); }, "Rate", 52);
+    ui::MakeButton("ButtonCloseStar", &gradeBox->transform(), "ui/button_grey", {-170, -170}, {280, 110},
+                   [grade] { grade->CloseStar(); }, "Later", 48);
     panel("buyBall", {900, 1400});
     c.buyBall = root_;
     auto* binder = panels->gameObject().AddComponent<EndPanelsBinder>();

@@ -17,6 +17,7 @@
 #include "actors/PoolerManager.h"
 #include "actors/StarControl.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Resources.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -206,6 +207,7 @@ TEST_F(ActorTemplatesTest, TheRocketColliderHitsEveryBrickOnceAndNotALaterRow) {
     OpenBoard(cells);
     GameObject* rocket = Resources::Instantiate("Prefabs/RocketCollider");
     ASSERT_NE(rocket, nullptr);
+    const uint64_t rocketId = rocket->id();
     EXPECT_EQ(rocket->layer(), kLayerDamage);
     EXPECT_NE(rocket->GetComponent<DestroyOnself>(), nullptr);
     Step(3);
@@ -218,7 +220,10 @@ TEST_F(ActorTemplatesTest, TheRocketColliderHitsEveryBrickOnceAndNotALaterRow) {
     Step(3);
     EXPECT_EQ(top->value, 7);
     StepSeconds(2.1f);
-    EXPECT_TRUE(rocket->isDestroyed() || GameObject::FindIncludingInactive("RocketCollider") == nullptr);
+    // The pointer is gone with the object: look for its id instead.
+    bool alive = false;
+    for (auto& go : Runtime::Get().objects()) alive |= go->id() == rocketId;
+    EXPECT_FALSE(alive) << "the rocket collider removes itself";
 }
 
 TEST_F(ActorTemplatesTest, TheFreeStandingPrefabsRemoveThemselves) {

@@ -13,6 +13,8 @@
 // The owning behaviour ends its routines with StopAllRoutines(); deactivating or
 // destroying its object ends them too.
 #include <coroutine>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -20,6 +22,11 @@
 namespace bv {
 
 enum class WaitKind { None, Seconds, SecondsRealtime, NextFrame, Until };
+
+// Coroutine frames come from per-size free lists, so routines started on every
+// hit or landing allocate nothing once the game is warm.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size);
 
 struct WaitRequest {
     WaitKind kind = WaitKind::None;
@@ -34,6 +41,9 @@ public:
         double resumeAt = 0;       // game or real time, by wait kind
         long long waitFrame = 0;   // frame in which the wait began
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return AllocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) { FreeRoutineFrame(frame, size); }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -86,17 +96,18 @@ inline WaitAwaiter WaitUntil(std::function<bool()> pred) {
     return {{WaitKind::Until, 0, std::move(pred)}};
 }
 
-// Shared view of a started routine: tells whether it has ended.
+// Names a started routine by its id: tells whether it has ended.
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    explicit RoutineHandle(std::shared_ptr<bool> done) : done_(std::move(done)) {}
-    bool IsDone() const { return !done_ || *done_; }
-    bool valid() const { return static_cast<bool>(done_); }
-    bool operator==(const RoutineHandle& o) const { return done_ == o.done_; }
+    explicit RoutineHandle(uint64_t id) : id_(id) {}
+    bool IsDone() const;
+    bool valid() const { return id_ != 0; }
+    uint64_t id() const { return id_; }
+    bool operator==(const RoutineHandle& o) const { return id_ == o.id_; }
 
 private:
-    std::shared_ptr<bool> done_;
+    uint64_t id_ = 0;
 };
 
 }  // namespace bv

@@ -230,11 +230,19 @@ void Runtime::RunUpdates() {
 }
 
 RoutineHandle Runtime::AddRoutine(Behaviour* owner, Routine::Handle h) {
-    auto done = std::make_shared<bool>(false);
-    routines_.push_back({owner, h, done});
+    const uint64_t id = nextRoutineId_++;
+    routines_.push_back({owner, h, id});
     ResumeOne(routines_.size() - 1);
-    return RoutineHandle(done);
+    return RoutineHandle(id);
 }
+
+bool Runtime::IsRoutineLive(uint64_t id) const {
+    for (const RoutineEntry& e : routines_)
+        if (e.id == id) return static_cast<bool>(e.handle) && !e.stopped;
+    return false;
+}
+
+bool RoutineHandle::IsDone() const { return id_ == 0 || !Runtime::Get().IsRoutineLive(id_); }
 
 bool Runtime::ResumeOne(size_t index) {
     Routine::Handle h = routines_[index].handle;
@@ -253,7 +261,6 @@ bool Runtime::ResumeOne(size_t index) {
                 Log::Error("ENGINE", "routine ended by an unknown exception");
             }
         }
-        *e.done = true;
         h.destroy();
         e.handle = {};
         return false;
@@ -288,7 +295,6 @@ void Runtime::StopRoutines(const Behaviour* owner) {
             e.stopped = true;  // ends when it next suspends
             continue;
         }
-        *e.done = true;
         e.handle.destroy();
         e.handle = {};
     }
@@ -296,11 +302,10 @@ void Runtime::StopRoutines(const Behaviour* owner) {
 
 void Runtime::StopRoutine(const RoutineHandle& handle) {
     for (auto& e : routines_) {
-        if (!e.handle || RoutineHandle(e.done) != handle) continue;
+        if (!e.handle || e.id != handle.id()) continue;
         if (e.handle == runningRoutine_) {
             e.stopped = true;
         } else {
-            *e.done = true;
             e.handle.destroy();
             e.handle = {};
         }

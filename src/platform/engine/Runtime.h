@@ -104,6 +104,7 @@ public:
     RoutineHandle AddRoutine(Behaviour* owner, Routine::Handle h);
     void StopRoutines(const Behaviour* owner);
     void StopRoutine(const RoutineHandle& handle);
+    bool IsRoutineLive(uint64_t id) const;
     void DestroySceneObjects();
 
     ~Runtime();
@@ -113,7 +114,7 @@ private:
     struct RoutineEntry {
         Behaviour* owner;
         Routine::Handle handle;
-        std::shared_ptr<bool> done;
+        uint64_t id;
         bool stopped = false;
     };
     struct DelayedEntry {
@@ -148,6 +149,7 @@ private:
     double fixedAccumulator_ = 0;
     uint64_t nextObjectId_ = 1;
     uint64_t nextDelayedId_ = 1;
+    uint64_t nextRoutineId_ = 1;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> live_;      // in activation order; null holes compacted

@@ -1,0 +1,17 @@
+#pragma once
+// The rating prompt shown after level 5 is won: every button leads to the
+// end-of-level panel first; rating then opens the game's store page.
+#include "platform/engine/Behaviour.h"
+
+namespace bv {
+
+class GotoGoolePlayStar : public Behaviour {
+public:
+    void CloseStar();
+    void GoToGrade();
+    // The store page of the game: the Android store form on every desktop.
+    static std::string StoreUrl();
+    std::string_view TypeName() const override { return "GotoGoolePlayStar"; }
+};
+
+}  // namespace bv

@@ -1,0 +1,49 @@
+// The bot plays the shipped levels one after another through the real app:
+// every volley must end and no ball may ever leave the board.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/RuntimeFixture.h"
+
+namespace bv::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTurns = 250;  // the sanitizer build is many times slower
+#else
+constexpr int kTurns = 2000;
+#endif
+
+TEST(AutoplaySoakTest, TwoThousandTurnsOverTheShippedLevelsAllEndAndLoseNoBall) {
+    TempDir dir;
+    // About 220 frames a turn, with a margin: the run stops at the frame budget.
+    const long long frames = static_cast<long long>(kTurns) * 260;
+    const std::string cmd = std::string(BV_EXE_PATH) + " --headless --autoplay --level 1 --seed 11 --frames " +
+                            std::to_string(frames) + " --dump-state --data-dir " + dir.path().string() +
+                            " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    std::array<char, 65536> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto j = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(j.is_object());
+    const auto& a = j["autoplay"];
+    EXPECT_GE(a["volleysFired"].get<int>(), kTurns);
+    EXPECT_LE(a["volleysFired"].get<int>() - a["volleysEnded"].get<int>(), 1) << "only the last may still fly";
+    EXPECT_EQ(a["volleysTooLong"].get<int>(), 0);
+    EXPECT_EQ(a["ballsRescued"].get<int>(), 0) << "a ball got through a wall, a brick or the bottom";
+    EXPECT_GT(a["levelsWon"].get<int>(), 0);
+    EXPECT_LT(a["longestVolleyFrames"].get<int>(), 60 * 60) << "no volley should take a minute";
+}
+
+}  // namespace
+}  // namespace bv::test
