@@ -26,18 +26,22 @@ SimpleTouchPad* SimpleTouchPad::Create(PlayGameControll& controller) {
 
 void SimpleTouchPad::OnEnable() {
     if (!area) return;
-    // A plain pointer, not a nested `this` capture: the handler outlives the
-    // lambda that makes it.
+    // Plain captures of this pad only: the handlers are copied by every raise.
     SimpleTouchPad* self = this;
-    auto with = [self](void (PlayGameControll::*fn)()) {
-        return [self, fn](Vector2) {
-            if (self->controller) (self->controller->*fn)();
-        };
-    };
-    area->onPointerDown.Subscribe(with(&PlayGameControll::PointerDown), this);
-    area->onDrag.Subscribe(with(&PlayGameControll::PointerDrag), this);
-    area->onPointerUp.Subscribe(with(&PlayGameControll::PointerUp), this);
-    area->onPointerExit.Subscribe(with(&PlayGameControll::PointerExit), this);
+    area->onPointerDown.Subscribe([self](Vector2) { self->Forward(Gesture::Down); }, this);
+    area->onDrag.Subscribe([self](Vector2) { self->Forward(Gesture::Drag); }, this);
+    area->onPointerUp.Subscribe([self](Vector2) { self->Forward(Gesture::Up); }, this);
+    area->onPointerExit.Subscribe([self](Vector2) { self->Forward(Gesture::Exit); }, this);
+}
+
+void SimpleTouchPad::Forward(Gesture g) {
+    if (!controller) return;
+    switch (g) {
+        case Gesture::Down: controller->PointerDown(); break;
+        case Gesture::Drag: controller->PointerDrag(); break;
+        case Gesture::Up: controller->PointerUp(); break;
+        case Gesture::Exit: controller->PointerExit(); break;
+    }
 }
 
 void SimpleTouchPad::OnDisable() {

@@ -25,6 +25,10 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    enum class Gesture { Down, Drag, Up, Exit };
+    void Forward(Gesture g);
 };
 
 }  // namespace bv

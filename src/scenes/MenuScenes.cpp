@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "profile/Bootrap.h"
+#include "scenes/HomePanels.h"
 #include "scenes/SceneIndex.h"
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
@@ -41,6 +42,7 @@ void BuildHomeScene() {
                        SceneManager::LoadSceneAsync(scenes::kPlay);
                    },
                    caption, 60);
+    BuildHomePanels(root);
 }
 
 }  // namespace bv

@@ -10,6 +10,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
+#include "scenes/PausePanel.h"
 #include "scenes/SkillBar.h"
 #include "services/GotoGoolePlayStar.h"
 #include "scenes/UiBuild.h"
@@ -208,6 +209,7 @@ void BuildPlayHud(PlayGameControll& c) {
     auto* binder = panels->gameObject().AddComponent<EndPanelsBinder>();
     binder->endgame = c.panelEndgame;
     binder->continuePanel = c.panelContinue;
+    BuildPausePanel(c);
 }
 
 }  // namespace bv

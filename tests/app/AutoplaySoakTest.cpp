@@ -14,15 +14,15 @@ namespace bv::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kTurns = 250;  // the sanitizer build is many times slower
+constexpr int kTurns = 500;  // the sanitizer build runs the same bot several times slower
 #else
 constexpr int kTurns = 2000;
 #endif
 
 TEST(AutoplaySoakTest, TwoThousandTurnsOverTheShippedLevelsAllEndAndLoseNoBall) {
     TempDir dir;
-    // About 220 frames a turn, with a margin: the run stops at the frame budget.
-    const long long frames = static_cast<long long>(kTurns) * 260;
+    // About 270 frames a turn, with a margin: the run stops at the frame budget.
+    const long long frames = static_cast<long long>(kTurns) * 340;
     const std::string cmd = std::string(BV_EXE_PATH) + " --headless --autoplay --level 1 --seed 11 --frames " +
                             std::to_string(frames) + " --dump-state --data-dir " + dir.path().string() +
                             " 2>/dev/null";

@@ -1,6 +1,7 @@
 // The skill bar: what each button shows for a stock and a balance, and what
 // a press spends and stores.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "board/PlayGameControll.h"
@@ -159,20 +160,20 @@ TEST_F(SkillBarTest, TheBarSitsOnScreenClearOfTheOtherBottomControls) {
 TEST_F(SkillBarTest, RemoveTwoFixedLooks) {
     Open({.bricks = 0}, kBoard);
     struct Look {
-        void (OptionsControl::*op)();
+        std::function<void(OptionsControl&)> op;
         bool enabled;
         const char* stock;
         Color icon;
         bool badge;
     };
     const Look looks[] = {
-        {&OptionsControl::hintRemoveTwoButton, false, "", Color::Grey(), false},
-        {&OptionsControl::showRemoveTwoButton, true, "x1", Color::White(), false},
-        {&OptionsControl::hintVideoRemoveTwoButton, false, "", Color::Grey(), false},
-        {&OptionsControl::showVideoRemoveTwoButton, true, "", Color::White(), true},
+        {[](OptionsControl& o) { o.hintRemoveTwoButton(); }, false, "", Color::Grey(), false},
+        {[](OptionsControl& o) { o.showRemoveTwoButton(); }, true, "x1", Color::White(), false},
+        {[](OptionsControl& o) { o.hintVideoRemoveTwoButton(); }, false, "", Color::Grey(), false},
+        {[](OptionsControl& o) { o.showVideoRemoveTwoButton(); }, true, "", Color::White(), true},
     };
     for (const Look& look : looks) {
-        (bar->*look.op)();
+        look.op(*bar);
         EXPECT_EQ(ButtonOf("SkillRemoveTwo")->interactable, look.enabled);
         EXPECT_EQ(StockOf("SkillRemoveTwo")->text, look.stock);
         EXPECT_EQ(IconOf("SkillRemoveTwo")->color, look.icon);

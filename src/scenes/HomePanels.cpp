@@ -1,0 +1,79 @@
+#include "scenes/HomePanels.h"
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/UiBuild.h"
+#include "screens/BackDeviceStart.h"
+#include "screens/ControlSound.h"
+#include "screens/OutGame.h"
+#include "screens/SettingStart.h"
+
+namespace bv {
+namespace {
+
+// Top corners of the 1080 x 1920 reference, clear of the title.
+constexpr Vector2 kSettingButton{440, 820};
+constexpr Vector2 kQuitButton{-440, 820};
+
+SettingStart* BuildSettingPanel(Transform* canvas) {
+    GameObject* root = nullptr;
+    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 560}, &root);
+    root->SetActive(false);
+    auto* ss = root->AddComponent<SettingStart>();
+    Transform* b = &box->transform();
+    ui::MakeText("settingTitle", b, "Settings", {0, 190}, {600, 100}, 68)->raycastTarget = false;
+    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 20}, {520, 116}, [ss] { ss->ButtonSound(); });
+    ss->soundOn = Resources::LoadSprite("ui/sound_on");
+    ss->soundOff = Resources::LoadSprite("ui/sound_off");
+    ss->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {88, 88});
+    ss->imgSound->raycastTarget = false;
+    ss->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {50, 0}, {380, 100}, 50);
+    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -170}, {300, 110}, [ss] { ss->ButtonClose(); },
+                   "Close", 50);
+    return ss;
+}
+
+OutGame* BuildOutGamePanel(Transform* canvas) {
+    GameObject* root = nullptr;
+    GameObject* box = ui::MakePanel("panelOutGame", canvas, {760, 480}, &root);
+    root->SetActive(false);  // before its behaviour: opening it is what sets the back key
+    auto* og = root->AddComponent<OutGame>();
+    Transform* b = &box->transform();
+    ui::MakeText("outGameQuestion", b, "Quit the game?", {0, 110}, {680, 120}, 56)->raycastTarget = false;
+    ui::MakeButton("OutGameYes", b, "ui/button_red", {170, -110}, {280, 116}, [og] { og->ButtonYes(); }, "Quit", 52);
+    ui::MakeButton("OutGameNo", b, "ui/button_grey", {-170, -110}, {280, 116}, [og] { og->ButtonNo(); }, "Stay", 52);
+    return og;
+}
+
+}  // namespace
+
+void BuildHomePanels(Transform* homeCanvas) {
+    Canvas* panels = ui::MakeCanvas("HomePanelCanvas", 10);
+    Transform* proot = &panels->transform();
+    SettingStart* setting = BuildSettingPanel(proot);
+    OutGame* outGame = BuildOutGamePanel(proot);
+    GameObject* panelSetting = &setting->gameObject();
+    GameObject* panelOutGame = &outGame->gameObject();
+
+    ui::MakeButton("ButtonSetting", homeCanvas, "ui/settings", kSettingButton, {110, 110}, [panelSetting] {
+        ControlSound::Play(&ControlSound::PlaySoundButton);
+        panelSetting->SetActive(true);
+    });
+    // The home controller's quit button: the back key at rest presses it too.
+    auto buttonOutGame = [panelOutGame] {
+        ControlSound::Play(&ControlSound::PlaySoundButton);
+        BackDeviceStart::status = 1;
+        panelOutGame->SetActive(true);
+    };
+    ui::MakeButton("ButtonOutGame", homeCanvas, "ui/close", kQuitButton, {110, 110}, buttonOutGame);
+
+    auto* back = GameObject::Create("BackDeviceStart")->AddComponent<BackDeviceStart>();
+    back->startGame = buttonOutGame;
+    back->outGame = outGame;
+}
+
+}  // namespace bv
