@@ -110,6 +110,9 @@ nlohmann::json PanelsJson() {
         for (auto& [name, go] : panels)
             if (go && go->activeInHierarchy()) out.push_back(name);
     }
+    // Panels found by name: the pause menu's own, and the home screen's.
+    for (const char* name : {"panelHowtoPlay", "panelBackToRetry", "panelBackToMenu", "panelSetting", "panelOutGame"})
+        if (GameObject::Find(name)) out.push_back(name);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "profile/Bootrap.h"
+#include "scenes/AdObjects.h"
 #include "scenes/HomePanels.h"
 #include "scenes/SceneIndex.h"
 #include "scenes/UiBuild.h"
@@ -19,6 +20,7 @@ namespace bv {
 void BuildLaunchScene() {
     GameObject::Create("Bootrap")->AddComponent<Bootrap>();
     if (!ControlSound::instance) ControlSound::Create();
+    BuildAdObjects();
 }
 
 void BuildHomeScene() {

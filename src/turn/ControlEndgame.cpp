@@ -161,8 +161,12 @@ Routine ControlEndgame::CallSceneMenu(float time) {
 }
 
 void ControlEndgame::WatchVideoAddBrick() {
-    if (PlayGameControll* c = PlayGameControll::instane) c->clickAddBallButton_Tag = 7;
-    if (OM_AdManager::IsRewardedVideoLoaded()) OM_AdManager::ShowRewardedVideo();
+    // The tag is set only for a video that is shown: a tag 7 left behind would
+    // pay a later continue video as bricks.
+    if (OM_AdManager::IsRewardedVideoLoaded()) {
+        if (PlayGameControll* c = PlayGameControll::instane) c->clickAddBallButton_Tag = 7;
+        OM_AdManager::ShowRewardedVideo();
+    }
     Show(WatchVideo, false);
 }
 

@@ -1,0 +1,590 @@
+#include "platform/services/SimulatedAds.h"
+
+#include <algorithm>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Time.h"
+#include "platform/render/Display.h"
+#include "platform/services/Settings.h"
+#include "platform/services/SimulatedAdOverlay.h"
+
+namespace bv::ads {
+namespace {
+
+constexpr const char* kFormatKeys[3] = {"banner", "interstitial", "rewardedVideo"};
+
+bool Windowed() { return Display::isOpen() && !Display::headless(); }
+
+}  // namespace
+
+std::string_view FormatName(AdFormat format) {
+    switch (format) {
+        case AdFormat::Banner: return "banner";
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::RewardedVideo: return "rewarded video";
+    }
+    return "advert";
+}
+
+SimulatedAdsConfig SimulatedAdsConfig::FromSettings(const Settings& settings, std::string_view prefix) {
+    SimulatedAdsConfig c;
+    for (int i = 0; i < 3; ++i) {
+        SimulatedFormat& f = c.of(static_cast<AdFormat>(i));
+        const std::string base = std::string(prefix) + "." + kFormatKeys[i] + ".";
+        f.loadLatencySeconds = std::max(0.0f, settings.GetFloat(base + "loadLatencySeconds", f.loadLatencySeconds));
+        f.fillRate = std::clamp(settings.GetFloat(base + "fillRate", f.fillRate), 0.0f, 1.0f);
+        f.lengthSeconds = std::max(0.0f, settings.GetFloat(base + "lengthSeconds", f.lengthSeconds));
+    }
+    return c;
+}
+
+SimulatedFormat& SimulatedAdsConfig::of(AdFormat format) {
+    return format == AdFormat::Banner ? banner : format == AdFormat::Interstitial ? interstitial : rewardedVideo;
+}
+
+const SimulatedFormat& SimulatedAdsConfig::of(AdFormat format) const {
+    return const_cast<SimulatedAdsConfig*>(this)->of(format);
+}
+
+// ---------------------------------------------------------------- network
+
+SimulatedAdNetwork::SimulatedAdNetwork(std::string name, const SimulatedAdsConfig& config, Listener& listener)
+    : name_(std::move(name)), config_(config), listener_(listener) {
+    Runtime::Get().AddSystem(this);
+}
+
+SimulatedAdNetwork::~SimulatedAdNetwork() {
+    if (showing_.has) Cover(false);
+    if (overlay_) {
+        SimulatedAdOverlay* o = overlay_;
+        overlay_ = nullptr;
+        o->Detach();
+    }
+    Runtime::Get().RemoveSystem(this);
+}
+
+SimulatedAdNetwork::Slot* SimulatedAdNetwork::Find(AdFormat format, const std::string& id) {
+    auto it = slots_.find({Index(format), id});
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
+const SimulatedAdNetwork::Slot* SimulatedAdNetwork::Find(AdFormat format, const std::string& id) const {
+    auto it = slots_.find({Index(format), id});
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
+LoadOutcome SimulatedAdNetwork::DrawOutcome(AdFormat format) {
+    auto& forced = forced_[Index(format)];
+    if (!forced.empty()) {
+        const LoadOutcome o = forced.front();
+        forced.pop_front();
+        return o;
+    }
+    const float fill = config_.of(format).fillRate;
+    if (fill >= 1.0f) return LoadOutcome::Fill;
+    if (fill <= 0.0f) return LoadOutcome::NoFill;
+    return Random::value() < fill ? LoadOutcome::Fill : LoadOutcome::NoFill;
+}
+
+bool SimulatedAdNetwork::Request(AdFormat format, const std::string& id) {
+    ++requests_[Index(format)];
+    if (id.empty()) {
+        Post([this, format] { listener_.OnFailedToLoad(format, "", "no unit id"); });
+        return false;
+    }
+    Slot& slot = slots_[{Index(format), id}];
+    if (slot.state == SlotState::Loading) return false;
+    if (slot.state == SlotState::Loaded) {
+        // Asked again for what it holds: it says so again, so callers that
+        // cleared their ready flag on asking get it back.
+        Post([this, format, id] { listener_.OnLoaded(format, id); });
+        return false;
+    }
+    const LoadOutcome outcome = DrawOutcome(format);
+    slot.state = SlotState::Loading;
+    slot.readyAt = Time::unscaledTime() + config_.of(format).loadLatencySeconds;
+    slot.fills = outcome == LoadOutcome::Fill;
+    slot.stalled = outcome == LoadOutcome::Stall;
+    return true;
+}
+
+bool SimulatedAdNetwork::IsLoaded(AdFormat format, const std::string& id) const {
+    const Slot* s = Find(format, id);
+    return s && s->state == SlotState::Loaded;
+}
+
+bool SimulatedAdNetwork::IsLoading(AdFormat format, const std::string& id) const {
+    const Slot* s = Find(format, id);
+    return s && s->state == SlotState::Loading;
+}
+
+bool SimulatedAdNetwork::Show(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Banner) {
+        SetBannerVisible(id, true);
+        return IsLoaded(format, id);
+    }
+    if (showing_.has) {
+        Log::Info("ADS", name_ + ": " + std::string(FormatName(format)) + " " + id + " not shown: another advert is open");
+        return false;
+    }
+    Slot* slot = Find(format, id);
+    if (!slot || slot->state != SlotState::Loaded) {
+        Log::Info("ADS", name_ + ": " + std::string(FormatName(format)) + " " + id + " not shown: nothing loaded");
+        return false;
+    }
+    slot->state = SlotState::Empty;
+    ++shows_[Index(format)];
+    showing_ = {true, format, id, Time::unscaledTime() + config_.of(format).lengthSeconds, false};
+    Cover(true);
+    if (Windowed()) overlay_ = SimulatedAdOverlay::Create(*this, format == AdFormat::RewardedVideo, id);
+    Post([this, format, id] { listener_.OnOpened(format, id); });
+    return true;
+}
+
+void SimulatedAdNetwork::SetBannerVisible(const std::string& id, bool visible) {
+    if (Slot* s = Find(AdFormat::Banner, id)) s->visible = visible;
+}
+
+void SimulatedAdNetwork::DropBanner(const std::string& id) { slots_.erase({Index(AdFormat::Banner), id}); }
+
+bool SimulatedAdNetwork::IsBannerVisible(const std::string& id) const {
+    const Slot* s = Find(AdFormat::Banner, id);
+    return s && s->state == SlotState::Loaded && s->visible;
+}
+
+void SimulatedAdNetwork::ForceNextLoads(AdFormat format, LoadOutcome outcome, int count) {
+    for (int i = 0; i < count; ++i) forced_[Index(format)].push_back(outcome);
+}
+
+float SimulatedAdNetwork::showRemaining() const {
+    if (!showing_.has) return 0;
+    return static_cast<float>(std::max(0.0, showing_.endsAt - Time::unscaledTime()));
+}
+
+bool SimulatedAdNetwork::CloseShowing() {
+    if (!showing_.has) return false;
+    Close(true);
+    return true;
+}
+
+bool SimulatedAdNetwork::ClickShowing() {
+    if (!showing_.has) return false;
+    const AdFormat f = showing_.format;
+    const std::string id = showing_.id;
+    Post([this, f, id] { listener_.OnClicked(f, id); });
+    return true;
+}
+
+bool SimulatedAdNetwork::ClickBanner(const std::string& id) {
+    if (!IsBannerVisible(id)) return false;
+    Post([this, id] { listener_.OnClicked(AdFormat::Banner, id); });
+    return true;
+}
+
+void SimulatedAdNetwork::Close(bool byPlayer) {
+    const Showing s = showing_;
+    showing_ = {};
+    if (byPlayer && s.format == AdFormat::RewardedVideo && !s.paid)
+        Log::Info("ADS", name_ + ": rewarded video " + s.id + " closed before its end; no reward");
+    Cover(false);
+    if (overlay_) {
+        SimulatedAdOverlay* o = overlay_;
+        overlay_ = nullptr;
+        o->Detach();
+    }
+    Post([this, f = s.format, id = s.id] { listener_.OnClosed(f, id); });
+}
+
+void SimulatedAdNetwork::Cover(bool covered) {
+    // As an advert activity over a phone app: the app loses focus and its game
+    // clock stands still until the advert is gone.
+    InputEvent focus;
+    focus.kind = InputEvent::Kind::Focus;
+    focus.flag = !covered;
+    Runtime::Get().QueueInput(focus);
+    if (covered) {
+        savedTimeScale_ = Time::timeScale();
+        Time::SetTimeScale(0);
+    } else if (Time::timeScale() == 0) {
+        Time::SetTimeScale(savedTimeScale_);
+    }
+}
+
+void SimulatedAdNetwork::Post(std::function<void()> event) { pending_.push_back(std::move(event)); }
+
+void SimulatedAdNetwork::EndOfFrame() {
+    const double now = Time::unscaledTime();
+    for (auto& [key, slot] : slots_) {
+        if (slot.state != SlotState::Loading || slot.stalled || now + 1e-9 < slot.readyAt) continue;
+        const auto format = static_cast<AdFormat>(key.first);
+        const std::string id = key.second;
+        if (slot.fills) {
+            slot.state = SlotState::Loaded;
+            Post([this, format, id] { listener_.OnLoaded(format, id); });
+        } else {
+            slot.state = SlotState::Empty;
+            Post([this, format, id] { listener_.OnFailedToLoad(format, id, "no fill"); });
+        }
+    }
+    if (showing_.has && !showsStall_ && now + 1e-9 >= showing_.endsAt) {
+        if (showing_.format == AdFormat::RewardedVideo) {
+            showing_.paid = true;
+            ++rewardsPaid_;
+            Post([this, id = showing_.id] { listener_.OnRewarded(id); });
+        }
+        Close(false);
+    }
+    // Handlers may call back into the network (a new request on close).
+    while (!pending_.empty()) {
+        delivering_.clear();
+        std::swap(delivering_, pending_);
+        for (auto& e : delivering_) e();
+    }
+}
+
+bool SimulatedAdNetwork::HandleInput(const InputEvent& e) {
+    if (!showing_.has) return false;
+    switch (e.kind) {
+        case InputEvent::Kind::Pointer: return overlay_ == nullptr;
+        case InputEvent::Kind::Click:
+            if (overlay_ && (e.target == SimulatedAdOverlay::kCloseButton || e.target == SimulatedAdOverlay::kBody))
+                return false;
+            Log::Info("ADS", name_ + ": \"" + e.target + "\" not pressed: an advert covers the game");
+            return true;
+        case InputEvent::Kind::Slider: return true;
+        default: return false;
+    }
+}
+
+void SimulatedAdNetwork::OverlayGone(SimulatedAdOverlay* overlay) {
+    if (overlay_ == overlay) overlay_ = nullptr;
+}
+
+// ---------------------------------------------------------------- mediation
+
+SimulatedMediationSdk::SimulatedMediationSdk(const SimulatedAdsConfig& config)
+    : network_("mediation", config, *this) {}
+
+std::unique_ptr<SimulatedMediationSdk> SimulatedMediationSdk::FromSettings(const Settings& settings) {
+    return std::make_unique<SimulatedMediationSdk>(
+        SimulatedAdsConfig::FromSettings(settings, "ads.simulation.mediation"));
+}
+
+void SimulatedMediationSdk::LoadPlugins(const std::vector<std::string>& bannerIds,
+                                        const std::vector<std::string>& interstitialIds,
+                                        const std::vector<std::string>& rewardedVideoIds) {
+    calls_.push_back("LoadPlugins");
+    plugins_[0].insert(plugins_[0].end(), bannerIds.begin(), bannerIds.end());
+    plugins_[1].insert(plugins_[1].end(), interstitialIds.begin(), interstitialIds.end());
+    plugins_[2].insert(plugins_[2].end(), rewardedVideoIds.begin(), rewardedVideoIds.end());
+}
+
+bool SimulatedMediationSdk::HasPlugin(AdFormat format, const std::string& id) const {
+    const auto& list = plugins_[static_cast<int>(format)];
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+void SimulatedMediationSdk::Refuse(AdFormat format, const std::string& id, std::string_view what) {
+    Log::Warning("ADS", "mediation: " + std::string(what) + " " + std::string(FormatName(format)) + " " + id +
+                            ": no plug-in loaded for this unit id");
+}
+
+void SimulatedMediationSdk::RequestBanner(const std::string& adUnitId, BannerPosition position, int maxWidth,
+                                          int maxHeight) {
+    calls_.push_back("RequestBanner " + adUnitId);
+    lastBannerPosition_ = position;
+    lastBannerMaxSize_ = {maxWidth, maxHeight};
+    if (!HasPlugin(AdFormat::Banner, adUnitId)) return Refuse(AdFormat::Banner, adUnitId, "cannot request");
+    network_.Request(AdFormat::Banner, adUnitId);
+}
+
+void SimulatedMediationSdk::ShowBanner(const std::string& adUnitId, bool show) {
+    calls_.push_back((show ? "ShowBanner " : "HideBanner ") + adUnitId);
+    network_.SetBannerVisible(adUnitId, show);
+}
+
+void SimulatedMediationSdk::DestroyBanner(const std::string& adUnitId) {
+    calls_.push_back("DestroyBanner " + adUnitId);
+    network_.DropBanner(adUnitId);
+}
+
+void SimulatedMediationSdk::RequestInterstitial(const std::string& adUnitId, const std::string&,
+                                                const std::string&) {
+    calls_.push_back("RequestInterstitial " + adUnitId);
+    if (!HasPlugin(AdFormat::Interstitial, adUnitId))
+        return Refuse(AdFormat::Interstitial, adUnitId, "cannot request");
+    network_.Request(AdFormat::Interstitial, adUnitId);
+}
+
+void SimulatedMediationSdk::ShowInterstitial(const std::string& adUnitId) {
+    calls_.push_back("ShowInterstitial " + adUnitId);
+    network_.Show(AdFormat::Interstitial, adUnitId);
+}
+
+void SimulatedMediationSdk::RequestRewardedVideo(const std::string& adUnitId, const RewardedVideoRequest& request) {
+    calls_.push_back("RequestRewardedVideo " + adUnitId);
+    lastRewardedRequest_ = request;
+    if (!HasPlugin(AdFormat::RewardedVideo, adUnitId)) {
+        Refuse(AdFormat::RewardedVideo, adUnitId, "cannot request");
+        // The SDK answers every request: the caller's loading flag must clear.
+        OnFailedToLoad(AdFormat::RewardedVideo, adUnitId, "no plug-in");
+        return;
+    }
+    network_.Request(AdFormat::RewardedVideo, adUnitId);
+}
+
+void SimulatedMediationSdk::ShowRewardedVideo(const std::string& adUnitId, const std::string& customData) {
+    calls_.push_back("ShowRewardedVideo " + adUnitId);
+    lastCustomData_ = customData;
+    network_.Show(AdFormat::RewardedVideo, adUnitId);
+}
+
+bool SimulatedMediationSdk::IsInterstitialReady(const std::string& adUnitId) const {
+    return const_cast<SimulatedAdNetwork&>(network_).IsLoaded(AdFormat::Interstitial, adUnitId);
+}
+
+bool SimulatedMediationSdk::IsRewardedVideoReady(const std::string& adUnitId) const {
+    return const_cast<SimulatedAdNetwork&>(network_).IsLoaded(AdFormat::RewardedVideo, adUnitId);
+}
+
+void SimulatedMediationSdk::OnLoaded(AdFormat format, const std::string& id) {
+    switch (format) {
+        case AdFormat::Banner: onBannerLoaded.Raise(id); break;
+        case AdFormat::Interstitial: onInterstitialLoaded.Raise(id); break;
+        case AdFormat::RewardedVideo:
+            if (hooks_) hooks_->OnRewardedVideoLoaded(id);
+            onRewardedVideoLoaded.Raise(id);
+            break;
+    }
+}
+
+void SimulatedMediationSdk::OnFailedToLoad(AdFormat format, const std::string& id, const std::string& error) {
+    switch (format) {
+        case AdFormat::Banner: onBannerFailed.Raise(id, error); break;
+        case AdFormat::Interstitial: onInterstitialFailed.Raise(id, error); break;
+        case AdFormat::RewardedVideo:
+            if (hooks_) hooks_->OnRewardedVideoFailedToLoad(id, error);
+            onRewardedVideoFailed.Raise(id, error);
+            break;
+    }
+}
+
+void SimulatedMediationSdk::OnOpened(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Interstitial) onInterstitialShown.Raise(id);
+    if (format == AdFormat::RewardedVideo) onRewardedVideoShown.Raise(id);
+}
+
+void SimulatedMediationSdk::OnRewarded(const std::string& id) {
+    if (hooks_) hooks_->OnRewardedVideoReceivedReward(id, "bricks", 1.0f);
+    onRewardedVideoReceivedReward.Raise(id, "bricks", 1.0f);
+}
+
+void SimulatedMediationSdk::OnClosed(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Interstitial) onInterstitialDismissed.Raise(id);
+    if (format == AdFormat::RewardedVideo) {
+        if (hooks_) hooks_->OnRewardedVideoClosed(id);
+        onRewardedVideoClosed.Raise(id);
+    }
+}
+
+void SimulatedMediationSdk::OnClicked(AdFormat format, const std::string& id) {
+    switch (format) {
+        case AdFormat::Banner:
+            if (hooks_) hooks_->OnBannerClicked(id);
+            onBannerClicked.Raise(id);
+            break;
+        case AdFormat::Interstitial:
+            if (hooks_) hooks_->OnInterstitialClicked(id);
+            onInterstitialClicked.Raise(id);
+            break;
+        case AdFormat::RewardedVideo:
+            if (hooks_) hooks_->OnRewardedVideoClicked(id);
+            onRewardedVideoClicked.Raise(id);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- mobile ads
+
+namespace {
+
+class SimBannerView;
+class SimInterstitial;
+
+}  // namespace
+
+struct SimulatedMobileAdsSdk::Views {
+    std::vector<SimBannerView*> banners;
+    std::vector<SimInterstitial*> interstitials;
+    RewardBasedVideoAd* rewarded = nullptr;
+    std::unique_ptr<RewardBasedVideoAd> rewardedOwner;
+};
+
+namespace {
+
+class SimBannerView final : public BannerView {
+public:
+    SimBannerView(SimulatedMobileAdsSdk& sdk, std::string id) : sdk_(&sdk), id_(std::move(id)) {
+        sdk_->views().banners.push_back(this);
+    }
+    ~SimBannerView() override { Detach(); }
+    void LoadAd(const AdRequest& request) override {
+        if (!sdk_) return;
+        sdk_->NoteRequest(request);
+        sdk_->network().Request(AdFormat::Banner, id_);
+    }
+    void Show() override {
+        if (sdk_) sdk_->network().SetBannerVisible(id_, true);
+    }
+    void Hide() override {
+        if (sdk_) sdk_->network().SetBannerVisible(id_, false);
+    }
+    void Destroy() override {
+        if (sdk_) sdk_->network().DropBanner(id_);
+        Detach();
+    }
+    void Detach() {
+        if (!sdk_) return;
+        std::erase(sdk_->views().banners, this);
+        sdk_ = nullptr;
+    }
+    const std::string& id() const { return id_; }
+
+private:
+    SimulatedMobileAdsSdk* sdk_;
+    std::string id_;
+};
+
+class SimInterstitial final : public InterstitialAd {
+public:
+    SimInterstitial(SimulatedMobileAdsSdk& sdk, std::string id) : sdk_(&sdk), id_(std::move(id)) {
+        sdk_->views().interstitials.push_back(this);
+    }
+    ~SimInterstitial() override { Detach(); }
+    void LoadAd(const AdRequest& request) override {
+        if (!sdk_) return;
+        sdk_->NoteRequest(request);
+        sdk_->network().Request(AdFormat::Interstitial, id_);
+    }
+    bool IsLoaded() const override { return sdk_ && sdk_->network().IsLoaded(AdFormat::Interstitial, id_); }
+    void Show() override {
+        if (sdk_) sdk_->network().Show(AdFormat::Interstitial, id_);
+    }
+    void Destroy() override { Detach(); }
+    void Detach() {
+        if (!sdk_) return;
+        std::erase(sdk_->views().interstitials, this);
+        sdk_ = nullptr;
+    }
+    const std::string& id() const { return id_; }
+
+private:
+    SimulatedMobileAdsSdk* sdk_;
+    std::string id_;
+};
+
+class SimRewardBasedVideo final : public RewardBasedVideoAd {
+public:
+    explicit SimRewardBasedVideo(SimulatedMobileAdsSdk& sdk) : sdk_(sdk) {}
+    void LoadAd(const AdRequest& request, const std::string& adUnitId) override {
+        sdk_.NoteRequest(request);
+        id = adUnitId;
+        sdk_.network().Request(AdFormat::RewardedVideo, id);
+    }
+    bool IsLoaded() const override { return sdk_.network().IsLoaded(AdFormat::RewardedVideo, id); }
+    void Show() override { sdk_.network().Show(AdFormat::RewardedVideo, id); }
+    std::string id;
+
+private:
+    SimulatedMobileAdsSdk& sdk_;
+};
+
+}  // namespace
+
+SimulatedMobileAdsSdk::SimulatedMobileAdsSdk(const SimulatedAdsConfig& config)
+    : network_("mobile ads", config, *this), views_(std::make_unique<Views>()) {}
+
+SimulatedMobileAdsSdk::~SimulatedMobileAdsSdk() {
+    // Ad objects the game still holds stop talking to a gone SDK.
+    for (SimBannerView* b : std::vector<SimBannerView*>(views_->banners)) b->Detach();
+    for (SimInterstitial* i : std::vector<SimInterstitial*>(views_->interstitials)) i->Detach();
+}
+
+std::unique_ptr<SimulatedMobileAdsSdk> SimulatedMobileAdsSdk::FromSettings(const Settings& settings) {
+    return std::make_unique<SimulatedMobileAdsSdk>(SimulatedAdsConfig::FromSettings(settings, "ads.simulation.direct"));
+}
+
+std::unique_ptr<BannerView> SimulatedMobileAdsSdk::CreateBannerView(const std::string& adUnitId, AdSize,
+                                                                    BannerPosition) {
+    return std::make_unique<SimBannerView>(*this, adUnitId);
+}
+
+std::unique_ptr<InterstitialAd> SimulatedMobileAdsSdk::CreateInterstitial(const std::string& adUnitId) {
+    return std::make_unique<SimInterstitial>(*this, adUnitId);
+}
+
+RewardBasedVideoAd& SimulatedMobileAdsSdk::RewardBasedVideo() {
+    if (!views_->rewarded) {
+        views_->rewardedOwner = std::make_unique<SimRewardBasedVideo>(*this);
+        views_->rewarded = views_->rewardedOwner.get();
+    }
+    return *views_->rewarded;
+}
+
+void SimulatedMobileAdsSdk::OnLoaded(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Banner) {
+        for (SimBannerView* b : std::vector<SimBannerView*>(views_->banners))
+            if (b->id() == id) b->OnAdLoaded.Raise();
+    } else if (format == AdFormat::Interstitial) {
+        for (SimInterstitial* i : std::vector<SimInterstitial*>(views_->interstitials))
+            if (i->id() == id) i->OnAdLoaded.Raise();
+    } else {
+        RewardBasedVideo().OnAdLoaded.Raise();
+    }
+}
+
+void SimulatedMobileAdsSdk::OnFailedToLoad(AdFormat format, const std::string& id, const std::string& error) {
+    if (format == AdFormat::Banner) {
+        for (SimBannerView* b : std::vector<SimBannerView*>(views_->banners))
+            if (b->id() == id) b->OnAdFailedToLoad.Raise(error);
+    } else if (format == AdFormat::Interstitial) {
+        for (SimInterstitial* i : std::vector<SimInterstitial*>(views_->interstitials))
+            if (i->id() == id) i->OnAdFailedToLoad.Raise(error);
+    } else {
+        RewardBasedVideo().OnAdFailedToLoad.Raise(error);
+    }
+}
+
+void SimulatedMobileAdsSdk::OnOpened(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Interstitial) {
+        for (SimInterstitial* i : std::vector<SimInterstitial*>(views_->interstitials))
+            if (i->id() == id) i->OnAdOpening.Raise();
+    } else if (format == AdFormat::RewardedVideo) {
+        RewardBasedVideo().OnAdOpening.Raise();
+        RewardBasedVideo().OnAdStarted.Raise();
+    }
+}
+
+void SimulatedMobileAdsSdk::OnRewarded(const std::string&) { RewardBasedVideo().OnAdRewarded.Raise("bricks", 1.0f); }
+
+void SimulatedMobileAdsSdk::OnClosed(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Interstitial) {
+        for (SimInterstitial* i : std::vector<SimInterstitial*>(views_->interstitials))
+            if (i->id() == id) i->OnAdClosed.Raise();
+    } else if (format == AdFormat::RewardedVideo) {
+        RewardBasedVideo().OnAdClosed.Raise();
+    }
+}
+
+void SimulatedMobileAdsSdk::OnClicked(AdFormat format, const std::string& id) {
+    if (format == AdFormat::Banner) {
+        for (SimBannerView* b : std::vector<SimBannerView*>(views_->banners))
+            if (b->id() == id) b->OnAdOpening.Raise();
+    } else if (format == AdFormat::RewardedVideo) {
+        RewardBasedVideo().OnAdLeavingApplication.Raise();
+    }
+}
+
+}  // namespace bv::ads
