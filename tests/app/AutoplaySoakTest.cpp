@@ -2,12 +2,10 @@
 // every volley must end and no ball may ever leave the board.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
+#include "support/AppProcess.h"
 #include "support/RuntimeFixture.h"
 
 namespace bv::test {
@@ -23,18 +21,10 @@ TEST(AutoplaySoakTest, TwoThousandTurnsOverTheShippedLevelsAllEndAndLoseNoBall) 
     TempDir dir;
     // About 270 frames a turn, with a margin: the run stops at the frame budget.
     const long long frames = static_cast<long long>(kTurns) * 340;
-    const std::string cmd = std::string(BV_EXE_PATH) + " --headless --autoplay --level 1 --seed 11 --frames " +
-                            std::to_string(frames) + " --dump-state --data-dir " + dir.path().string() +
-                            " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    std::array<char, 65536> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    auto j = nlohmann::json::parse(out, nullptr, false);
+    ProcessResult run = RunApp("--headless --autoplay --level 1 --seed 11 --frames " + std::to_string(frames) +
+                               " --dump-state --data-dir " + dir.path().string());
+    ASSERT_EQ(run.code, 0);
+    auto j = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(j.is_object());
     const auto& a = j["autoplay"];
     EXPECT_GE(a["volleysFired"].get<int>(), kTurns);

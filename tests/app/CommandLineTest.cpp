@@ -1,15 +1,13 @@
 // The command line, the input script and the process's exit codes.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
 #include "app/InputScript.h"
+#include "support/AppProcess.h"
 #include "support/RuntimeFixture.h"
 
 namespace bv::test {
@@ -97,22 +95,7 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
     }
 }
 
-struct ProcessResult {
-    int code = -1;
-    std::string out;
-};
-
-ProcessResult RunExe(const std::string& args) {
-    ProcessResult r;
-    std::string cmd = std::string(BV_EXE_PATH) + " " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ProcessResult RunExe(const std::string& args) { return RunApp(args); }
 
 TEST(AppProcessTest, HeadlessRunWithDumpStatePrintsOneJsonObjectAndExitsZero) {
     TempDir dir;

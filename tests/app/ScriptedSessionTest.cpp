@@ -3,13 +3,11 @@
 // won, the video bonus is watched and Next is pressed.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
+#include "support/AppProcess.h"
 #include "support/RuntimeFixture.h"
 
 namespace bv::test {
@@ -53,17 +51,10 @@ TEST(ScriptedSessionTest, LoseContinueWinTakeTheBonusAndGoOn) {
                           << "{\"frame\":3000,\"click\":\"WatchVideo\"}\n"     // the tripled bonus
                           << "{\"frame\":4200,\"click\":\"ButtonNext\"}\n";
     const auto data = dir.path() / "data";
-    const std::string cmd = std::string(BV_EXE_PATH) + " --headless --seed 5 --level 1 --frames 4400 --dump-state" +
-                            " --levels " + levels.string() + " --input " + script.string() + " --data-dir " +
-                            data.string() + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    std::array<char, 65536> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto j = nlohmann::json::parse(out, nullptr, false);
+    ProcessResult run = RunApp("--headless --seed 5 --level 1 --frames 4400 --dump-state --levels " + levels.string() +
+                               " --input " + script.string() + " --data-dir " + data.string());
+    ASSERT_EQ(run.code, 0);
+    auto j = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(j.is_object());
 
     EXPECT_EQ(j["controller"]["levelPlaying"], 2) << "Next opened level 2";

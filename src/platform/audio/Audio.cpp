@@ -40,14 +40,14 @@ AudioState& State() {
 
 // Length from the file's own format, so it needs no device.
 float WavLength(const std::string& file) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &buffer, &length)) return -1;
+    if (!SDL_LoadWAV(file.c_str(), &wav, &buffer, &length)) return -1;
     SDL_FreeWAV(buffer);
-    const int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    if (bytesPerFrame <= 0 || spec.freq <= 0) return -1;
-    return static_cast<float>(length) / static_cast<float>(bytesPerFrame) / static_cast<float>(spec.freq);
+    const int bytesPerFrame = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
+    if (bytesPerFrame <= 0 || wav.freq <= 0) return -1;
+    return static_cast<float>(length) / static_cast<float>(bytesPerFrame) / static_cast<float>(wav.freq);
 }
 
 int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
