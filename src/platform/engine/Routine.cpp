@@ -13,10 +13,25 @@ namespace {
 constexpr std::size_t kGranule = 64;
 constexpr std::size_t kClasses = 32;  // up to 2 KiB
 
-std::array<std::vector<void*>, kClasses>& FreeLists() {
-    static std::array<std::vector<void*>, kClasses> lists;
-    return lists;
+// Frames still in the lists at exit go back to the heap; a frame freed after
+// that (a routine ended during static teardown) goes straight back too.
+constinit bool gFreeListsGone = false;  // trivially destructible: safe to read at exit
+
+struct FreeListSet {
+    std::array<std::vector<void*>, kClasses> lists;
+    ~FreeListSet() {
+        for (auto& list : lists)
+            for (void* frame : list) ::operator delete(frame);
+        gFreeListsGone = true;
+    }
+};
+
+FreeListSet& Set() {
+    static FreeListSet set;
+    return set;
 }
+
+std::array<std::vector<void*>, kClasses>& FreeLists() { return Set().lists; }
 
 std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
@@ -36,7 +51,7 @@ void* AllocateRoutineFrame(std::size_t size) {
 
 void FreeRoutineFrame(void* frame, std::size_t size) {
     const std::size_t c = ClassOf(size);
-    if (c >= kClasses) {
+    if (c >= kClasses || gFreeListsGone) {
         ::operator delete(frame);
         return;
     }
