@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, then runs the whole test suite twice: the normal build and the
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer (with leak checks) + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --with-sanitizers
@@ -10,5 +10,5 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo "== tests (release build)"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 echo "== tests (address and undefined-behaviour sanitizers)"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
