@@ -12,8 +12,10 @@
 #include "scenes/AdObjects.h"
 #include "scenes/HomePanels.h"
 #include "scenes/SceneIndex.h"
+#include "scenes/ShopPanel.h"
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
+#include "screens/HomeBuyBall.h"
 
 namespace bv {
 
@@ -44,6 +46,18 @@ void BuildHomeScene() {
                        SceneManager::LoadSceneAsync(scenes::kPlay);
                    },
                    caption, 60);
+
+    // The skin shop sits on its own canvas above the home screen.
+    Canvas* shopCanvas = ui::MakeCanvas("HomeShopCanvas", 5);
+    GameObject* shopRoot = nullptr;
+    GameObject* shopBox = ui::MakePanel("homeBuyBall", &shopCanvas->transform(), {900, 1400}, &shopRoot);
+    shopRoot->SetActive(false);
+    BuildShopPanel(shopRoot, shopBox);
+    Button* shopButton = ui::MakeButton("ButtonHomeShop", root, "ui/shop", {0, -330}, {130, 130}, nullptr);
+    auto* homeShop = shopButton->gameObject().AddComponent<HomeBuyBall>();
+    homeShop->button = shopButton;
+    homeShop->obj = shopRoot;
+
     BuildHomePanels(root);
 }
 

@@ -11,9 +11,11 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 #include "scenes/PausePanel.h"
+#include "scenes/ShopPanel.h"
 #include "scenes/SkillBar.h"
 #include "services/GotoGoolePlayStar.h"
 #include "scenes/UiBuild.h"
+#include "screens/ControlSound.h"
 #include "turn/ControlContinue.h"
 #include "turn/ControlEndgame.h"
 #include "turn/EndPanels.h"
@@ -121,7 +123,10 @@ void BuildPlayHud(PlayGameControll& c) {
     c.txtStage = ui::MakeText("txtStage", root, "Stage - 1", {0, kTopY}, {600, 80}, 56);
     c.txtStage->raycastTarget = false;
     ui::MakeButton("ButtonPause", root, "ui/pause", {-470, kTopY}, {96, 96}, [&c] { c.ButtonPause(); });
-    c.buyBallBtn = ui::MakeButton("ButtonShop", root, "ui/shop", {470, kTopY}, {96, 96}, [&c] { c.OpenShopSkin(); });
+    c.buyBallBtn = ui::MakeButton("ButtonShop", root, "ui/shop", {470, kTopY}, {96, 96}, [&c] {
+        ControlSound::Play(&ControlSound::PlaySoundButton);
+        c.OpenShopSkin();
+    });
     Image* barBack = ui::MakeImage("StarBar", root, "ui/bar_bg", {0, kBarY}, {640, 44});
     barBack->raycastTarget = false;
     c.imgRunStar = ui::MakeImage("imgRunStar", &barBack->transform(), "ui/bar_fill", {0, 0}, {640, 44});
@@ -204,8 +209,9 @@ void BuildPlayHud(PlayGameControll& c) {
                    [grade] { grade->GoToGrade(); }, "Rate", 52);
     ui::MakeButton("ButtonCloseStar", &gradeBox->transform(), "ui/button_grey", {-170, -170}, {280, 110},
                    [grade] { grade->CloseStar(); }, "Later", 48);
-    panel("buyBall", {900, 1400});
+    GameObject* buyBox = panel("buyBall", {900, 1400});
     c.buyBall = root_;
+    BuildShopPanel(c.buyBall, buyBox);
     auto* binder = panels->gameObject().AddComponent<EndPanelsBinder>();
     binder->endgame = c.panelEndgame;
     binder->continuePanel = c.panelContinue;

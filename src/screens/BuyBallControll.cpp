@@ -1,0 +1,156 @@
+#include "screens/BuyBallControll.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "actors/PoolerManager.h"
+#include "board/PlayGameControll.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "profile/AppInitInfo.h"
+#include "screens/BuyBullBrickNum.h"
+#include "screens/ControlSound.h"
+
+namespace bv {
+namespace {
+
+constexpr float kRefreshSeconds = 2.0f;
+
+// Items that have started, for the direct redraw after a press.
+std::vector<BuyBallControll*>& LiveItems() {
+    static std::vector<BuyBallControll*> items;
+    return items;
+}
+
+std::string JoinOwned() {
+    std::string text;
+    for (int32_t s : AppInitInfo::have_skin) {
+        if (!text.empty()) text += ",";
+        text += std::to_string(s);
+    }
+    return text;
+}
+
+}  // namespace
+
+int32_t BuyBallControll::Price(int32_t which) {
+    if (which >= 1 && which <= 5) return 800;
+    if (which >= 6 && which <= 9) return 900;
+    if (which >= 10 && which <= 15) return 1000;
+    return 0;
+}
+
+void BuyBallControll::Start() {
+    if (!buyBtn) {
+        Log::Warning("SHOP", "item \"" + gameObject().name() + "\" has no button; it stays inert");
+        return;
+    }
+    buyBtn->onClick.Subscribe([this] { BuyBall(); });
+    if (Transform* label = buyBtn->transform().Find("Text")) btnName = label->gameObject().GetComponent<Text>();
+    if (!btnName) Log::Warning("SHOP", "item \"" + gameObject().name() + "\" has no \"Text\" label");
+    started_ = true;
+    LiveItems().push_back(this);
+    SetButtonState();
+}
+
+void BuyBallControll::Update() {
+    if (!AppInitInfo::updateButton) return;
+    SetButtonState();
+    // One pending clear per item is enough: they all land 2 s after the first sight.
+    if (!clearPending_) {
+        clearPending_ = true;
+        StartRoutine(ClearUpdateButton());
+    }
+}
+
+void BuyBallControll::OnDestroy() {
+    auto& items = LiveItems();
+    items.erase(std::remove(items.begin(), items.end(), this), items.end());
+}
+
+Routine BuyBallControll::ClearUpdateButton() {
+    co_await WaitSeconds(kRefreshSeconds);
+    clearPending_ = false;
+    AppInitInfo::updateButton = false;
+}
+
+void BuyBallControll::SetButtonState() {
+    if (whichBall == AppInitInfo::skin) {
+        if (btnName) btnName->text = "USING";
+        SetSprite(Resources::LoadSprite("Skin/using_bg"));
+        return;
+    }
+    if (whichBall < 1 || whichBall > 15) return;
+    if (IsAready(whichBall)) {
+        if (btnName) btnName->text = "USE";
+        SetSprite(Resources::LoadSprite("Skin/have_ball_bg"));
+        return;
+    }
+    // Skin 1 is owned from the first launch: it has no price to show.
+    if (whichBall == 1) return;
+    if (btnName) btnName->text = std::to_string(Price(whichBall));
+    SetSprite(Resources::LoadSprite("Skin/buy_ball_bg"));
+}
+
+bool BuyBallControll::IsAready(int32_t which) {
+    const auto& owned = AppInitInfo::have_skin;
+    return std::find(owned.begin(), owned.end(), which) != owned.end();
+}
+
+void BuyBallControll::SetSprite(const Sprite* sprite) {
+    if (!buyBtn || !sprite) return;
+    if (auto* image = buyBtn->gameObject().GetComponent<Image>()) image->sprite = sprite;
+}
+
+void BuyBallControll::BuyBall() {
+    ControlSound::Play(&ControlSound::PlaySoundButton);
+    if (whichBall == AppInitInfo::skin) return;
+
+    PlayerPrefs& prefs = PlayerPrefs::Instance();
+    if (whichBall >= 1 && whichBall <= 15) {
+        const int32_t price = Price(whichBall);
+        if (IsAready(whichBall)) {
+            AppInitInfo::skin = whichBall;
+            prefs.SetInt(AppInitInfo::BALL_SKIN, AppInitInfo::skin);
+        } else if (AppInitInfo::bricks >= price) {
+            AppInitInfo::skin = whichBall;
+            prefs.SetInt(AppInitInfo::BALL_SKIN, AppInitInfo::skin);
+            AppInitInfo::bricks -= price;
+            prefs.SetInt(AppInitInfo::BRICK_NUMBER, AppInitInfo::bricks);
+            UpDateBrickNum();
+        }
+    } else {
+        Log::Warning("SHOP", "item \"" + gameObject().name() + "\" sells skin " + std::to_string(whichBall) +
+                                 ", not 1 to 15; nothing bought");
+    }
+
+    AppInitInfo::updateButton = true;
+    RedrawAll();
+    if (PoolerManager* pools = PoolerManager::Instance) {
+        // Rebuilding adds ten balls that are never freed: only do it when the
+        // pool does not already carry the skin in use.
+        const std::string_view path = PoolerManager::SkinPath(AppInitInfo::skin);
+        if (path.empty() || PoolerManager::ballSprite != Resources::LoadSprite(path)) pools->ChangeBallSkin();
+    }
+    if (PlayGameControll* play = PlayGameControll::instane) play->ChangeBallSkin();
+}
+
+void BuyBallControll::UpDateBrickNum() {
+    BuyBullBrickNum::updateNum = true;
+    AppInitInfo::have_skin.push_back(whichBall);
+    // Written from the list itself, which always starts with skin 1, so the
+    // stored text cannot drift from what the player owns.
+    PlayerPrefs::Instance().SetString(AppInitInfo::HAVE_BALL_SKIN, JoinOwned());
+}
+
+void BuyBallControll::RedrawAll() {
+    for (BuyBallControll* item : LiveItems()) item->SetButtonState();
+}
+
+}  // namespace bv
