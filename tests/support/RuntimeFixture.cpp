@@ -1,7 +1,6 @@
 #include "support/RuntimeFixture.h"
 
 #include <chrono>
-#include <random>
 
 #include "platform/engine/Input.h"
 #include "platform/engine/Runtime.h"
@@ -11,20 +10,6 @@
 #include "platform/services/Clock.h"
 
 namespace bv::test {
-
-TempDir::TempDir() {
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        path_ = base / ("bv-test-" + std::to_string(rd()) + std::to_string(rd()));
-        if (std::filesystem::create_directory(path_)) break;
-    }
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 void RuntimeFixture::SetUp() {
     data_ = std::make_unique<TempDir>();

@@ -8,21 +8,12 @@
 #include <string>
 
 #include "platform/engine/Math.h"
+#include "support/TempDataDir.h"
 
 namespace bv::test {
 
 // A temporary folder removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = TempDataDir;
 
 class RuntimeFixture : public ::testing::Test {
 protected:

@@ -9,7 +9,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 
 namespace bv::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/engine/Log.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 
 namespace bv {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 
 namespace bv {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsTransaction.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 
 namespace bv {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/engine/Log.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 
 namespace bv {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Display.h"
 #include "platform/render/Screen.h"

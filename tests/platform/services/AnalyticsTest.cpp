@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/engine/Log.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 #include "platform/services/Clock.h"
 
 namespace bv {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/engine/Log.h"
-#include "platform/prefs/TempDataDir.h"
+#include "support/TempDataDir.h"
 #include "platform/services/Settings.h"
 
 namespace bv {

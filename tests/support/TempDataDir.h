@@ -23,6 +23,7 @@ public:
     TempDataDir& operator=(const TempDataDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
 private:
