@@ -43,6 +43,7 @@ protected:
         if (!c) return;
         TrackVolley(*c);
         if (Showing(c->panelContinue)) return AnswerContinue();
+        answeredOffer_ = false;
         if (Showing(c->panelGrade)) return Press("ButtonCloseStar");
         if (Showing(c->panelEndgame)) return AtEndPanel(*c);
         const std::string outcome = EndPanels::OutcomeName();
@@ -89,8 +90,11 @@ private:
     }
 
     void AnswerContinue() {
+        // One answer per offer: the panel stays up behind the video it starts.
+        if (answeredOffer_) return;
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
+        answeredOffer_ = true;
         if (Random::Range(0, 2) == 0) {
             ++gStats.continuesTaken;
             Click("ButtonContinue");
@@ -164,6 +168,7 @@ private:
     int wait_ = kThinkFrames;
     int panelWait_ = kPanelFrames;
     bool endCounted_ = false;
+    bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;
 };

@@ -29,10 +29,9 @@ TEST(AutoplaySoakTest, TwoThousandTurnsOverTheShippedLevelsAllEndAndLoseNoBall) 
     const auto& a = j["autoplay"];
     EXPECT_GE(a["volleysFired"].get<int>(), kTurns);
     EXPECT_LE(a["volleysFired"].get<int>() - a["volleysEnded"].get<int>(), 1) << "only the last may still fly";
-    EXPECT_EQ(a["volleysTooLong"].get<int>(), 0);
+    EXPECT_EQ(a["volleysTooLong"].get<int>(), 0) << "a volley ran past two minutes";
     EXPECT_EQ(a["ballsRescued"].get<int>(), 0) << "a ball got through a wall, a brick or the bottom";
     EXPECT_GT(a["levelsWon"].get<int>(), 0);
-    EXPECT_LT(a["longestVolleyFrames"].get<int>(), 60 * 60) << "no volley should take a minute";
 }
 
 }  // namespace

@@ -46,11 +46,13 @@ def starting_balls(level):
 
 def hardness(level):
     """Brick number as a multiple of the balls the player has."""
-    m = 1.0 + 0.85 * progress(level)
+    # Playtests with the autoplay bot stalled on the steeper curve (1.0 to
+    # 1.85); this one keeps a clear rise without walls.
+    m = 0.75 + 0.55 * progress(level)
     if level % 10 == 0:
-        m += 0.2           # a tougher level closes every ten
+        m += 0.1           # a tougher level closes every ten
     elif level % 10 == 1:
-        m -= 0.15          # and a lighter one follows it
+        m -= 0.1           # and a lighter one follows it
     return m
 
 
