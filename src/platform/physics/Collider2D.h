@@ -4,6 +4,7 @@
 // notices static and kinematic colliders too) and calls OnTriggerEnter2D on
 // both sides once per new overlap. Sizes are in local units, scaled by the
 // object's world scale when the collider joins the world.
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -50,6 +51,9 @@ public:
     bool GetBounds(Vector2& min, Vector2& max) const;
     // True while the collider is in the world (active and enabled).
     bool inWorld() const { return !fixtures_.empty(); }
+    // Creation order of colliders: overlap events are dispatched in this order,
+    // never in memory-address order, so a seeded run replays the same way.
+    uint64_t serial() const { return serial_; }
 
     std::string_view TypeName() const override { return "Collider2D"; }
 
@@ -66,6 +70,8 @@ private:
     void RuntimeAttach() override;
     void RuntimeDetach() override;
 
+    static inline uint64_t nextSerial_ = 1;
+    uint64_t serial_ = nextSerial_++;
     bool isTrigger_ = false;
     Vector2 offset_{};
     PhysicsMaterial2D material_{};

@@ -36,7 +36,12 @@ struct ContactEvent {
 struct TriggerPair {
     Collider2D* trigger;
     Collider2D* other;
-    auto operator<=>(const TriggerPair&) const = default;
+    // By creation order, not by address (see Collider2D::serial).
+    bool operator<(const TriggerPair& o) const {
+        if (trigger->serial() != o.trigger->serial()) return trigger->serial() < o.trigger->serial();
+        return other->serial() < o.other->serial();
+    }
+    bool operator==(const TriggerPair& o) const { return trigger == o.trigger && other == o.other; }
 };
 
 }  // namespace
