@@ -108,6 +108,21 @@ TEST(AppProcessTest, HeadlessRunWithDumpStatePrintsOneJsonObjectAndExitsZero) {
     EXPECT_TRUE(j.contains("prefs"));
 }
 
+TEST(AppProcessTest, TheSameSeedReplaysTheSameGame) {
+    auto run = [](const char* seed) {
+        TempDir dir;
+        ProcessResult r = RunExe(std::string("--headless --autoplay --level 9 --frames 6000 --dump-state --seed ") +
+                                 seed + " --data-dir " + dir.path().string());
+        EXPECT_EQ(r.code, 0);
+        auto j = nlohmann::json::parse(r.out, nullptr, false);
+        return j.is_object() ? nlohmann::json{j["controller"], j["board"], j["autoplay"]} : nlohmann::json{};
+    };
+    const auto first = run("9");
+    ASSERT_FALSE(first.is_null());
+    EXPECT_EQ(run("9"), first);
+    EXPECT_NE(run("10"), first) << "a different seed plays differently";
+}
+
 TEST(AppProcessTest, UsageErrorsExitNonZero) {
     EXPECT_EQ(RunExe("--frames").code, 2);
     EXPECT_EQ(RunExe("--no-such-flag").code, 2);
