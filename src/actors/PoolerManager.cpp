@@ -103,6 +103,11 @@ void PoolerManager::SetSprite(const Sprite* sprite) {
     pool->Initialize();
 }
 
+void PoolerManager::ResetBoard() {
+    OffAllObject();
+    transform().SetPosition({0, 0, 0});
+}
+
 void PoolerManager::OffAllObject() {
     for (Transform* child : transform().children())
         if (auto* pool = child->gameObject().GetComponent<ObjectPooler>()) pool->DisableAllObject();

@@ -51,6 +51,9 @@ public:
     void ChangeBallSkin();
     void SetSprite(const Sprite* sprite);
     void OffAllObject();
+    // Every pooled object home and the board root back at the origin: what
+    // leaving or restarting a level does before the next one is built.
+    void ResetBoard();
 
     // The 15 skin sprites by skin number (1-based); empty outside 1..15.
     static std::string_view SkinPath(int skin);

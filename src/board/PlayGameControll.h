@@ -45,6 +45,9 @@ public:
 
     // Back to the values of a fresh process (tests and a new run).
     static void ResetStatics();
+    // totalBall = the starting balls of `level`; false (nothing changed) when
+    // the starting-ball list has no entry for it.
+    static bool ResetBallsFor(int level);
 
     // ---- level state
     bool isMoveUp = false;

@@ -52,6 +52,12 @@ void PlayGameControll::ResetStatics() {
     BallControll::ResetStatics();
 }
 
+bool PlayGameControll::ResetBallsFor(int level) {
+    if (level < 1 || level > static_cast<int>(startBalls.size())) return false;
+    totalBall = startBalls[static_cast<size_t>(level - 1)];
+    return true;
+}
+
 void PlayGameControll::Awake() {
     keysDim = &keys;
     valuesDim = &values;

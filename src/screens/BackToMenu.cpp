@@ -17,12 +17,9 @@ void BackToMenu::ButtonYes() {
     Time::SetTimeScale(1);
     OM_AdManager::ShowIntertitial();
     ControlSound::Play(&ControlSound::PlaySoundButton);
-    if (PoolerManager* pools = PoolerManager::Instance) {
-        pools->OffAllObject();
-        // The board root outlives the screen; a level left after the board
-        // moved down must not place the next play screen's rows lower.
-        pools->transform().SetPosition({0, 0, 0});
-    }
+    // The board root outlives the screen; a level left after the board moved
+    // down must not place the next play screen's rows lower.
+    if (PoolerManager* pools = PoolerManager::Instance) pools->ResetBoard();
     SceneManager::LoadScene(scenes::kHome);
 }
 

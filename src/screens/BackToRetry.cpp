@@ -19,14 +19,9 @@ void BackToRetry::ButYes() {
     Time::SetTimeScale(1);
     OM_AdManager::ShowIntertitial();
     ControlSound::Play(&ControlSound::PlaySoundButton);
-    if (PoolerManager* pools = PoolerManager::Instance) {
-        pools->OffAllObject();
-        pools->transform().SetPosition({0, 0, 0});
-    }
+    if (PoolerManager* pools = PoolerManager::Instance) pools->ResetBoard();
     const int level = PlayGameControll::levelPlaying;
-    if (level >= 1 && level <= static_cast<int>(PlayGameControll::startBalls.size()))
-        PlayGameControll::totalBall = PlayGameControll::startBalls[static_cast<size_t>(level - 1)];
-    else
+    if (!PlayGameControll::ResetBallsFor(level))
         Log::Warning("LEVEL", "restart of level " + std::to_string(level) +
                                   ": no starting-ball entry; the ball count is kept");
     if (PlayGameControll* c = PlayGameControll::instane) c->StartPlay();

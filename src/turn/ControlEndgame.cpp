@@ -91,10 +91,7 @@ Routine ControlEndgame::AnimStar() {
 }
 
 void ControlEndgame::ClearBoard() {
-    if (PoolerManager* pools = PoolerManager::Instance) {
-        pools->transform().SetPosition({0, 0, 0});
-        pools->OffAllObject();
-    }
+    if (PoolerManager* pools = PoolerManager::Instance) pools->ResetBoard();
 }
 
 void ControlEndgame::ButtonNext() {
@@ -109,9 +106,7 @@ void ControlEndgame::ButtonNext() {
     } else {
         PlayGameControll::levelPlaying = next;
     }
-    if (PlayGameControll::levelPlaying >= 1 &&
-        PlayGameControll::levelPlaying <= static_cast<int>(PlayGameControll::startBalls.size()))
-        PlayGameControll::totalBall = PlayGameControll::startBalls[static_cast<size_t>(PlayGameControll::levelPlaying - 1)];
+    PlayGameControll::ResetBallsFor(PlayGameControll::levelPlaying);
     float d = 0;
     if (AfterPlacement()) {
         PlayGameControll* c = PlayGameControll::instane;
@@ -125,9 +120,7 @@ void ControlEndgame::ButtonNext() {
 void ControlEndgame::ButtonRetry() {
     ControlSound::Play(&ControlSound::PlaySoundButton);
     ClearBoard();
-    const int level = PlayGameControll::levelPlaying;
-    if (level >= 1 && level <= static_cast<int>(PlayGameControll::startBalls.size()))
-        PlayGameControll::totalBall = PlayGameControll::startBalls[static_cast<size_t>(level - 1)];
+    PlayGameControll::ResetBallsFor(PlayGameControll::levelPlaying);
     float d = 0;
     if (AfterPlacement()) {
         OM_AdManager::ShowIntertitial();
