@@ -40,6 +40,28 @@ bool HasBallsToFire(PlayGameControll& c) {
     return false;
 }
 
+// What both release paths do: hide the aim, swap the shooting controls for
+// the recall button, reset the volley counters and start the launcher.
+void LaunchVolley(PlayGameControll& c) {
+    HideLines(c);
+    c.endTurn = false;
+    Show(c.groupBallComeBack, true);
+    Show(c.groupShootBall, false);
+    if (c.txtSllBallStart) c.txtSllBallStart->gameObject().SetActive(false);
+    Show(c.dangreous, false);
+    c.StartRoutine(c.Duplicated());
+    c.posSpawnBall = c.posBallFirst;
+    c.totalBallNow = PlayGameControll::totalBall;
+    c.previousTime = Time::time();
+    Show(c.ballDim, false);
+    c.ballShooted = 0;
+    c.ballEnd = false;
+    BallControll::ballEnd = 0;
+    BallControll::ballEndShow = 0;
+    c.shotBall = true;
+    c.StartRoutine(c.ShootBall());
+}
+
 }  // namespace
 
 void PlayGameControll::PointerUp() {
@@ -48,23 +70,7 @@ void PlayGameControll::PointerUp() {
     if (!HasBallsToFire(*this)) return;
     hintAddButton();
     if (buyBallBtn) buyBallBtn->interactable = false;
-    HideLines(*this);
-    endTurn = false;
-    Show(groupBallComeBack, true);
-    Show(groupShootBall, false);
-    if (txtSllBallStart) txtSllBallStart->gameObject().SetActive(false);
-    Show(dangreous, false);
-    StartRoutine(Duplicated());
-    posSpawnBall = posBallFirst;
-    totalBallNow = totalBall;
-    previousTime = Time::time();
-    Show(ballDim, false);
-    ballShooted = 0;
-    ballEnd = false;
-    BallControll::ballEnd = 0;
-    BallControll::ballEndShow = 0;
-    shotBall = true;
-    StartRoutine(ShootBall());
+    LaunchVolley(*this);
 }
 
 void PlayGameControll::OnPointerUp() {
@@ -72,23 +78,7 @@ void PlayGameControll::OnPointerUp() {
     shootBySlider = false;
     if (!HasBallsToFire(*this)) return;
     // The slider path leaves the add-balls and shop buttons as they are.
-    BallControll::ballEnd = 0;
-    BallControll::ballEndShow = 0;
-    HideLines(*this);
-    endTurn = false;
-    Show(groupBallComeBack, true);
-    Show(groupShootBall, false);
-    if (txtSllBallStart) txtSllBallStart->gameObject().SetActive(false);
-    Show(dangreous, false);
-    StartRoutine(Duplicated());
-    ballShooted = 0;
-    ballEnd = false;
-    shotBall = true;
-    posSpawnBall = posBallFirst;
-    totalBallNow = totalBall;
-    previousTime = Time::time();
-    Show(ballDim, false);
-    StartRoutine(ShootBall());
+    LaunchVolley(*this);
 }
 
 Routine PlayGameControll::ShootBall() {
