@@ -14,6 +14,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "support/KillableChild.h"
 #include "support/RuntimeFixture.h"
 
 namespace bv::test {
@@ -44,52 +45,19 @@ std::vector<std::string> Split(const std::string& text) {
     return out;
 }
 
-// A child that saves in a loop and acknowledges each finished save on a pipe.
-class Saver {
+// A child that saves in a loop and acknowledges each finished save.
+class Saver : public KillableChild {
 public:
-    explicit Saver(const std::filesystem::path& dataDir) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            close(fds[0]);
-            if (!PlayerPrefs::Instance().Open(dataDir)) _exit(2);
-            auto* c = GameObject::Create("PlayGameControll", false)->AddComponent<PlayGameControll>();
-            for (int i = 0;; ++i) {
-                FillFor(*c, 1 + i % 60);
-                c->SaveGame();
-                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
-            }
-        }
-        close(fds[1]);
-        readFd_ = fds[0];
-    }
-    ~Saver() {
-        if (pid_ > 0) Kill();
-        close(readFd_);
-    }
-    bool NextAck() {
-        int value = 0;
-        size_t got = 0;
-        while (got < sizeof value) {
-            ssize_t n = read(readFd_, reinterpret_cast<char*>(&value) + got, sizeof value - got);
-            if (n <= 0) return false;
-            got += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    bool Kill() {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int readFd_ = -1;
+    explicit Saver(const std::filesystem::path& dataDir)
+        : KillableChild([&](const Ack& ack) {
+              if (!PlayerPrefs::Instance().Open(dataDir)) _exit(2);
+              auto* c = GameObject::Create("PlayGameControll", false)->AddComponent<PlayGameControll>();
+              for (int i = 0;; ++i) {
+                  FillFor(*c, 1 + i % 60);
+                  c->SaveGame();
+                  ack(i);
+              }
+          }) {}
 };
 
 using SavedGameCrash = RuntimeFixture;
@@ -102,7 +70,7 @@ TEST_F(SavedGameCrash, KilledAtRandomTheSaveIsAlwaysWhole) {
         {
             Saver saver(dataDir());
             const int saves = std::uniform_int_distribution<int>(1, 40)(rng);
-            for (int n = 0; n < saves; ++n) ASSERT_TRUE(saver.NextAck()) << "the saver ended early";
+            for (int n = 0; n < saves; ++n) ASSERT_TRUE(saver.NextAck().has_value()) << "the saver ended early";
             usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
             ASSERT_TRUE(saver.Kill());
         }

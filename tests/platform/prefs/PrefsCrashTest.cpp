@@ -12,64 +12,23 @@
 
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsTransaction.h"
+#include "support/KillableChild.h"
 #include "support/TempDataDir.h"
 
 namespace bv {
 namespace {
 
-// A forked writer that reports progress as ints on a pipe. The child never returns
-// into the test runner: it ends with _exit or by the parent's SIGKILL.
-class Writer {
+// A forked writer on its own store, killed by the test.
+class Writer : public test::KillableChild {
 public:
-    using Body = std::function<void(PlayerPrefs&, const std::function<void(int)>& ack)>;
+    using Body = std::function<void(PlayerPrefs&, const Ack& ack)>;
 
-    Writer(const std::filesystem::path& dataDir, const Body& body) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            close(fds[0]);
-            PlayerPrefs prefs;
-            if (!prefs.Open(dataDir)) _exit(2);
-            body(prefs, [fd = fds[1]](int value) {
-                if (write(fd, &value, sizeof value) != sizeof value) _exit(3);
-            });
-            _exit(0);
-        }
-        close(fds[1]);
-        readFd_ = fds[0];
-    }
-
-    ~Writer() {
-        if (pid_ > 0) Kill();
-        close(readFd_);
-    }
-
-    // The next acknowledgement, or nullopt once the child is gone.
-    std::optional<int> NextAck() {
-        int value = 0;
-        std::size_t got = 0;
-        while (got < sizeof value) {
-            ssize_t n = read(readFd_, reinterpret_cast<char*>(&value) + got, sizeof value - got);
-            if (n <= 0) return std::nullopt;
-            got += static_cast<std::size_t>(n);
-        }
-        return value;
-    }
-
-    // SIGKILL, then reap; true when the child died of that signal.
-    bool Kill() {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int readFd_ = -1;
+    Writer(const std::filesystem::path& dataDir, const Body& body)
+        : KillableChild([&](const Ack& ack) {
+              PlayerPrefs prefs;
+              if (!prefs.Open(dataDir)) _exit(2);
+              body(prefs, ack);
+          }) {}
 };
 
 std::string Key(char prefix, int i) { return prefix + std::to_string(i); }
