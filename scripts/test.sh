@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --with-sanitizers
 
-jobs=$(nproc)
+# BV_JOBS caps parallel compiles and tests (several builds sharing one machine).
+jobs=${BV_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo "== tests (release build)"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
