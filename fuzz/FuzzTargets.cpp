@@ -14,6 +14,8 @@ constexpr Target kTargets[] = {
     {"input_script_line", &InputScriptLine},
     {"settings_json", &SettingsJson},
     {"remote_settings_json", &RemoteSettingsJson},
+    {"update_check_answer", &UpdateCheckAnswer},
+    {"address_check", &AddressCheck},
 };
 
 }  // namespace

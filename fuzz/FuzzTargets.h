@@ -36,5 +36,7 @@ std::string OwnedSkins(std::string_view input);
 std::string InputScriptLine(std::string_view input);
 std::string SettingsJson(std::string_view input);
 std::string RemoteSettingsJson(std::string_view input);
+std::string UpdateCheckAnswer(std::string_view input);
+std::string AddressCheck(std::string_view input);
 
 }  // namespace bv::fuzz
