@@ -110,7 +110,7 @@ bool Settings::LoadText(std::string_view json, std::string_view source) {
     Json parsed;
     try {
         parsed = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // bad syntax, or a number beyond double range
         Log::Error(kTag, impl_->source + ": " + error.what() + "; every setting takes its default");
         return false;
     }
