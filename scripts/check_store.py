@@ -99,6 +99,22 @@ def check_save(store, levels_dir):
     return problems
 
 
+def check_analytics(data_dir):
+    """Every event line the game appended is whole: a kill must not leave half a
+    line for the next run to write after."""
+    path = data_dir / "analytics.jsonl"
+    if not path.is_file():
+        return []
+    for number, line in enumerate(path.read_bytes().split(b"\n"), 1):
+        if not line:
+            continue
+        try:
+            json.loads(line)
+        except ValueError:
+            return [f"analytics.jsonl line {number} is not a whole JSON object"]
+    return []
+
+
 def check_resume(store, dump, level):
     """A relaunch on `level` that the resume rule sends to the saved game must
     show exactly that save."""
@@ -170,7 +186,7 @@ def main():
         for p in problems:
             print(f"unreadable: {p}")
         return 2 if problems else 0
-    problems = check_save(store, args.levels)
+    problems = check_save(store, args.levels) + check_analytics(args.data_dir)
     if not problems and args.resumed:
         try:
             dump = json.loads(args.resumed.read_text())
