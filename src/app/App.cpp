@@ -16,6 +16,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/AnalyticsUpload.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
@@ -79,6 +80,7 @@ int RunApp(const CommandLine& options) {
     Settings::Instance().Load(Resources::assetsDir() / "config" / "settings.json");
     Analytics::Instance().Open(dataDir);
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
+    AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
@@ -130,6 +132,7 @@ int RunApp(const CommandLine& options) {
     Display::Close();
     Audio::Shutdown();
     RemoteConfig::Instance().Stop();
+    AnalyticsUpload::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     return code;

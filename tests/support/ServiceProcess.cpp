@@ -79,6 +79,7 @@ bool ServiceProcess::Start(const Config& config) {
 
 bool ServiceProcess::Stop() {
     if (pid_ <= 0) return false;
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -91,6 +92,14 @@ void ServiceProcess::Kill() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void ServiceProcess::Pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void ServiceProcess::Resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 int ServiceProcess::RunToExit(const std::vector<std::string>& args) {

@@ -31,6 +31,9 @@ public:
     // SIGTERM and wait; true when it exited with code 0.
     bool Stop();
     void Kill();
+    // SIGSTOP / SIGCONT: a service that hangs, with its connections open.
+    void Pause();
+    void Resume();
     bool running() const { return pid_ > 0; }
 
     const std::string& readyLine() const { return ready_; }
