@@ -6,7 +6,7 @@
 //
 //     {
 //       "packageId": "com.brickvolley.game",
-//       "update": { "version": "0.1.1", "notes": ["..."], "url": "market://details?id=..." },
+//       "update": { "version": "1.0.6", "notes": ["..."], "url": "market://details?id=..." },
 //       "remoteSettings": { "display_home_ads": true, "inters_ads_before_ratio": 50, ... },
 //       "promotion": {
 //         "pictureBase": "",            // empty: the address the request came to
@@ -32,7 +32,7 @@ struct PromoItem {
 
 struct ServiceConfig {
     std::string packageId = "com.brickvolley.game";
-    std::string updateVersion = "0.1.1";
+    std::string updateVersion = "1.0.6";
     std::vector<std::string> updateNotes;
     std::string updateUrl;
     std::string remoteSettingsJson;  // a JSON object, as text

@@ -25,7 +25,7 @@ TEST_F(ServiceAnswersTest, UpdateCheckAnswersWithTheConfiguredVersionOverTls) {
     ASSERT_TRUE(doc.is_object());
     ASSERT_TRUE(doc["d"].is_object());
     const Json& d = doc["d"];
-    EXPECT_EQ(d["upd_ver"], "0.1.1");
+    EXPECT_EQ(d["upd_ver"], "1.0.6");
     ASSERT_TRUE(d["upd_logs"].is_array());
     EXPECT_FALSE(d["upd_logs"].empty());
     EXPECT_TRUE(d["upd_url"].is_string());
@@ -224,7 +224,7 @@ TEST_F(ServiceAnswersTest, ABrokenConfigFileServesTheDefaultsAndIsLeftAlone) {
     ASSERT_TRUE(service.Stop());
     std::ofstream(dir / "service.json") << "{ not json";
     ASSERT_TRUE(service.Start(dir.path()));
-    EXPECT_EQ(ParseBody(Https().Get(std::string("/index.php/info?id=") + kPackage))["d"]["upd_ver"], "0.1.1");
+    EXPECT_EQ(ParseBody(Https().Get(std::string("/index.php/info?id=") + kPackage))["d"]["upd_ver"], "1.0.6");
     std::ifstream in(dir / "service.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{ not json");
 }
