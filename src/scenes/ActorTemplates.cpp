@@ -1,5 +1,7 @@
 #include "scenes/ActorTemplates.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,14 +101,45 @@ std::vector<Vector2> TrianglePoints(BrickShape shape) {
     return {c, {-c.x, c.y}, {c.x, -c.y}};
 }
 
+constexpr std::array<Vector2, 4> kSquarePoints{{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}};
+
+// What the aim ray sees of a brick: its shape grown by a ball's radius, so the
+// ray stops where a ball's centre stands when it touches the brick (and no
+// ray slips through a gap a ball cannot). Each corner is cut flat between the
+// two grown edges: at most 8 points for a square, 6 for a triangle.
+std::vector<Vector2> GrownByBall(std::span<const Vector2> points) {
+    Vector2 centre{};
+    for (Vector2 p : points) centre += p;
+    centre = centre * (1.0f / static_cast<float>(points.size()));
+    const size_t n = points.size();
+    auto outward = [&](size_t i) {
+        const Vector2 a = points[i], b = points[(i + 1) % n];
+        Vector2 normal = Vector2{b.y - a.y, a.x - b.x}.Normalized();
+        if (Vector2::Dot(normal, (a + b) * 0.5f - centre) < 0) normal = normal * -1.0f;
+        return normal;
+    };
+    std::vector<Vector2> out;
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(points[i] + outward((i + n - 1) % n) * kBallRadius);
+        out.push_back(points[i] + outward(i) * kBallRadius);
+    }
+    return out;
+}
+
 GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     GameObject* go = Root(def.name, parent, kLayerBricks);
     // Solid and static: balls bounce off it, blasts and beams find it.
+    std::vector<Vector2> outline(kSquarePoints.begin(), kSquarePoints.end());
     if (def.shape == BrickShape::Square) {
         go->AddComponent<BoxCollider2D>(Vector2{1, 1});
     } else {
-        go->AddComponent<PolygonCollider2D>(TrianglePoints(def.shape));
+        outline = TrianglePoints(def.shape);
+        go->AddComponent<PolygonCollider2D>(outline);
     }
+    // The aim ray's view of the brick, on the aim layer; casts alone see it.
+    GameObject* aimShape = GameObject::Create("AimShape", true, &go->transform());
+    aimShape->SetLayer(kLayerAim);
+    aimShape->AddComponent<PolygonCollider2D>(GrownByBall(outline))->SetQueryOnly(true);
     SpriteRenderer* body = AddSprite(go, def.sprite, {1, 1}, SortingLayer::Board);
 
     // The number sits at the middle of the body: a triangle's centroid lies
