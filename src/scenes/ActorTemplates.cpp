@@ -51,6 +51,15 @@ constexpr float kBurstSeconds = 0.6f;
 
 constexpr float kNumberSize = 0.42f;
 constexpr float kTriangleNumberSize = 0.32f;
+// The widest a number may run: a plain body's face, a bomb's middle clear of
+// its edge markings, a triangle's inner corner.
+constexpr float kNumberWidth = 0.72f;
+constexpr float kBombNumberWidth = 0.52f;
+constexpr float kTriangleNumberWidth = 0.40f;
+// Dark ink on the bright bodies, white on the dark bomb bodies: each number
+// stands at least 4.5:1 against what is under it (the art uses the same two).
+constexpr Color kNumberInk = Color{11 / 255.0f, 15 / 255.0f, 36 / 255.0f, 1};
+constexpr Color kNumberOnBomb = Color::White();
 constexpr float kPickupRadius = 0.4f;
 
 GameObject* Root(const char* name, Transform* parent, int layer = kLayerDefault) {
@@ -149,9 +158,12 @@ GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     label->transform().SetLocalPosition({at.x, at.y, 0});
     auto* text = label->AddComponent<WorldText>();
     text->text = "0";
-    text->fontSize = def.shape == BrickShape::Square ? kNumberSize : kTriangleNumberSize;
+    const bool bomb = def.horizontal || def.vertical || def.cross || def.square;
+    const bool square = def.shape == BrickShape::Square;
+    text->fontSize = square ? kNumberSize : kTriangleNumberSize;
+    text->maxWidth = !square ? kTriangleNumberWidth : bomb ? kBombNumberWidth : kNumberWidth;
     text->style = FontStyle::Bold;
-    text->color = Color::White();
+    text->color = bomb ? kNumberOnBomb : kNumberInk;
     text->SetSortingLayer(SortingLayer::Board);
     text->orderInLayer = 5;
 
