@@ -30,10 +30,19 @@ namespace {
 constexpr int kThinkFrames = 12;
 // Frames to look at a panel before pressing (the stars light meanwhile).
 constexpr int kPanelFrames = 90;
-// A volley this long (two minutes of game time) counts as one that never ends.
+// A volley still in the air after a minute of game time is recalled.
+constexpr int kRecallFrames = 60 * 60;
+// A volley this long (two minutes of game time, a minute after its recall)
+// counts as one that never ends.
 constexpr int kVolleyFrameBound = 60 * 120;
 // Skill presses tried before one volley; a press the bar refuses is not retried forever.
 constexpr int kSkillTriesPerTurn = 3;
+// The board rises after a continue (a pause, then four rows) and after the
+// move-up skill (a pause, then one row) while aiming is already allowed.
+constexpr int kContinueSettleFrames = 150;
+constexpr int kSkillSettleFrames = 60;
+// Share of the volley that must be enough to clear the lowest row.
+constexpr int kSafetyPercent = 60;
 
 AutoplayStats gStats;
 
@@ -88,8 +97,8 @@ aim::BoardModel ReadBoard(const PlayGameControll& c) {
 }
 
 // The owned skills, in the order the bot reaches for them when a brick is
-// about to end the level: more balls for this volley, clear the lowest row,
-// push the board up, lower every brick, clear a column.
+// about to end the level: clear the lowest row, push the board up, more balls
+// for this volley, lower every brick, clear a column.
 struct SkillChoice {
     const char* button;
     int32_t* stock;
@@ -117,8 +126,15 @@ protected:
             wait_ = kThinkFrames;
             return;
         }
-        if (Showing(c->panelPause) || !c->endTurn || PlayGameControll::isRocket || c->down) {
+        // Aim only at a board at rest: after a continue or a skill it rises
+        // for a while with aiming already allowed.
+        const bool boardMoved = BoardMoved();
+        if (Showing(c->panelPause) || !c->endTurn || PlayGameControll::isRocket || c->down || boardMoved) {
             wait_ = kThinkFrames;
+            return;
+        }
+        if (settle_ > 0) {
+            --settle_;
             return;
         }
         if (--wait_ > 0) return;
@@ -127,6 +143,14 @@ protected:
     }
 
 private:
+    bool BoardMoved() {
+        if (!PoolerManager::Instance) return false;
+        const Vector3 at = PoolerManager::Instance->transform().position();
+        const bool moved = at.x != boardAt_.x || at.y != boardAt_.y;
+        boardAt_ = at;
+        return moved;
+    }
+
     void Aim(PlayGameControll& c) {
         const aim::BoardModel board = ReadBoard(c);
         int lowest = 9;
@@ -134,7 +158,13 @@ private:
         if (!board.bricks.empty() && (gStats.closestRows < 0 || lowest < gStats.closestRows))
             gStats.closestRows = std::max(0, lowest);
         const aim::AimPlan plan = aim::BestAim(board);
-        if (plan.outcome.frontLeft > 0 && skillTries_ < kSkillTriesPerTurn && UseSkill()) return;
+        // The model is hopeful (its balls fly one after another, each into the
+        // gap the last one made): the lowest row counts as safe only if the
+        // plan still clears it with a good part of the volley.
+        aim::BoardModel fewer = board;
+        fewer.balls = std::max(1, board.balls * kSafetyPercent / 100);
+        const bool danger = plan.outcome.frontLeft > 0 || aim::PredictVolley(fewer, plan.direction).frontLeft > 0;
+        if (danger && skillTries_ < kSkillTriesPerTurn && UseSkill()) return;
         Vector2 target;
         // The fan keeps to angles the pad can take; straight up never fails.
         if (!aim::TouchPointFor(board.launch, plan.direction, target)) aim::TouchPointFor(board.launch, {0, 1}, target);
@@ -145,9 +175,9 @@ private:
     }
 
     bool UseSkill() {
-        const SkillChoice order[] = {{"SkillBalls", &AppInitInfo::tempAddBallNum},
-                                     {"SkillRemoveTwo", &AppInitInfo::destoryTwo},
+        const SkillChoice order[] = {{"SkillRemoveTwo", &AppInitInfo::destoryTwo},
                                      {"SkillUpObject", &AppInitInfo::moveUpOne},
+                                     {"SkillBalls", &AppInitInfo::tempAddBallNum},
                                      {"SkillRocket", &AppInitInfo::rocketNum},
                                      {"SkillRemoveOne", &AppInitInfo::destoryOne}};
         for (const SkillChoice& s : order) {
@@ -158,6 +188,7 @@ private:
             Log::Info("AUTOPLAY", std::string("level ") + std::to_string(PlayGameControll::levelPlaying) + ": " +
                                       s.button + " to save the lowest row");
             Click(s.button);
+            settle_ = kSkillSettleFrames;
             return true;
         }
         return false;
@@ -174,6 +205,11 @@ private:
             ++gStats.volleysEnded;
         }
         if (inVolley_ && ++volleyFrames_ > gStats.longestVolleyFrames) gStats.longestVolleyFrames = volleyFrames_;
+        if (inVolley_ && volleyFrames_ == kRecallFrames) {
+            // Balls rattling behind the rows for a minute: call them home, as a player would.
+            ++gStats.volleysRecalled;
+            Click("ButtonBallComeBack");
+        }
         if (inVolley_ && volleyFrames_ == kVolleyFrameBound) {
             ++gStats.volleysTooLong;
             Log::Error("AUTOPLAY", "a volley of level " + std::to_string(PlayGameControll::levelPlaying) +
@@ -195,6 +231,7 @@ private:
         panelWait_ = kPanelFrames;
         answeredOffer_ = true;
         ++gStats.continuesTaken;
+        settle_ = kContinueSettleFrames;
         Click("ButtonContinue");
     }
 
@@ -237,10 +274,12 @@ private:
     int wait_ = kThinkFrames;
     int panelWait_ = kPanelFrames;
     int skillTries_ = 0;
+    int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
     bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;
+    Vector3 boardAt_;
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // fan of launch angles with a cheap prediction of the volley (AimPredictor)
 // and fires the best one; when even the best leaves a brick that would end
 // the level on the next advance, it spends a skill it owns first. It always
-// takes the continue when one is offered. At the end panel it either stops
+// takes the continue when one is offered, and recalls a volley that is
+// still in the air after a minute. At the end panel it either stops
 // the run or presses on (next level after a win, replay after a loss). It uses
 // no random numbers of its own, so a seed replays the same game.
 namespace bv {
@@ -18,6 +19,7 @@ struct AutoplayStats {
     int continuesTaken = 0;
     int continuesDeclined = 0;
     int skillsUsed = 0;
+    int volleysRecalled = 0;  // recalled after a minute in the air
     // Fewest grid rows seen between the lowest brick and the losing line when
     // aiming (0: a brick was one advance from ending the level); -1 before any aim.
     int closestRows = -1;

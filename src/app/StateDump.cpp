@@ -140,6 +140,7 @@ std::string DumpState() {
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
                      {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
+                     {"volleysRecalled", a.volleysRecalled},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.

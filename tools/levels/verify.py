@@ -93,6 +93,9 @@ def write_csv(path, rows):
 
 
 def draw(path, rows):
+    """Turns to win above; balls owned at the end (bars) and the closest call
+    (line: fewest rows seen between the lowest brick and the losing line)
+    below."""
     try:
         import matplotlib
         matplotlib.use("Agg")
@@ -105,13 +108,14 @@ def draw(path, rows):
     top.bar(levels, [r["turns"] for r in rows], width=0.8, color="#3b7dd8")
     top.set_ylabel("turns to win")
     top.set_title("Brick Volley: the bot's game on every level, from a fresh start")
-    bottom.bar(levels, [r["balls_left"] for r in rows], width=0.8, color="#e08a1e",
-               label="balls at the end")
-    bottom.plot(levels, [10 * max(r["closest_rows"], 0) for r in rows], color="#444",
-                linewidth=0.8, label="closest call (rows x 10)")
-    bottom.set_ylabel("spare balls")
+    bottom.bar(levels, [r["balls_left"] for r in rows], width=0.8, color="#e08a1e")
+    bottom.set_ylabel("spare balls (owned at the end)")
     bottom.set_xlabel("level")
-    bottom.legend(loc="upper left", fontsize=8)
+    rows_axis = bottom.twinx()
+    rows_axis.plot(levels, [max(r["closest_rows"], 0) for r in rows], color="#333",
+                   linewidth=0.8)
+    rows_axis.set_ylabel("closest call: rows left to the line")
+    rows_axis.set_ylim(0, 10)
     for ax in (top, bottom):
         ax.grid(axis="y", alpha=0.3)
         for x in range(10, max(levels) + 1, 10):
@@ -121,6 +125,12 @@ def draw(path, rows):
     fig.savefig(path, dpi=90)
     plt.close(fig)
     return True
+
+
+def redraw(csv_path, png_path):
+    with open(csv_path, newline="", encoding="ascii") as f:
+        rows = [{k: int(v) for k, v in r.items()} for r in csv.DictReader(f)]
+    return draw(png_path, rows)
 
 
 def main():
@@ -135,7 +145,13 @@ def main():
     ap.add_argument("--png", default=os.path.join(ROOT, "docs", "difficulty.png"))
     ap.add_argument("--no-csv", action="store_true")
     ap.add_argument("--no-png", action="store_true")
+    ap.add_argument("--compare", metavar="CSV",
+                    help="fail unless every level played matches its row in this table")
+    ap.add_argument("--draw-only", action="store_true",
+                    help="redraw the picture from the table without playing")
     args = ap.parse_args()
+    if args.draw_only:
+        return 0 if redraw(args.csv, args.png) else 1
 
     last = level_count(args.levels_dir)
     if last == 0:
@@ -166,13 +182,24 @@ def main():
     if not args.no_png:
         if draw(args.png, rows):
             print("verify: wrote %s" % args.png)
+    status = 0
+    if args.compare:
+        with open(args.compare, newline="", encoding="ascii") as f:
+            shipped = {int(r["level"]): r for r in csv.DictReader(f)}
+        for r in rows:
+            want = shipped.get(r["level"])
+            got = {c: str(r[c]) for c in COLUMNS}
+            if want != got:
+                print("verify: level %d differs from %s:\n  table %s\n  now   %s"
+                      % (r["level"], args.compare, want, got))
+                status = 1
     lost = [r["level"] for r in rows if not r["won"]]
     won = len(rows) - len(lost)
     print("verify: %d of %d levels won" % (won, len(rows)))
     if lost:
         print("verify: not won: %s" % ",".join(str(n) for n in lost))
         return 1
-    return 0
+    return status
 
 
 if __name__ == "__main__":
