@@ -13,13 +13,13 @@ enum class PointerPhase { Down, Drag, Up };
 // One queued input event. World-unit pointer positions (scripts, tests) are
 // converted to screen pixels through the main camera before routing.
 struct InputEvent {
-    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause };
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Wheel };
     Kind kind = Kind::Pointer;
     PointerPhase phase = PointerPhase::Down;
     Vector2 position;           // screen pixels, or world units if inWorldUnits
     bool inWorldUnits = false;
     std::string target;         // Click: object name
-    float value = 0;            // Slider value
+    float value = 0;            // Slider value; Wheel: notches, positive away from the user
     bool flag = false;          // Focus gained / paused
 };
 
