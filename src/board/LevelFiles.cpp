@@ -129,6 +129,13 @@ bool PlayGameControll::ReadStartBalls() {
             startBalls.clear();
             return false;
         }
+        // A level started without a ball can never be played.
+        if (n < 1) {
+            RefuseContent("ball_starting: line " + std::to_string(line) + " gives " + std::to_string(n) +
+                          " balls; a level needs at least 1");
+            startBalls.clear();
+            return false;
+        }
         startBalls.push_back(n);
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);

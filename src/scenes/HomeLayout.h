@@ -8,12 +8,14 @@
 
 namespace bv::home {
 
-// Top band: quit and settings in the corners, the title between them.
-constexpr float kTopBand = 230;
-constexpr Vector2 kQuitButton{-440, -105};      // from the top edge
-constexpr Vector2 kSettingButton{440, -105};
+// Top band: quit and settings in the corners, the title between them, the
+// brick balance under the title.
+constexpr float kTopBand = 300;
+constexpr float kBrickCounterY = -222;          // from the top edge
+constexpr Vector2 kQuitButton{-440, -100};      // from the top edge
+constexpr Vector2 kSettingButton{440, -100};
 constexpr Vector2 kCornerButtonSize{110, 110};
-constexpr Vector2 kTitle{0, -110};
+constexpr Vector2 kTitle{0, -100};
 constexpr float kTitleFont = 84;
 
 // Bottom band: the Play shortcut, then the row of home buttons with captions.

@@ -17,6 +17,7 @@
 #include "scenes/HomeMap.h"
 #include "scenes/HomePanels.h"
 #include "scenes/SceneData.h"
+#include "scenes/ServicePanels.h"
 #include "scenes/ShopPanel.h"
 #include "scenes/UiBuild.h"
 #include "screens/AutoResize.h"
@@ -103,6 +104,15 @@ void BuildHomeScene() {
     IconButton(root, "ButtonRate", "ui/rate", 4, "Rate")->onClick.Subscribe([startGame] { startGame->ButtonRate(); });
 
     BuildHomePanels(root, startGame);
+    BuildUpdatePanel(root);
+    // The brick counter of the update checker sits in the top band, under the title.
+    for (const char* name : {"brickCoin", "textBrickNum"}) {
+        GameObject* go = GameObject::Find(name);
+        UIRect* r = go ? go->GetComponent<UIRect>() : nullptr;
+        if (!r) continue;
+        r->anchorMin = r->anchorMax = {0.5f, 1};
+        r->SetAnchoredPosition({r->anchoredPosition().x, kBrickCounterY});
+    }
     controller->SetActive(true);  // reads "b" and counts the levels before the map is built
 
     RecyclingScrollList* list = BuildHomeMap(root, panelLoading);
