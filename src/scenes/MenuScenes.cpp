@@ -1,6 +1,7 @@
 #include "scenes/MenuScenes.h"
 
 #include <string>
+#include <string_view>
 
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -111,7 +112,9 @@ void BuildHomeScene() {
         UIRect* r = go ? go->GetComponent<UIRect>() : nullptr;
         if (!r) continue;
         r->anchorMin = r->anchorMax = {0.5f, 1};
-        r->SetAnchoredPosition({r->anchoredPosition().x, kBrickCounterY});
+        // The number starts clear of the coin's right edge.
+        const float x = r->anchoredPosition().x + (std::string_view(name) == "textBrickNum" ? 30.0f : 0.0f);
+        r->SetAnchoredPosition({x, kBrickCounterY});
     }
     controller->SetActive(true);  // reads "b" and counts the levels before the map is built
 
