@@ -134,7 +134,11 @@ int RunApp(const CommandLine& options) {
     auto last = Clock::now();
     long long frame = 0;
     while (!runtime.quitRequested() && (frameLimit < 0 || frame < frameLimit)) {
-        if (!Display::headless()) Display::PollEvents();
+        if (!Display::headless()) {
+            // A hidden window stops the game: idle instead of spinning.
+            if (Display::hidden()) Display::WaitForEvent(100);
+            Display::PollEvents();
+        }
         script.QueueFrame(frame);
         float dt = kHeadlessFrameSeconds;
         if (!Display::headless()) {

@@ -18,6 +18,7 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/Screen.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
@@ -120,6 +121,21 @@ nlohmann::json PanelsJson() {
     return out;
 }
 
+// The trajectory preview while the player aims: where the aim line ends and
+// where the ghost ball stands, in world units; null when no aim is held.
+nlohmann::json AimJson() {
+    const PlayGameControll* c = PlayGameControll::instane;
+    if (!c || !(c->down || c->shootBySlider) || !c->lineRenderer1 || c->lineRenderer1->positionCount() < 2)
+        return nullptr;
+    const Vector2 end = c->lineRenderer1->positions[1];
+    nlohmann::json aim = {{"end", {end.x, end.y}}, {"ghost", nullptr}};
+    if (c->ballDim && c->ballDim->activeInHierarchy()) {
+        const Vector3 ghost = c->ballDim->transform().position();
+        aim["ghost"] = {ghost.x, ghost.y};
+    }
+    return aim;
+}
+
 }  // namespace
 
 std::string DumpState() {
@@ -139,6 +155,7 @@ std::string DumpState() {
     j["controller"] = ControllerJson();
     j["board"] = BoardJson();
     j["panels"] = PanelsJson();
+    j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
     if (nlohmann::json home = HomeStateJson(); !home.is_null()) j["home"] = std::move(home);
     const AutoplayStats& a = GetAutoplayStats();

@@ -29,6 +29,7 @@ void Time::Reset() {
     deltaTime_ = unscaledDeltaTime_ = 0;
     time_ = unscaledTime_ = 0;
     timeScale_ = 1;
+    outsideStops_ = 0;
     fixedDeltaTime_ = kDefaultFixedDeltaTime;
     frameCount_ = 0;
 }
@@ -37,7 +38,7 @@ void Time::Advance(float realSeconds) {
     if (realSeconds < 0) realSeconds = 0;
     unscaledDeltaTime_ = realSeconds;
     unscaledTime_ += realSeconds;
-    deltaTime_ = std::min(realSeconds, kMaximumDeltaTime) * timeScale_;
+    deltaTime_ = std::min(realSeconds, kMaximumDeltaTime) * timeScale();
     time_ += deltaTime_;
     ++frameCount_;
 }
@@ -76,6 +77,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     exitCode_ = 0;
     exitReason_.clear();
     fixedAccumulator_ = 0;
+    suspended_ = false;
     booted_ = true;
 }
 
@@ -112,8 +114,14 @@ int Runtime::liveObjectCount() const { return static_cast<int>(objects_.size());
 
 void Runtime::Frame(float realSeconds) {
     inFrame_ = true;
-    Time::Advance(realSeconds);
+    // A hidden window's frame is no game time at all; the frame that shows it
+    // again starts the clock from where it stopped.
+    Time::Advance(suspended_ ? 0.0f : realSeconds);
     DispatchInput();
+    if (suspended_) {
+        inFrame_ = false;
+        return;
+    }
     RunPendingStarts();
     RunFixedSteps();
     RunPendingStarts();
@@ -150,8 +158,10 @@ void Runtime::DispatchInput() {
                 if (e.phase == PointerPhase::Down) Input::overUI_ = taken;
                 break;
             case InputEvent::Kind::BackKey:
-                Input::back_ = true;
+                // A system on top (a full-screen advert) may own the key; the
+                // screens see it only when none took it.
                 for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                if (!taken) Input::back_ = true;
                 break;
             case InputEvent::Kind::Click:
             case InputEvent::Kind::Slider:
@@ -174,6 +184,10 @@ void Runtime::DispatchInput() {
                 break;
             case InputEvent::Kind::Focus: SendFocus(e.flag); break;
             case InputEvent::Kind::Pause: SendPause(e.flag); break;
+            case InputEvent::Kind::Visible:
+                if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
+                suspended_ = !e.flag;
+                break;
         }
     }
 }
