@@ -20,6 +20,7 @@
 #include "platform/render/Display.h"
 #include "platform/render/Screen.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/AnalyticsUpload.h"
 #include "platform/services/Clock.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
@@ -103,6 +104,7 @@ int RunApp(const CommandLine& options) {
         WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
     Analytics::Instance().Open(dataDir);
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
+    AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
@@ -159,6 +161,7 @@ int RunApp(const CommandLine& options) {
     Display::Close();
     Audio::Shutdown();
     RemoteConfig::Instance().Stop();
+    AnalyticsUpload::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     return code;

@@ -52,6 +52,7 @@ void BuildLaunchScene() {
     GameObject::Create("Bootrap")->AddComponent<Bootrap>();
     if (!ControlSound::instance) ControlSound::Create();
     BuildAdObjects();
+    BuildServiceObjects();
 }
 
 void BuildHomeScene() {
