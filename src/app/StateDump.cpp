@@ -13,6 +13,8 @@
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
+#include "platform/net/WebClient.h"
+#include "services/MoreAppController.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -136,6 +138,19 @@ nlohmann::json AimJson() {
     return aim;
 }
 
+// The web services as the game saw them: every answer's address and frame,
+// the cross-promotion and the update offer.
+nlohmann::json ServicesJson() {
+    nlohmann::json web = nlohmann::json::array();
+    for (const auto& d : WebClient::Instance().recentDeliveries())
+        web.push_back({{"address", d.address}, {"frame", d.frame}, {"ok", d.ok}});
+    const MoreAppController* more = MoreAppController::instance;
+    return {{"web", web},
+            {"moreAppLoaded", more && more->isLoaded},
+            {"moreAppShowing", MoreAppController::isShowing},
+            {"updatePanel", GameObject::Find("panelUpdate") != nullptr}};
+}
+
 }  // namespace
 
 std::string DumpState() {
@@ -157,6 +172,7 @@ std::string DumpState() {
     j["panels"] = PanelsJson();
     j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
+    j["services"] = ServicesJson();
     if (nlohmann::json home = HomeStateJson(); !home.is_null()) j["home"] = std::move(home);
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},
