@@ -8,11 +8,14 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/RecyclingScrollList.h"
 #include "scenes/SceneIndex.h"
+#include "profile/AppInitInfo.h"
 #include "screens/BuyBallControll.h"
+#include "screens/DailyLoginControll.h"
 #include "screens/SelectLevel.h"
 
 namespace bv {
@@ -43,6 +46,23 @@ nlohmann::json MapJson() {
     return out;
 }
 
+nlohmann::json SignInJson() {
+    nlohmann::json j = {{"SignDays", AppInitInfo::SignDays}};
+    GameObject* root = GameObject::FindIncludingInactive("panelSignIn");
+    const DailyLoginControll* p = root ? root->GetComponent<DailyLoginControll>() : nullptr;
+    j["open"] = root && root->activeInHierarchy();
+    j["started"] = p && p->started();
+    j["whichDayLiang"] = p ? p->whichDayLiang : 0;
+    nlohmann::json claimed = nlohmann::json::array();
+    if (p)
+        for (int day = 1; day <= DailyLoginControll::kDays; ++day)
+            if (const Image* mark = p->daySelect[static_cast<size_t>(day - 1)]; mark && mark->gameObject().activeSelf())
+                claimed.push_back(day);
+    j["claimed"] = std::move(claimed);
+    j["videoEnabled"] = p && p->started() && p->watchVideo && p->watchVideo->interactable;
+    return j;
+}
+
 nlohmann::json ShopJson() {
     std::vector<BuyBallControll*> items;
     for (auto& go : Runtime::Get().objects())
@@ -68,6 +88,7 @@ nlohmann::json HomeStateJson() {
     if (auto lists = Live<RecyclingScrollList>(); !lists.empty())
         j["mapScroll"] = {{"position", lists.front()->contentPosition()}, {"max", lists.front()->maxPosition()},
                           {"copies", lists.front()->copies().size()}};
+    j["signIn"] = SignInJson();
     j["shop"] = ShopJson();
     return j;
 }

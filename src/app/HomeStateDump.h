@@ -5,8 +5,9 @@
 namespace bv {
 
 // On the home screen: {"levelUnlock", "map": [{"level", "locked", "stars",
-// "highlight"}, ...] for every shown map button in level order, "signIn",
-// "shop"}. Null elsewhere.
+// "highlight"}, ...] for every shown map button in level order, "signIn":
+// {"whichDayLiang", "SignDays", "claimed": [days], "videoEnabled", "open",
+// "started"}, "shop"}. Null elsewhere.
 nlohmann::json HomeStateJson();
 
 }  // namespace bv

@@ -20,10 +20,12 @@
 #include "scenes/SceneData.h"
 #include "scenes/ServicePanels.h"
 #include "scenes/ShopPanel.h"
+#include "scenes/SignInPanel.h"
 #include "scenes/UiBuild.h"
 #include "screens/AutoResize.h"
 #include "screens/ControlSound.h"
 #include "screens/HomeBuyBall.h"
+#include "screens/HomeSignIn.h"
 #include "screens/LevelCount.h"
 #include "screens/StartGame.h"
 
@@ -96,6 +98,12 @@ void BuildHomeScene() {
     auto* homeShop = shopButton->gameObject().AddComponent<HomeBuyBall>();
     homeShop->button = shopButton;
     homeShop->obj = shopRoot;
+
+    GameObject* signInPanel = BuildSignInPanel();
+    Button* signIn = IconButton(root, "HomeSignIn", "ui/sign_in", 1, "Daily");
+    auto* homeSignIn = signIn->gameObject().AddComponent<HomeSignIn>();
+    homeSignIn->button = signIn;
+    homeSignIn->obj = signInPanel;
 
     Button* classic = IconButton(root, "ButtonClassic", "ui/button_round_blue", 2, "Classic");
     classic->onClick.Subscribe([startGame] { startGame->ButtonClassic(); });

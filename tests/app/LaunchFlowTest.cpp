@@ -78,5 +78,45 @@ TEST(LaunchFlowTest, ANarrowPhoneShowsTheWholeBoardWidthAndWiderWindowsLetterbox
     }
 }
 
+TEST(LaunchFlowTest, WinningLevelOneLightsItsStarsAndTheNextLevel) {
+    TempDataDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    // A new player: the first launch plays level 1 (the bot plays it to its end).
+    nlohmann::json played = Dump("--autoplay --seed 3" + dir);
+    ASSERT_EQ(played["outcome"], "won") << "the bot wins level 1";
+    nlohmann::json home = Dump("--frames 5" + dir);
+    ASSERT_EQ(home["scene"]["index"], 2);
+    const nlohmann::json& map = home["home"]["map"];
+    EXPECT_EQ(map[0]["level"], 1);
+    EXPECT_EQ(map[0]["stars"], played["prefs"]["1"]);
+    EXPECT_GE(map[0]["stars"].get<int>(), 1);
+    EXPECT_EQ(map[0]["highlight"], false);
+    EXPECT_EQ(map[1]["level"], 2);
+    EXPECT_EQ(map[1]["locked"], false);
+    EXPECT_EQ(map[1]["highlight"], true);
+    EXPECT_EQ(map[2]["locked"], true);
+}
+
+TEST(LaunchFlowTest, NowSetsTheClockTheSignInStores) {
+    TempDataDir data;
+    const std::string dir = " --data-dir " + data.path().string();
+    Dump("--frames 5" + dir);  // the first launch
+    const std::string script = (data.path() / "signin.jsonl").string();
+    std::ofstream(script) << "{\"frame\":3,\"click\":\"HomeSignIn\"}\n{\"frame\":5,\"click\":\"SignInGet\"}\n";
+    nlohmann::json j = Dump("--frames 8 --now \"2027-03-01 09:00:00\" --input " + script + dir);
+    const std::string stored = j["prefs"]["LastSignTime"].get<std::string>();
+    EXPECT_EQ(stored.substr(0, 16), "2027-03-01 09:00") << stored;
+    const nlohmann::json& s = j["home"]["signIn"];
+    EXPECT_EQ(s["SignDays"], 1);
+    EXPECT_EQ(s["whichDayLiang"], 0);
+    EXPECT_EQ(s["claimed"], nlohmann::json::array({1}));
+    EXPECT_EQ(j["prefs"]["rocket_num"], 4);
+
+    // Two days on, day 2 is up for claiming.
+    j = Dump("--frames 8 --now \"2027-03-03 09:01:00\" --input " + script + dir);
+    EXPECT_EQ(j["home"]["signIn"]["SignDays"], 2);
+    EXPECT_EQ(j["prefs"]["brick_number"], 100);
+}
+
 }  // namespace
 }  // namespace bv::test

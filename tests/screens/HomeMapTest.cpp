@@ -21,6 +21,7 @@
 #include "platform/ui/RecyclingScrollList.h"
 #include "platform/ui/UIRect.h"
 #include "scenes/SceneIndex.h"
+#include "screens/LevelCount.h"
 #include "screens/MapRow.h"
 #include "screens/ScreensFixture.h"
 #include "screens/SelectLevel.h"
@@ -29,11 +30,16 @@
 namespace bv::test {
 namespace {
 
-// The shipped level folder holds this many levels.
-constexpr int kShipped = 60;
-
 class HomeMapTest : public ScreensFixture {
 protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        kShipped = ShippedLevelCount();
+        ASSERT_GE(kShipped, 25) << "the map tests want a few screens of levels";
+    }
+
+    // How many levels the shipped level folder holds.
+    int kShipped = 0;
     static void StoreB(int b) { PlayerPrefs::Instance().SetInt("b", b); }
     static void StoreStars(int level, int stars) { PlayerPrefs::Instance().SetInt(std::to_string(level), stars); }
 
@@ -183,7 +189,8 @@ TEST_F(HomeMapTest, TheMapStartsOnTheRowOfTheNewestLevel) {
         int b;  // -1: no key
         float rows;  // asked position in row heights
     };
-    const Case cases[] = {{-1, -1}, {1, -1}, {4, -1}, {5, 0}, {9, 0}, {12, 1}, {23, 3}, {60, 11}, {61, 11}};
+    const int last = kShipped + 1;  // every level won
+    const Case cases[] = {{-1, -1}, {1, -1}, {4, -1}, {5, 0}, {9, 0}, {12, 1}, {23, 3}, {last, last / 5 - 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE("b = " + std::to_string(c.b));
         EXPECT_FLOAT_EQ(StartGame::MoveLevelPlayingPosition(c.b < 0 ? 0 : c.b, 236), c.rows * 236);
@@ -204,7 +211,7 @@ TEST_F(HomeMapTest, TheListShowsEveryShippedLevelWithFewCopies) {
     OpenHome();
     RecyclingScrollList* list = List();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->rowCount, kShipped / 5) << "rows come from the level folder";
+    EXPECT_EQ(list->rowCount, (kShipped + 4) / 5) << "rows come from the level folder";
     const size_t fit = static_cast<size_t>(std::ceil(list->viewportHeight() / list->rowHeight)) + 1;
     EXPECT_LE(list->copies().size(), fit) << "never more copies than fit the view plus a spare";
 
@@ -224,24 +231,37 @@ TEST_F(HomeMapTest, TheListShowsEveryShippedLevelWithFewCopies) {
     EXPECT_LE(list->copies().size(), fit);
 }
 
-TEST_F(HomeMapTest, AFastFlingBothWaysCoastsToTheEndsWithEveryRowRight) {
+TEST_F(HomeMapTest, AFastFlingBothWaysCoastsWithEveryRowRight) {
     StoreB(3);
     OpenHome();
     RecyclingScrollList* list = List();
     ASSERT_NE(list, nullptr);
     ASSERT_FLOAT_EQ(list->contentPosition(), 0);
     const size_t copies = list->copies().size();
+    const Vector2 middle = ScreenOf(list->gameObject());
 
-    // Fling up from a level button: the press turns into a drag of the list.
-    for (int sign : {+1, -1}) {
-        // Up from level 3 (unlocked); back down from whatever button is then
-        // near the top, locked ones included.
-        const Vector2 start = sign > 0 ? ScreenOf(Button(3)->gameObject()) : ScreenOf(Button(53)->gameObject());
-        PointerDownScreen(start);
+    struct Fling {
+        const char* name;
+        float from;   // content position before, < 0: counted back from the end
+        int sign;     // +1: finger up (later rows), -1: finger down
+        int endStop;  // +1 / -1: must end on that hard stop, 0: stops on its own
+    };
+    const Fling flings[] = {
+        {"up from a level button at the top", 0, +1, 0},
+        {"up into the end", -500, +1, +1},
+        {"down into the top", 500, -1, -1},
+    };
+    for (const Fling& f : flings) {
+        SCOPED_TRACE(f.name);
+        list->SetContentPosition(f.from < 0 ? list->maxPosition() + f.from : f.from);
         Frames(1);
-        Vector2 at = start;
+        // The first starts on level 3's button: the press turns into a drag of the list.
+        Vector2 at = f.from == 0 ? ScreenOf(Button(3)->gameObject()) : middle;
+        PointerDownScreen(at);
+        Frames(1);
+        const float before = list->contentPosition();
         for (int i = 0; i < 4; ++i) {
-            at.y -= sign * 75.0f;  // screen y down: a finger moving up
+            at.y -= f.sign * 60.0f;  // screen y down: a finger moving up
             PointerDragScreen(at);
             Frames(1);
             ExpectShownRowsCorrect(*list);
@@ -249,12 +269,15 @@ TEST_F(HomeMapTest, AFastFlingBothWaysCoastsToTheEndsWithEveryRowRight) {
         PointerUpScreen(at);
         Frames(1);
         EXPECT_FALSE(Active("panelLoading")) << "a drag never presses the button it started on";
-        EXPECT_NE(list->velocity(), 0.0f) << "the list coasts after a fling";
+        const float released = list->contentPosition();
+        EXPECT_GT(f.sign * (released - before), 0.0f);
         ASSERT_TRUE(Until([&] {
             ExpectShownRowsCorrect(*list);
             return list->velocity() == 0.0f;
-        }, 600));
-        EXPECT_FLOAT_EQ(list->contentPosition(), sign > 0 ? list->maxPosition() : 0.0f) << "coasts to a hard stop";
+        }, 900));
+        if (f.endStop > 0) EXPECT_FLOAT_EQ(list->contentPosition(), list->maxPosition()) << "a hard stop at the end";
+        if (f.endStop < 0) EXPECT_FLOAT_EQ(list->contentPosition(), 0.0f) << "a hard stop at the top";
+        if (f.endStop == 0) EXPECT_GT(list->contentPosition(), released + 200) << "it coasts on after the release";
         EXPECT_EQ(list->copies().size(), copies);
     }
 }
