@@ -93,7 +93,7 @@ cat > "$settings" <<JSON
 {
   "writtenBy": "scripts/play.sh --with-service",
   "webService": { "host": "$https_host", "caFile": "$ca" },
-  "moreApps": { "host": "$http_host" },
+  "moreApps": { "host": "$https_host" },
   "remoteSettings": { "address": "$https/remote-settings" },
   "analytics": { "uploadAddress": "$https/analytics/batch" }
 }
