@@ -172,6 +172,8 @@ std::string DumpState() {
                      {"longestVolleyFrames", a.longestVolleyFrames}, {"volleysTooLong", a.volleysTooLong},
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
+                     {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
+                     {"volleysRecalled", a.volleysRecalled},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.
