@@ -16,7 +16,8 @@ bool ParseNumber(std::string_view text, T& out) {
 
 const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
-           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]";
+           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]\n"
+           "                   [--frame-times FILE]";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> args) {
@@ -55,6 +56,9 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
         } else if (a == "--screenshot") {
             if (!value(v)) return r;
             o.screenshot = v;
+        } else if (a == "--frame-times") {
+            if (!value(v)) return r;
+            o.frameTimes = v;
         } else if (a == "--seed") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.seed)) {

@@ -3,6 +3,7 @@
 //   brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N]
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
 //               [--screenshot FILE.png] [--dump-state] [--gallery]
+//               [--frame-times FILE]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,6 +22,7 @@ struct CommandLine {
     std::string inputScript;
     std::optional<long long> frames;
     std::string screenshot;
+    std::string frameTimes;  // file for each frame's work time, empty: none
     bool dumpState = false;
     bool gallery = false;
     bool help = false;

@@ -1,6 +1,7 @@
 #include "platform/engine/Runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #include "platform/engine/Behaviour.h"
@@ -112,10 +113,14 @@ int Runtime::liveObjectCount() const { return static_cast<int>(objects_.size());
 
 void Runtime::Frame(float realSeconds) {
     inFrame_ = true;
+    frameTimes_ = {};
+    const auto start = std::chrono::steady_clock::now();
     Time::Advance(realSeconds);
     DispatchInput();
     RunPendingStarts();
+    const auto physicsStart = std::chrono::steady_clock::now();
     RunFixedSteps();
+    frameTimes_.physicsMs = MillisecondsSince(physicsStart);
     RunPendingStarts();
     RunUpdates();
     ResumeRoutines();
@@ -124,6 +129,8 @@ void Runtime::Frame(float realSeconds) {
     SceneManager::ApplyPending();
     CompactLive();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
+    frameTimes_.updateMs = MillisecondsSince(start) - frameTimes_.physicsMs;
+    frameTimes_.movingBodies = physics_->movingBodies();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     inFrame_ = false;
 }

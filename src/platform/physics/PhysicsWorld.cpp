@@ -239,9 +239,11 @@ void PhysicsWorld::SyncBodiesFromTransforms() {
 }
 
 void PhysicsWorld::SyncTransformsFromBodies() {
+    movingBodies_ = 0;
     for (auto& r : impl_->records) {
         b2Body* body = r->body;
         if (body->GetType() == b2_staticBody || !body->IsEnabled() || !body->IsAwake()) continue;
+        ++movingBodies_;
         Transform& t = r->object->transform();
         t.SetFromPhysics(FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg);
         r->syncedVersion = t.version();

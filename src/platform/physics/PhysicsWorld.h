@@ -66,6 +66,8 @@ public:
     int bodyCount() const;
     // Solid contacts that began during the last step (for tests and benches).
     int lastStepContacts() const { return lastStepContacts_; }
+    // Awake moving bodies after the last step (balls in flight).
+    int movingBodies() const { return movingBodies_; }
 
     // Called by the physics components; not for game code.
     BodyRecord* Acquire(GameObject& object);
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::array<uint32_t, 32> matrix_{};
     int lastStepContacts_ = 0;
+    int movingBodies_ = 0;
 };
 
 // Game-facing queries and settings over the running world.

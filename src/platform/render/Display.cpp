@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "platform/engine/Log.h"
@@ -66,8 +67,15 @@ std::unique_ptr<DisplayState>& State() {
 void DisplaySystem::Render() {
     DisplayState& s = *State();
     if (s.config.headless && !s.config.drawEveryFrame) return;
+    FrameTimes& times = Runtime::Get().frameTimes();
+    const auto drawStart = std::chrono::steady_clock::now();
     Display::DrawFrame();
-    if (!s.config.headless) SDL_RenderPresent(s.renderer.get());
+    times.drawMs = MillisecondsSince(drawStart);
+    if (!s.config.headless) {
+        const auto presentStart = std::chrono::steady_clock::now();
+        SDL_RenderPresent(s.renderer.get());
+        times.presentMs = MillisecondsSince(presentStart);
+    }
 }
 
 void QueuePointer(PointerPhase phase, float x, float y) {
