@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-70}
-exe=build/brickvolley
+exe=${BV_EXE:-build/brickvolley}  # BV_EXE: another build to measure
 [ -x "$exe" ] || { echo "window_bench: build first (scripts/setup.sh)" >&2; exit 2; }
 command -v xvfb-run >/dev/null || { echo "window_bench: xvfb-run is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 

@@ -59,6 +59,9 @@ void Collider2D::RuntimeAttach() {
     def.density = 1;
     def.isSensor = isTrigger_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    const PhysicsWorld::LayerFilter filter = world.FilterFor(gameObject().layer(), isTrigger_);
+    def.filter.categoryBits = filter.category;
+    def.filter.maskBits = filter.mask;
     Vector3 s = transform().lossyScale();
     FixtureSink sink(record_->body, def, fixtures_);
     BuildShapes({std::fabs(s.x), std::fabs(s.y)}, sink);
@@ -72,6 +75,17 @@ void Collider2D::RuntimeDetach() {
     fixtures_.clear();
     record_->world->ForgetCollider(this);
     record_->world->PartLive(record_, false);
+}
+
+void Collider2D::RuntimeLayerChanged() {
+    if (!record_ || fixtures_.empty()) return;
+    const PhysicsWorld::LayerFilter want = record_->world->FilterFor(gameObject().layer(), isTrigger_);
+    for (b2Fixture* f : fixtures_) {
+        b2Filter filter = f->GetFilterData();
+        filter.categoryBits = want.category;
+        filter.maskBits = want.mask;
+        f->SetFilterData(filter);  // also refilters its existing contacts
+    }
 }
 
 void Collider2D::Rebuild() {

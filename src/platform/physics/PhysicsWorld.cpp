@@ -62,6 +62,9 @@ struct PhysicsDispatch {
 };
 
 struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
+    // Box2D's own filter (category and mask bits), used while every layer in
+    // use has a bit; `this` (the exact matrix) takes over past 16 layers.
+    b2ContactFilter bitFilter;
     PhysicsWorld* owner = nullptr;
     b2World* world = nullptr;
     std::vector<std::unique_ptr<BodyRecord>> records;
@@ -105,7 +108,7 @@ PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0, 0))), 
     impl_->world = world_.get();
     impl_->contacts.reserve(1024);
     world_->SetContactListener(impl_.get());
-    world_->SetContactFilter(impl_.get());
+    world_->SetContactFilter(&impl_->bitFilter);
     matrix_.fill(0xFFFFFFFFu);
 }
 
@@ -137,11 +140,51 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
         matrix_[b] &= ~(1u << a);
     }
     // Existing contacts must be filtered again.
-    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+    RefilterAll();
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const { return (matrix_[a & 31] >> (b & 31)) & 1u; }
+
+PhysicsWorld::LayerFilter PhysicsWorld::FilterOfAssigned(int layer, bool trigger) const {
+    if (trigger) return {0, 0};
+    if (exactFilter_) return {1, 0xFFFF};  // the exact filter decides
+    LayerFilter f;
+    f.category = layerBit_[static_cast<size_t>(layer & 31)];
+    for (size_t other = 0; other < 32; ++other)
+        if (layerBit_[other] && LayersCollide(layer, static_cast<int>(other))) f.mask |= layerBit_[other];
+    return f;
+}
+
+PhysicsWorld::LayerFilter PhysicsWorld::FilterFor(int layer, bool trigger) {
+    if (!trigger && !exactFilter_ && layerBit_[static_cast<size_t>(layer & 31)] == 0) {
+        if (bitsUsed_ < 16) {
+            layerBit_[static_cast<size_t>(layer & 31)] = static_cast<uint16_t>(1u << bitsUsed_++);
+        } else {
+            Log::Info("PHYSICS", "more than 16 layers in use: switching to the exact layer filter");
+            exactFilter_ = true;
+            world_->SetContactFilter(impl_.get());
+        }
+        // Fixtures already in the world may meet the new layer.
+        RefilterAll();
+    }
+    return FilterOfAssigned(layer, trigger);
+}
+
+void PhysicsWorld::RefilterAll() {
+    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            const LayerFilter want = FilterOfAssigned(ColliderOf(f)->gameObject().layer(), f->IsSensor());
+            b2Filter filter = f->GetFilterData();
+            if (filter.categoryBits == want.category && filter.maskBits == want.mask) {
+                // Same bits; the exact filter still reads a matrix that may have changed.
+                if (exactFilter_) f->Refilter();
+                continue;
+            }
+            filter.categoryBits = want.category;
+            filter.maskBits = want.mask;
+            f->SetFilterData(filter);  // refilters the fixture's contacts too
+        }
+}
 
 BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
     auto it = impl_->byObject.find(object.id());

@@ -47,8 +47,22 @@ public:
     void Step(float dt);
 
     // Collision matrix by layer number (0-31). All layers meet by default.
+    // Box2D's own category and mask bits carry it: each layer in use gets one
+    // of Box2D's 16 category bits and a fixture's mask holds the layers it
+    // meets. A world that uses more than 16 layers switches for good to an
+    // exact contact filter that reads the matrix (slower, same result).
     void SetLayerCollision(int a, int b, bool collide);
     bool LayersCollide(int a, int b) const;
+    // Box2D category and mask for a fixture of `layer` (a trigger's meet
+    // nothing: the trigger pass finds their overlaps). Gives the layer a
+    // category bit on first use.
+    struct LayerFilter {
+        uint16_t category = 0;
+        uint16_t mask = 0;
+    };
+    LayerFilter FilterFor(int layer, bool trigger);
+    // True once the world has switched to the exact contact filter.
+    bool exactLayerFilter() const { return exactFilter_; }
     uint32_t CollisionMask(int layer) const { return matrix_[static_cast<size_t>(layer & 31)]; }
 
     // Queries see bodies where their objects stand now (moved objects are
@@ -83,10 +97,16 @@ private:
     void SyncTransformsFromBodies();
     void DispatchContacts();
     void RunTriggerPass();
+    LayerFilter FilterOfAssigned(int layer, bool trigger) const;
+    // Brings every fixture's filter up to date with the matrix and the bits.
+    void RefilterAll();
 
     std::unique_ptr<b2World> world_;
     std::unique_ptr<Impl> impl_;
     std::array<uint32_t, 32> matrix_{};
+    std::array<uint16_t, 32> layerBit_{};  // Box2D category bit per layer, 0: none yet
+    int bitsUsed_ = 0;
+    bool exactFilter_ = false;
     int lastStepContacts_ = 0;
     int movingBodies_ = 0;
 };

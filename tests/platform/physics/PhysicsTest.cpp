@@ -2,6 +2,7 @@
 // and the transform/body link.
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -90,6 +91,55 @@ TEST_F(PhysicsTest, TriggersRespectTheCollisionMatrix) {
     Box("brick", {0, 0}, {0.9f, 0.9f}, 10);
     Step(5);
     EXPECT_TRUE(counter->enters.empty());
+}
+
+PhysicsWorld& physics() { return Runtime::Get().physics(); }
+
+TEST_F(PhysicsTest, TheLayerMatrixDecidesWhatMeetsHoweverManyLayersAreInUse) {
+    using Hook = void (*)(GameObject* ball);
+    struct Case {
+        const char* what;
+        bool meets;
+        Hook before;  // after the objects exist, before the first step
+        Hook midway;  // after the first step: Box2D holds a contact for the pair by then
+    };
+    const Case cases[] = {
+        {"layers that meet", true, nullptr, nullptr},
+        {"a pair the matrix keeps apart", false, [](GameObject*) { physics().SetLayerCollision(9, 16, false); },
+         nullptr},
+        {"the matrix changed with a contact pending", false, nullptr,
+         [](GameObject*) { physics().SetLayerCollision(9, 16, false); }},
+        {"the matrix opened again", true, [](GameObject*) { physics().SetLayerCollision(9, 16, false); },
+         [](GameObject*) { physics().SetLayerCollision(9, 16, true); }},
+        {"the ball moved to a layer the wall ignores", false,
+         [](GameObject*) { physics().SetLayerCollision(5, 16, false); }, [](GameObject* b) { b->SetLayer(5); }},
+        {"the ball moved back to a layer that meets", true,
+         [](GameObject* b) {
+             physics().SetLayerCollision(5, 16, false);
+             b->SetLayer(5);
+         },
+         [](GameObject* b) { b->SetLayer(9); }},
+    };
+    for (bool manyLayers : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (manyLayers ? ", more than 16 layers in use" : ""));
+            TearDown();
+            SetUp();
+            // Far-away static boxes, one per layer: past 16 layers Box2D's bits run out.
+            if (manyLayers)
+                for (int layer = 0; layer < 20; ++layer) Box("spare", {50.0f + 2 * layer, 50}, {1, 1}, layer);
+            Box("wall", {3, 0}, {1, 6}, 16);
+            GameObject* ball = Ball("ball", {2.2f, 0}, {1, 0});
+            if (c.before) c.before(ball);
+            physics().Step(0.02f);
+            if (c.midway) c.midway(ball);
+            for (int i = 0; i < 100; ++i) physics().Step(0.02f);
+            EXPECT_EQ(physics().exactLayerFilter(), manyLayers);
+            const float x = ball->transform().position().x;
+            if (c.meets) EXPECT_LT(x, 2.2f) << "bounced off the wall";
+            else EXPECT_GT(x, 3.5f) << "went through the wall";
+        }
+    }
 }
 
 TEST_F(PhysicsTest, ABallWithBounciness1InAClosedBoxKeepsItsSpeed) {
