@@ -14,6 +14,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
+#include "platform/net/WebClient.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
 #include "platform/services/Analytics.h"
@@ -84,6 +85,11 @@ int RunApp(const CommandLine& options) {
     runtime.Boot(config);
     PlayerPrefs::Instance().Open(dataDir);
     Settings::Instance().Load(Resources::assetsDir() / "config" / "settings.json");
+    // The player's own set-up (a service address, a CA file) without touching the game's files.
+    Settings::Instance().Overlay(dataDir / "settings.json");
+    // Headless runs replay the same for a seed: web answers arrive a fixed number of frames after the request.
+    if (headless)
+        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
     Analytics::Instance().Open(dataDir);
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
 

@@ -72,6 +72,7 @@ void PlayGameControll::CheckKeys() {
 }
 
 bool PlayGameControll::LoadDataMap() {
+    recordLoaded = false;
     const std::string name = "mapdata" + std::to_string(levelPlaying);
     std::optional<std::string> text = Resources::LoadText(name, /*logMissing=*/false);
     if (!text) {
@@ -96,6 +97,7 @@ bool PlayGameControll::LoadDataMap() {
         values.clear();
         return false;
     }
+    recordLoaded = true;
     return true;
 }
 
@@ -108,6 +110,7 @@ void PlayGameControll::LoadDataMapPlaying() {
         Log::Warning("SAVE", "saved numbers shorter than saved codes; padding with 0");
         values.resize(keys.size(), 0);
     }
+    recordLoaded = true;
 }
 
 bool PlayGameControll::ReadStartBalls() {
@@ -126,6 +129,13 @@ bool PlayGameControll::ReadStartBalls() {
         int n = 0;
         if (!ParseElement(piece, n)) {
             RefuseContent("ball_starting: line " + std::to_string(line) + " is not an integer");
+            startBalls.clear();
+            return false;
+        }
+        // A level started without a ball can never be played.
+        if (n < 1) {
+            RefuseContent("ball_starting: line " + std::to_string(line) + " gives " + std::to_string(n) +
+                          " balls; a level needs at least 1");
             startBalls.clear();
             return false;
         }

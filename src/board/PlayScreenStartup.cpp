@@ -130,6 +130,8 @@ void PlayGameControll::StartUp() {
     firstLoaded = true;
     if (imgRunStar) imgRunStar->fillAmount = 0;
     shotBall = false;
+    // A volley sped up when the last level was left must not speed up this one.
+    BallControll::duplicate = BallControll::DEFAULT_;
     vectorUnit = {0, Yspace + 0.99f};
     if (!ReadStartBalls()) return;
     ObjectPooling = GameObject::Find("ObjectPooling");
@@ -146,7 +148,7 @@ void PlayGameControll::StartUp() {
         restore = levelPlaying == prefs.GetInt("b") && prefs.GetInt("j") != 0 && prefs.GetInt("o") >= levelPlaying;
     }
     if (restore) {
-        LoadGame();
+        if (!LoadGame()) return;
     } else {
         ShowStartEffect();
         if (!FreshStart()) return;
@@ -211,6 +213,7 @@ void PlayGameControll::StartPlay() {
     CheckGameEndFail::checkWatchedVideos = false;
     if (imgRunStar) imgRunStar->fillAmount = 0;
     shotBall = false;
+    BallControll::duplicate = BallControll::DEFAULT_;
     ControlSound::Play(&ControlSound::PlaySoundStart);
     if (dangreous) {
         dangreous->SetActive(false);
@@ -221,7 +224,7 @@ void PlayGameControll::StartPlay() {
 
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     if (levelPlaying == 0 && prefs.GetInt("j") != 0) {
-        LoadGame();
+        if (!LoadGame()) return;
     } else {
         ShowStartEffect();
         if (levelPlaying == 0) levelPlaying = prefs.GetInt("b");

@@ -12,6 +12,7 @@
 #include "scenes/AdObjects.h"
 #include "scenes/HomePanels.h"
 #include "scenes/SceneIndex.h"
+#include "scenes/ServicePanels.h"
 #include "scenes/ShopPanel.h"
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
@@ -59,6 +60,7 @@ void BuildHomeScene() {
     homeShop->obj = shopRoot;
 
     BuildHomePanels(root);
+    BuildUpdatePanel(root);
 }
 
 }  // namespace bv

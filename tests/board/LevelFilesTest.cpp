@@ -113,6 +113,8 @@ TEST_F(BrokenContentTest, EachFaultIsRefusedWithOneLineNamingFileAndFault) {
          "ball_starting: line 2"},
         {"empty ball line", [](BrokenContentTest& t) { t.WriteBallStarting("10\n\n12"); t.WriteLevel(1, "1.1"); }, 1,
          "ball_starting: line 2"},
+        {"no balls", [](BrokenContentTest& t) { t.WriteBallStarting("10\n0\n12"); t.WriteLevel(1, "1.1"); }, 1,
+         "ball_starting: line 2 gives 0 balls"},
         {"beyond last level", [](BrokenContentTest& t) { t.WriteBallStarting("10"); t.WriteLevel(2, "1.1"); }, 2,
          "no starting-ball line for level 2"},
     };

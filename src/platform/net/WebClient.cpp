@@ -4,30 +4,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
+#include "platform/net/AddressCheck.h"
 #include "platform/services/Settings.h"
 
 namespace bv {
 namespace {
 
 constexpr std::string_view kTag = "HTTP";
+constexpr std::string_view kWebSchemes[] = {"http://", "https://"};
 
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
 }
 
 WebError ErrorOf(CURLcode code, bool tooLarge) {
@@ -82,6 +75,21 @@ WebRequestOptions WebRequestOptions::FromSettings(const Settings& settings) {
             Log::Warning(kTag, "setting " + std::string(kBodyKey) + " must be a positive byte count; using " +
                                    std::to_string(kDefaultMaxBodyBytes));
     }
+    if (std::string ca = settings.GetString("webService.caFile"); !ca.empty()) {
+        std::filesystem::path file(ca);
+        if (file.is_relative() && !Runtime::Get().config().dataDir.empty())
+            file = Runtime::Get().config().dataDir / file;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) {
+            options.caFile = file.string();
+        } else {
+            static std::string reported;
+            if (reported != file.string())
+                Log::Warning(kTag, "setting webService.caFile names '" + file.string() +
+                                       "', which is not a readable file; only the system's authorities are trusted");
+            reported = file.string();
+        }
+    }
     return options;
 }
 
@@ -95,11 +103,13 @@ struct WebClient::Impl {
         std::string body;
         std::size_t cap = 0;
         bool tooLarge = false;
+        long long due = 0;  // poll at which the answer is handed over (fixed delivery)
         Callback done;
         char errorText[CURL_ERROR_SIZE] = {};
     };
     struct Delivery {
         RequestId id = 0;
+        long long due = 0;
         WebResponse response;
         Callback done;
     };
@@ -114,8 +124,11 @@ struct WebClient::Impl {
     std::vector<std::unique_ptr<Transfer>> transfers;
     std::vector<Delivery> refused;     // failed before reaching curl; reported at the next poll
     std::vector<Delivery> delivering;  // the batch whose callbacks are running
+    std::vector<Delivery> held;        // arrived, waiting for their poll (fixed delivery)
     RequestId lastId = 0;
     bool polling = false;
+    int deliveryFrames = 0;
+    long long polls = 0;
     FrameHook hook;
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -213,9 +226,9 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         return id;
     };
 
-    if (!IsAllowedUrl(url))
-        return refuse(WebError::InvalidUrl, std::string(method) + " refused: not an http(s) address: '" +
-                                                std::string(url.substr(0, 200)) + "'");
+    if (const AddressVerdict verdict = CheckAddress(url, kWebSchemes); !verdict.ok())
+        return refuse(WebError::InvalidUrl,
+                      std::string(method) + " refused: " + verdict.reason + ": '" + ShownAddress(url) + "'");
     CURL* easy = impl_->multi ? curl_easy_init() : nullptr;
     if (!easy) return refuse(WebError::Network, std::string(method) + " " + std::string(url) + ": curl unavailable");
 
@@ -226,6 +239,7 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
     t->url = url;
     t->postBody = std::move(postBody);
     t->cap = std::max<std::size_t>(options.maxBodyBytes, 1);
+    t->due = impl_->polls + impl_->deliveryFrames;
     t->done = std::move(done);
     const float seconds = std::clamp(options.timeoutSeconds, 0.001f, WebRequestOptions::kMaxTimeoutSeconds);
     const long timeoutMs = std::max(1L, std::lround(seconds * 1000.0f));
@@ -237,6 +251,8 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // One extra authority besides the system's directory of them (kept by CAPATH).
+    if (!options.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
@@ -271,6 +287,7 @@ void WebClient::Cancel(RequestId id) {
         return;
     }
     std::erase_if(impl_->refused, [id](const Impl::Delivery& d) { return d.id == id; });
+    std::erase_if(impl_->held, [id](const Impl::Delivery& d) { return d.id == id; });
     for (auto& d : impl_->delivering)
         if (d.id == id) d.done = nullptr;
 }
@@ -279,6 +296,7 @@ void WebClient::CancelAll() {
     for (auto& t : impl_->transfers) impl_->Release(*t);
     impl_->transfers.clear();
     impl_->refused.clear();
+    impl_->held.clear();
     for (auto& d : impl_->delivering) d.done = nullptr;
 }
 
@@ -286,10 +304,12 @@ void WebClient::Poll() {
     // A callback that polls again would deliver out of order; the outer poll finishes the batch.
     if (impl_->polling) return;
     impl_->polling = true;
+    ++impl_->polls;
 
     std::vector<Impl::Delivery> batch = std::move(impl_->refused);
     impl_->refused.clear();
-    if (impl_->multi && !impl_->transfers.empty()) {
+    const bool fixed = impl_->deliveryFrames > 0;
+    auto collect = [&] {
         int running = 0;
         curl_multi_perform(impl_->multi, &running);
         int left = 0;
@@ -302,13 +322,39 @@ void WebClient::Poll() {
             Impl::Transfer& t = **it;
             Impl::Delivery d;
             d.id = t.id;
+            d.due = t.due;
             d.response = impl_->Finish(t, msg->data.result);
             d.done = std::move(t.done);
             if (!d.response.ok()) Log::Debug(kTag, d.response.message);
             impl_->Release(t);
             transfers.erase(it);
-            batch.push_back(std::move(d));
+            (fixed ? impl_->held : batch).push_back(std::move(d));
         }
+    };
+    if (impl_->multi && !impl_->transfers.empty()) {
+        collect();
+        if (fixed) {
+            // Answers due now that are still on the way are waited for (each
+            // transfer's own time-out bounds the wait).
+            auto overdue = [&] {
+                return std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
+                                   [&](const auto& t) { return t->due <= impl_->polls; });
+            };
+            while (overdue()) {
+                curl_multi_poll(impl_->multi, nullptr, 0, 20, nullptr);
+                collect();
+            }
+        }
+    }
+    if (fixed || !impl_->held.empty()) {
+        auto& held = impl_->held;
+        std::stable_sort(held.begin(), held.end(), [](const Impl::Delivery& a, const Impl::Delivery& b) {
+            return a.due != b.due ? a.due < b.due : a.id < b.id;
+        });
+        auto firstLater = std::find_if(held.begin(), held.end(),
+                                       [&](const Impl::Delivery& d) { return d.due > impl_->polls && fixed; });
+        for (auto it = held.begin(); it != firstLater; ++it) batch.push_back(std::move(*it));
+        held.erase(held.begin(), firstLater);
     }
 
     impl_->delivering = std::move(batch);
@@ -322,23 +368,14 @@ void WebClient::Poll() {
     impl_->polling = false;
 }
 
-std::size_t WebClient::pending() const { return impl_->transfers.size() + impl_->refused.size(); }
+void WebClient::SetDeliveryFrames(int frames) { impl_->deliveryFrames = std::max(0, frames); }
+int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }
 
-bool WebClient::IsAllowedUrl(std::string_view url) {
-    if (url.size() > kMaxUrlLength) return false;
-    std::size_t schemeLength = 0;
-    if (StartsWithNoCase(url, "https://"))
-        schemeLength = 8;
-    else if (StartsWithNoCase(url, "http://"))
-        schemeLength = 7;
-    else
-        return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
-    // A host must follow the scheme.
-    const std::string_view rest = url.substr(schemeLength);
-    return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+std::size_t WebClient::pending() const {
+    return impl_->transfers.size() + impl_->refused.size() + impl_->held.size();
 }
+
+bool WebClient::IsAllowedUrl(std::string_view url) { return CheckAddress(url, kWebSchemes).ok(); }
 
 std::string WebClient::EncodeForm(const FormFields& fields) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -11,7 +11,15 @@
 //
 // Every request ends in exactly one callback (unless cancelled), always from
 // Poll() on the main thread, never from inside Get()/Post() — a refused address
-// is reported at the next poll too. Failures are values, never exceptions.
+// is reported at the next poll too.
+//
+// Delivery timing. Live (the default, and windowed play): an answer is handed
+// over at the first poll after it has fully arrived, so a slow server never
+// holds a frame. Fixed (SetDeliveryFrames(n), headless runs): every answer is
+// handed over at exactly the n-th poll after its request, waiting for it then
+// if it is not complete (at most its time-out), so a seeded headless run
+// replays the same whatever the wall clock does. Answers due at the same poll
+// come in request order. Failures are values, never exceptions.
 // Only http:// and https:// addresses (and redirects to them) are used; TLS
 // peers and host names are verified. Failures are logged at debug level only:
 // the caller knows what a failure means and logs that.
@@ -56,6 +64,10 @@ struct WebResponse {
 // Limits of one request. Built from the settings "webService.timeoutSeconds"
 // and "webService.maxBodyBytes"; values that are missing, not positive or
 // absurd fall back to the built-in defaults (logged when present but bad).
+// "webService.caFile" names one extra certificate authority (PEM) to trust
+// besides the system's; a relative path is taken from the data folder. It never
+// turns verification off: a file that is missing is logged and the system's
+// authorities alone decide.
 struct WebRequestOptions {
     static constexpr float kDefaultTimeoutSeconds = 10.0f;
     static constexpr float kMaxTimeoutSeconds = 300.0f;
@@ -63,6 +75,7 @@ struct WebRequestOptions {
 
     float timeoutSeconds = kDefaultTimeoutSeconds;  // whole request, wall time
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    std::string caFile;  // empty: the system's authorities only
 
     static WebRequestOptions FromSettings(const Settings& settings);
 };
@@ -101,8 +114,13 @@ public:
     // Requests not yet delivered.
     std::size_t pending() const;
 
-    // An http:// or https:// address with a host, no blanks or control
-    // characters, at most kMaxUrlLength long.
+    // 0: live delivery; n > 0: fixed delivery at the n-th poll after the request
+    // (see the top of this file). Applies to requests started afterwards.
+    void SetDeliveryFrames(int frames);
+    int deliveryFrames() const;
+
+    // An http:// or https:// address that passes CheckAddress (AddressCheck.h),
+    // the same check the device applies before opening an address.
     static bool IsAllowedUrl(std::string_view url);
     // "a=1&b=x+y%26z": RFC 3986 unreserved characters kept, space as '+', the rest %XX.
     static std::string EncodeForm(const FormFields& fields);

@@ -69,7 +69,7 @@ void Analytics::Write(std::string_view name, const AnalyticsParams* params) {
                 Log::Warning(kTag, "dropped a parameter without a name from event '" + std::string(name) + "'");
                 continue;
             }
-            std::visit([&](const auto& v) { fields[key] = v; }, value);
+            std::visit([&fields, &k = key](const auto& v) { fields[k] = v; }, value);
         }
         line["params"] = std::move(fields);
     }

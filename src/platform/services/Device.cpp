@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/net/AddressCheck.h"
 #include "platform/services/Settings.h"
 
 extern char** environ;
@@ -31,14 +32,6 @@ Device::OpenHandler& CurrentOpenHandler() {
 Device::ReachabilityProbe& CurrentProbe() {
     static Device::ReachabilityProbe probe;
     return probe;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
 }
 
 // The launcher is not waited for when it starts, so collect the ones that have
@@ -88,26 +81,12 @@ bool InterfacesUp() {
 
 }  // namespace
 
-bool Device::IsAllowedURL(std::string_view address) {
-    if (address.empty() || address.size() > kMaxAddressLength) return false;
-    for (char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f) return false;
-    }
-    for (std::string_view scheme : kAllowedSchemes) {
-        if (StartsWithNoCase(address, scheme)) return address.size() > scheme.size();
-    }
-    return false;
-}
+bool Device::IsAllowedURL(std::string_view address) { return CheckAddress(address, kAllowedSchemes).ok(); }
 
 bool Device::OpenURL(std::string_view address) {
-    if (!IsAllowedURL(address)) {
-        std::string shown(address.substr(0, 200));
-        for (char& c : shown) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        }
-        Log::Warning(kTag, "refused to open '" + shown +
-                               "': only http, https, market and itms-apps addresses are opened");
+    const AddressVerdict verdict = CheckAddress(address, kAllowedSchemes);
+    if (!verdict.ok()) {
+        Log::Warning(kTag, "refused to open '" + ShownAddress(address) + "': " + verdict.reason);
         return false;
     }
     Log::Info(kTag, "opening '" + std::string(address) + "'");
@@ -131,6 +110,19 @@ Device::ReachabilityProbe Device::SetReachabilityProbe(ReachabilityProbe probe) 
     CurrentProbe() = std::move(probe);
     return old;
 }
+
+namespace {
+std::string& PlatformOverride() {
+    static std::string platform;
+    return platform;
+}
+}  // namespace
+
+std::string Device::RunningPlatform() {
+    return PlatformOverride().empty() ? std::string(Platform()) : PlatformOverride();
+}
+
+void Device::SetPlatformOverride(std::string platform) { PlatformOverride() = std::move(platform); }
 
 std::string Device::PackageId() {
     std::string id = Settings::Instance().GetString("app.packageId", kDefaultPackageId);

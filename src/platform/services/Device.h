@@ -20,8 +20,9 @@ public:
     static constexpr std::size_t kMaxAddressLength = 4096;
 
     // Opens `address` in the browser or store. Only http://, https://, market:// and
-    // itms-apps:// addresses with something after the scheme, no blanks or control
-    // characters, are accepted; anything else is refused with a log line. By
+    // itms-apps:// addresses that pass CheckAddress (net/AddressCheck.h: a host,
+    // valid UTF-8, no blanks or control characters) are accepted; anything else is
+    // refused with a log line naming the reason. By
     // default the address goes to xdg-open as its own argument, started without a
     // shell and not waited for. Returns whether the address was handed over.
     static bool OpenURL(std::string_view address);
@@ -49,6 +50,11 @@ public:
         return "Linux";
 #endif
     }
+    // Platform(), unless a stand-in was set (tests check the store forms of
+    // other platforms this way).
+    static std::string RunningPlatform();
+    // "Android", "iOS", ...; empty goes back to Platform().
+    static void SetPlatformOverride(std::string platform);
     // "app.packageId" of Settings::Instance(), else kDefaultPackageId.
     static std::string PackageId();
     // The build's dotted version ("0.1.0").

@@ -28,6 +28,21 @@ long long IndexOf(std::string_view segment) {
     return value;
 }
 
+// Objects merge key by key; everything else from `top` replaces what was below.
+void MergeInto(Json& below, const Json& top) {
+    if (!below.is_object() || !top.is_object()) {
+        below = top;
+        return;
+    }
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        auto found = below.find(it.key());
+        if (found == below.end())
+            below[it.key()] = it.value();
+        else
+            MergeInto(*found, it.value());
+    }
+}
+
 }  // namespace
 
 struct Settings::Impl {
@@ -105,6 +120,51 @@ bool Settings::LoadText(std::string_view json, std::string_view source) {
         return false;
     }
     impl_->root = std::move(parsed);
+    return true;
+}
+
+bool Settings::Overlay(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) return false;
+    if (status.type() != std::filesystem::file_type::regular) {
+        Log::Error(kTag, "'" + file.string() + "' is not a regular file; it overrides nothing");
+        return false;
+    }
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxFileBytes) {
+        Log::Error(kTag, "'" + file.string() + "' is larger than " + std::to_string(kMaxFileBytes) +
+                             " bytes (or unreadable); it overrides nothing");
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log::Error(kTag, "cannot read '" + file.string() + "'; it overrides nothing");
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return OverlayText(text.str(), file.string());
+}
+
+bool Settings::OverlayText(std::string_view json, std::string_view source) {
+    const std::string named = "'" + std::string(source) + "'";
+    Json parsed;
+    try {
+        parsed = Json::parse(json.begin(), json.end());
+    } catch (const Json::exception& error) {
+        Log::Error(kTag, named + ": " + error.what() + "; it overrides nothing");
+        return false;
+    }
+    if (!parsed.is_object()) {
+        Log::Error(kTag, named + ": the top level is " + std::string(parsed.type_name()) +
+                             ", not an object; it overrides nothing");
+        return false;
+    }
+    MergeInto(impl_->root, parsed);
+    impl_->source += " + " + named;
+    impl_->reported.clear();
+    Log::Info(kTag, "settings from " + named + " laid over the game's own");
     return true;
 }
 

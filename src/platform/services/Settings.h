@@ -42,6 +42,16 @@ public:
     bool LoadText(std::string_view json, std::string_view source);
     void Clear();
 
+    // Lays the JSON object in `file` over the current settings, key by key:
+    // nested objects merge, any other value (arrays included) replaces the one
+    // below. A missing file changes nothing and is not an error (the player's
+    // own settings.json in the data folder is optional). A file that is not a
+    // regular file, is larger than kMaxFileBytes, or is not a JSON object is
+    // logged and changes nothing. Returns whether the file was laid over.
+    static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+    bool Overlay(const std::filesystem::path& file);
+    bool OverlayText(std::string_view json, std::string_view source);
+
     bool Has(std::string_view key) const;
     std::string GetString(std::string_view key, std::string_view fallback = "") const;
     // Integral JSON numbers that fit in 32 bits; 3.0 counts, 3.5 does not.

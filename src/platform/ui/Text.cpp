@@ -1,6 +1,8 @@
 #include "platform/ui/Text.h"
 
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "platform/render/RenderDevice.h"
 #include "platform/ui/Canvas.h"
@@ -15,7 +17,22 @@ void Text::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& box, 
     float x = box.centre.x;
     if (alignment == TextAlign::Left) x -= box.size.x * 0.5f;
     if (alignment == TextAlign::Right) x += box.size.x * 0.5f;
-    device.DrawText(text, px, style, c, canvas.CanvasToScreen({x, box.centre.y}), alignment);
+    // Lines split at '\n' stack around the centre (a trailing break adds no line).
+    std::vector<std::string_view> lines;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto br = rest.find('\n');
+        lines.push_back(rest.substr(0, br));
+        if (br == std::string_view::npos) break;
+        rest.remove_prefix(br + 1);
+    }
+    const float lineHeight = fontSize * 1.25f * std::fabs(box.scale.y);
+    const float top = box.centre.y + lineHeight * (static_cast<float>(lines.size()) - 1) * 0.5f;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const float y = top - lineHeight * static_cast<float>(i);
+        device.DrawText(lines[i], px, style, c, canvas.CanvasToScreen({x, y}), alignment);
+    }
 }
 
 }  // namespace bv

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,32 +20,47 @@ class LocalServer {
 public:
     // `routes` registers the handlers before the server starts (they are not
     // safe to add while it serves).
-    explicit LocalServer(const std::function<void(httplib::Server&)>& routes) {
-        routes(server_);
-        // One request per connection: a client that keeps its connections (the
-        // shared WebClient does) would otherwise hold Stop() for the keep-alive time.
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) return;
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!server_.is_running() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    explicit LocalServer(const std::function<void(httplib::Server&)>& routes)
+        : LocalServer(std::make_unique<httplib::Server>(), routes) {}
+    // An https:// server presenting `certFile` (PEM) with its `keyFile`.
+    LocalServer(const std::function<void(httplib::Server&)>& routes, const std::string& certFile,
+                const std::string& keyFile)
+        : LocalServer(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str()), routes) {
+        scheme_ = "https";
     }
     ~LocalServer() { Stop(); }
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;
 
     void Stop() {
-        server_.stop();
+        server_->stop();
         if (thread_.joinable()) thread_.join();
     }
-    bool running() const { return port_ > 0 && server_.is_running(); }
+    bool running() const { return port_ > 0 && server_->is_running(); }
     int port() const { return port_; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    // "127.0.0.1:PORT", as a host setting takes it.
+    std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
-    httplib::Server server_;
+    LocalServer(std::unique_ptr<httplib::Server> server, const std::function<void(httplib::Server&)>& routes)
+        : server_(std::move(server)) {
+        routes(*server_);
+        // One request per connection: a client that keeps its connections (the
+        // shared WebClient does) would otherwise hold Stop() for the keep-alive time.
+        server_->set_keep_alive_max_count(1);
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) return;
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!server_->is_running() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::unique_ptr<httplib::Server> server_;
+    std::string scheme_ = "http";
     int port_ = -1;
     std::thread thread_;
 };

@@ -102,13 +102,14 @@ TEST(SettingsShipped, HoldsEverySettingWithItsType) {
     LogCapture log;
     ASSERT_TRUE(settings.Load(Settings::DefaultPath())) << log.Text();
 
-    for (const char* key : {"app.packageId", "webService.host", "moreApps.host", "moreApps.appId",
+    for (const char* key : {"app.packageId", "app.versionText", "moreApps.appId",
                             "store.androidPagePrefix", "store.iosPagePrefix", "ads.mediation.rewardedKeywords",
                             "ads.direct.testDeviceId", "notifications.androidPluginClass",
                             "notifications.hostActivityClass"}) {
         EXPECT_FALSE(settings.GetString(key).empty()) << key;
     }
-    for (const char* key : {"remoteSettings.address", "analytics.uploadAddress"}) {
+    // No service of the maker's is reachable from a fresh install: the game talks to one only when set up.
+    for (const char* key : {"remoteSettings.address", "analytics.uploadAddress", "webService.host", "moreApps.host"}) {
         EXPECT_TRUE(settings.Has(key)) << key;
         EXPECT_EQ(settings.GetString(key, "unset"), "") << key << " must be empty by default (no fetch, no upload)";
     }

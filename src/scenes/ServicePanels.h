@@ -1,0 +1,13 @@
+#pragma once
+// The service panels of the home screen: the update offer with its change
+// notes, and the brick counter the update checker keeps current.
+namespace bv {
+
+class CheckAppUp;
+class Transform;
+
+// Adds the update checker (starts its check when the screen starts), its
+// hidden panel on a canvas above `homeCanvas`, and the brick counter.
+CheckAppUp* BuildUpdatePanel(Transform* homeCanvas);
+
+}  // namespace bv

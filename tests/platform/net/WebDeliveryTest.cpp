@@ -1,0 +1,75 @@
+// When answers are handed to the game: live (first poll after arrival, in
+// completion order) or fixed (the n-th poll after the request, whatever the
+// network did), which keeps headless runs repeatable.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/LocalServer.h"
+#include "platform/net/WebClient.h"
+#include "support/RuntimeFixture.h"
+
+namespace bv {
+namespace {
+
+void Routes(httplib::Server& s) {
+    s.Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        res.set_content("slow", "text/plain");
+    });
+}
+
+class WebDeliveryTest : public test::RuntimeFixture {
+protected:
+    WebClient::Callback Record() {
+        return [this](const WebResponse& r) { arrived.push_back(r.ok() ? r.body : "error"); };
+    }
+    test::LocalServer server{Routes};
+    WebClient client;
+    std::vector<std::string> arrived;
+};
+
+TEST_F(WebDeliveryTest, FixedDeliveryHandsEveryAnswerOverAtTheSamePollInRequestOrder) {
+    ASSERT_TRUE(server.running());
+    client.SetDeliveryFrames(5);
+    client.Get(server.Url("/slow"), Record());
+    client.Get(server.Url("/fast"), Record());
+    for (int poll = 1; poll < 5; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the fast one has long arrived
+        client.Poll();
+        EXPECT_TRUE(arrived.empty()) << "poll " << poll;
+    }
+    client.Poll();  // waits for the slow one
+    EXPECT_EQ(arrived, (std::vector<std::string>{"slow", "fast"}));
+    EXPECT_EQ(client.pending(), 0u);
+}
+
+TEST_F(WebDeliveryTest, LiveDeliveryIsInCompletionOrderAndNeverWaits) {
+    ASSERT_TRUE(server.running());
+    client.Get(server.Url("/slow"), Record());
+    client.Get(server.Url("/fast"), Record());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::PumpUntil([this] { client.Poll(); }, [this] { return arrived.size() == 2; }));
+    EXPECT_EQ(arrived, (std::vector<std::string>{"fast", "slow"}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+}
+
+TEST_F(WebDeliveryTest, ACancelledHeldAnswerIsNeverDelivered) {
+    ASSERT_TRUE(server.running());
+    client.SetDeliveryFrames(3);
+    const auto id = client.Get(server.Url("/fast"), Record());
+    client.Get(server.Url("/fast"), Record());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client.Poll();  // both have arrived and are held
+    client.Cancel(id);
+    client.Poll();
+    client.Poll();
+    EXPECT_EQ(arrived, (std::vector<std::string>{"fast"}));
+}
+
+}  // namespace
+}  // namespace bv
