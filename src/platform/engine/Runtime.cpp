@@ -78,6 +78,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     exitCode_ = 0;
     exitReason_.clear();
     fixedAccumulator_ = 0;
+    suspended_ = false;
     booted_ = true;
 }
 
@@ -116,8 +117,14 @@ void Runtime::Frame(float realSeconds) {
     inFrame_ = true;
     frameTimes_ = {};
     const auto start = std::chrono::steady_clock::now();
-    Time::Advance(realSeconds);
+    // A hidden window's frame is no game time at all; the frame that shows it
+    // again starts the clock from where it stopped.
+    Time::Advance(suspended_ ? 0.0f : realSeconds);
     DispatchInput();
+    if (suspended_) {
+        inFrame_ = false;
+        return;
+    }
     RunPendingStarts();
     const auto physicsStart = std::chrono::steady_clock::now();
     RunFixedSteps();
@@ -177,6 +184,10 @@ void Runtime::DispatchInput() {
                 break;
             case InputEvent::Kind::Focus: SendFocus(e.flag); break;
             case InputEvent::Kind::Pause: SendPause(e.flag); break;
+            case InputEvent::Kind::Visible:
+                if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
+                suspended_ = !e.flag;
+                break;
         }
     }
 }
