@@ -62,7 +62,7 @@ void Collider2D::RuntimeAttach() {
     // is not on the trigger list.
     def.isSensor = isTrigger_ || queryOnly_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-    const PhysicsWorld::LayerFilter filter = world.FilterFor(gameObject().layer(), isTrigger_);
+    const PhysicsWorld::LayerFilter filter = world.FilterFor(gameObject().layer(), def.isSensor);
     def.filter.categoryBits = filter.category;
     def.filter.maskBits = filter.mask;
     Vector3 s = transform().lossyScale();
@@ -70,6 +70,7 @@ void Collider2D::RuntimeAttach() {
     BuildShapes({std::fabs(s.x), std::fabs(s.y)}, sink);
     record_->world->PartLive(record_, true);
     if (isTrigger_ && !queryOnly_) record_->world->AddTrigger(this);
+    record_->world->NoteMoved(record_);
 }
 
 void Collider2D::RuntimeDetach() {
@@ -78,11 +79,13 @@ void Collider2D::RuntimeDetach() {
     fixtures_.clear();
     record_->world->ForgetCollider(this);
     record_->world->PartLive(record_, false);
+    record_->world->NoteMoved(record_);
 }
 
 void Collider2D::RuntimeLayerChanged() {
     if (!record_ || fixtures_.empty()) return;
-    const PhysicsWorld::LayerFilter want = record_->world->FilterFor(gameObject().layer(), isTrigger_);
+    record_->world->NoteMoved(record_);
+    const PhysicsWorld::LayerFilter want = record_->world->FilterFor(gameObject().layer(), isTrigger_ || queryOnly_);
     for (b2Fixture* f : fixtures_) {
         b2Filter filter = f->GetFilterData();
         filter.categoryBits = want.category;

@@ -142,6 +142,71 @@ TEST_F(PhysicsTest, TheLayerMatrixDecidesWhatMeetsHoweverManyLayersAreInUse) {
     }
 }
 
+TEST_F(PhysicsTest, TheTriggerPassSparesStillPairsYetMissesNoChange) {
+    using Change = void (*)(GameObject* zone, GameObject* brick);
+    struct Case {
+        const char* what;
+        Change change;
+        int brickEnters, brickExits, lateEnters;
+    };
+    const Case cases[] = {
+        {"nothing changes", nullptr, 1, 0, 0},
+        {"the brick leaves", [](GameObject*, GameObject* b) { b->transform().SetPosition({6, 0, 0}); }, 1, 1, 0},
+        {"the zone leaves", [](GameObject* z, GameObject*) { z->transform().SetPosition({-8, 0, 0}); }, 1, 1, 0},
+        {"the board under the brick moves",
+         [](GameObject*, GameObject* b) { b->transform().parent()->SetPosition({0, 5, 0}); }, 1, 1, 0},
+        {"another brick comes in",
+         [](GameObject*, GameObject*) { GameObject::Find("late")->transform().SetPosition({-0.5f, 0, 0}); }, 1, 0, 1},
+        {"the brick's collider goes off and on in place",
+         [](GameObject*, GameObject* b) {
+             b->GetComponent<BoxCollider2D>()->SetEnabled(false);
+             b->GetComponent<BoxCollider2D>()->SetEnabled(true);
+         },
+         2, 0, 0},
+        {"the brick moves to a layer the zone ignores", [](GameObject*, GameObject* b) { b->SetLayer(11); }, 1, 1, 0},
+        {"the matrix stops the pair",
+         [](GameObject*, GameObject*) { Runtime::Get().physics().SetLayerCollision(13, 10, false); }, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Runtime::Get().physics().SetLayerCollision(13, 11, false);
+        GameObject* zone = Box("zone", {0, 0}, {3, 1}, 13);
+        zone->GetComponent<BoxCollider2D>()->SetTrigger(true);
+        auto* counter = zone->AddComponent<Counter>();
+        GameObject* board = GameObject::Create("board");
+        GameObject* brick = Box("brick", {0.5f, 0}, {0.9f, 0.9f}, 10, &board->transform());
+        Box("late", {6, 3}, {0.9f, 0.9f}, 10);
+        Step(30);
+        ASSERT_EQ(counter->enters["brick"], 1);
+        // Nothing moved for many steps: passes were skipped, not run.
+        const uint64_t skipped = Runtime::Get().physics().skippedTriggerPasses();
+        Step(30);
+        EXPECT_GT(Runtime::Get().physics().skippedTriggerPasses(), skipped);
+        if (c.change) c.change(zone, brick);
+        Step(30);
+        EXPECT_EQ(counter->enters["brick"], c.brickEnters);
+        EXPECT_EQ(counter->exits["brick"], c.brickExits);
+        EXPECT_EQ(counter->enters["late"], c.lateEnters);
+    }
+}
+
+TEST_F(PhysicsTest, AStillTriggerStillNoticesBallsFlyingThroughIt) {
+    Runtime::Get().physics().SetLayerCollision(9, 10, false);  // the ball flies through the brick
+    GameObject* zone = Box("zone", {0, 0}, {3, 1}, 13);
+    zone->GetComponent<BoxCollider2D>()->SetTrigger(true);
+    auto* counter = zone->AddComponent<Counter>();
+    Box("brick", {0.5f, 0}, {0.9f, 0.9f}, 10);
+    Ball("ball", {-3, 0.2f}, {4, 0});
+    Step(120);
+    EXPECT_EQ(counter->enters["ball"], 1);
+    EXPECT_EQ(counter->exits["ball"], 1);
+    EXPECT_EQ(counter->enters["brick"], 1) << "the still pair keeps its overlap while the ball moves";
+    EXPECT_EQ(counter->exits["brick"], 0);
+    EXPECT_GT(Runtime::Get().physics().keptTriggerVerdicts(), 0u);
+}
+
 TEST_F(PhysicsTest, ABallWithBounciness1InAClosedBoxKeepsItsSpeed) {
     Walls(4);
     GameObject* ball = Ball("ball", {0.3f, -1.1f}, {7.3f, 5.1f});
