@@ -155,7 +155,8 @@ bool Display::Open(const DisplayConfig& config) {
 
     if (config.headless) {
         // A software renderer on a plain surface needs no video driver at all.
-        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32));
+        // ARGB8888: the target SDL's fastest blend blitters write (RGBA32 takes its slowest path).
+        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_ARGB8888));
         if (s->surface) s->renderer.reset(SDL_CreateSoftwareRenderer(s->surface.get()));
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
