@@ -9,13 +9,18 @@
 // than its fixed stack (very large body counts). Those calls are counted
 // apart as "spill" while classification is on, by looking for
 // b2StackAllocator::Allocate among the callers.
+//
+// With BV_ALLOC_TRACE set, the first allocations made while classification is
+// on print their call stacks to stderr: the way to find what still allocates.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -32,6 +37,7 @@ inline std::atomic<long long> gSpills{0};
 inline std::atomic<bool> gClassify{false};
 inline uintptr_t gSpillFrom = 0, gSpillTo = 0;
 inline thread_local bool tInHook = false;
+inline int gTraceLeft = 0;  // stacks still to print
 
 inline long long Mallocs() { return gMallocs.load(std::memory_order_relaxed); }
 inline long long Spills() { return gSpills.load(std::memory_order_relaxed); }
@@ -49,6 +55,7 @@ inline void InitSpillClassifier() {
         gSpillFrom = reinterpret_cast<uintptr_t>(sym);
         gSpillTo = gSpillFrom + (entry->st_size ? entry->st_size : 256);
     }
+    if (std::getenv("BV_ALLOC_TRACE")) gTraceLeft = 40;
 }
 
 inline void CountAllocation() {
@@ -63,6 +70,14 @@ inline void CountAllocation() {
             gSpills.fetch_add(1, std::memory_order_relaxed);
             break;
         }
+    }
+    if (gTraceLeft > 0) {
+        --gTraceLeft;
+        void* stack[12];
+        const int n = backtrace(stack, 12);
+        static const char kHead[] = "--- allocation\n";
+        write(STDERR_FILENO, kHead, sizeof kHead - 1);
+        backtrace_symbols_fd(stack, n, STDERR_FILENO);
     }
     tInHook = false;
 }

@@ -5,7 +5,7 @@
 // time a whole autoplayed level runs headless.
 //
 // The copy is rebuilt for every repetition from the world as it stands, then
-// stepped once before timing, so its contacts exist and its bodies are as
+// stepped three times before timing, so its contacts exist and its bodies are as
 // awake as ours (a fresh copy's first step builds every contact from scratch).
 #include <box2d/box2d.h>
 
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kWarmSteps = 1;     // raw copy steps before timing
+constexpr int kWarmSteps = 3;     // raw copy steps before timing
 constexpr int kFramesPerRep = 5;  // frames (and raw steps) per repetition
 
 // The enabled bodies of our world, copied into a bare Box2D world. Each layer
