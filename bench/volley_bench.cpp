@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Interleave.h"
 #include "MallocCounter.h"
@@ -43,8 +44,13 @@ std::unique_ptr<b2World> CopyWorld() {
         }
     auto dst = std::make_unique<b2World>(b2Vec2(0, 0));
     dst->SetAllowSleeping(src.GetAllowSleeping());
-    for (b2Body* b = src.GetBodyList(); b; b = b->GetNext()) {
-        if (!b->IsEnabled()) continue;
+    // Created oldest first, so the copy's body list (newest first) runs in
+    // the same order as ours and the solver walks the bodies alike.
+    std::vector<b2Body*> bodies;
+    for (b2Body* b = src.GetBodyList(); b; b = b->GetNext())
+        if (b->IsEnabled()) bodies.push_back(b);
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
+        b2Body* b = *it;
         b2BodyDef def;
         def.type = b->GetType();
         def.position = b->GetPosition();
