@@ -49,7 +49,7 @@ for line in open(sys.argv[1]):
         continue
     f = line.split()
     if len(f) >= 7:
-        rows.append((int(f[0]), float(f[5]), int(f[6]), float(f[3]) + float(f[4])))
+        rows.append((int(f[0]), float(f[5]), int(f[6]), float(f[3]) + float(f[4]), float(f[4])))
 volley = [r for r in rows if r[2] > 0]
 if not volley:
     print("window_bench: no frame with balls in flight was recorded", file=sys.stderr)
@@ -62,5 +62,11 @@ draw = [r[3] for r in volley]
 print(f"frames recorded {len(rows)}, during the volley {len(volley)}; most balls in flight {max(r[2] for r in volley)}")
 print(f"frame work ms during the volley: p50 {q(total, 0.5):.2f}  p99 {q(total, 0.99):.2f}  max {max(total):.2f}")
 print(f"of which draw + present ms:      p50 {q(draw, 0.5):.2f}  p99 {q(draw, 0.99):.2f}  max {max(draw):.2f}")
+# Present is the X server taking the frame (SDL waits for it): on a loaded
+# machine it is most of the time, so show the game's own work without it.
+work = [r[1] - r[4] for r in volley]
+present = [r[4] for r in volley]
+print(f"present alone ms:                p50 {q(present, 0.5):.2f}  p99 {q(present, 0.99):.2f}  max {max(present):.2f}")
+print(f"update + physics + draw ms:      p50 {q(work, 0.5):.2f}  p99 {q(work, 0.99):.2f}  max {max(work):.2f}")
 print(f"FIGURE window_p99_ms {q(total, 0.99):.3f}")
 PY
