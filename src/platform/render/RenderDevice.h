@@ -49,7 +49,14 @@ public:
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
+    // A rectangle in logical pixels (origin top-left, y down).
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+
     void Clear(Color color);
+    // Limits drawing to `clip` until the next call; null draws everywhere again.
+    void SetClip(const Rect* clip);
     // A quad with corners top-left, top-right, bottom-right, bottom-left.
     // A null sprite draws a plain quad of `color`.
     void DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
@@ -109,6 +116,8 @@ private:
     bool prescaling_ = true;
     int texturesLoaded_ = 0;
     int prescaledCopies_ = 0;
+    bool hasClip_ = false;
+    Rect clip_;
 };
 
 }  // namespace bv
