@@ -16,7 +16,8 @@ bool ParseNumber(std::string_view text, T& out) {
 
 const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
-           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]";
+           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]\n"
+           "                   [--endless]";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> args) {
@@ -41,6 +42,8 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
             o.dumpState = true;
         } else if (a == "--gallery") {
             o.gallery = true;
+        } else if (a == "--endless") {
+            o.endless = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--data-dir") {
@@ -83,6 +86,7 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
             return r;
         }
     }
+    if (o.endless && o.level) r.error = "--endless and --level cannot be used together";
     return r;
 }
 

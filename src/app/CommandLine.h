@@ -2,7 +2,7 @@
 // The command line every test, bot and benchmark uses:
 //   brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N]
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
-//               [--screenshot FILE.png] [--dump-state] [--gallery]
+//               [--screenshot FILE.png] [--dump-state] [--gallery] [--endless]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +23,7 @@ struct CommandLine {
     std::string screenshot;
     bool dumpState = false;
     bool gallery = false;
+    bool endless = false;
     bool help = false;
 };
 

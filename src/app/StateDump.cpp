@@ -21,6 +21,7 @@
 #include "platform/render/LineRenderer.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -166,6 +167,9 @@ std::string DumpState() {
     j["panels"] = PanelsJson();
     j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
+    j["endless"] = {{"active", EndlessRun::Active()},         {"over", EndlessRun::Over()},
+                    {"turn", EndlessRun::Turn()},             {"lastScore", EndlessRun::LastScore()},
+                    {"bestScore", EndlessRun::BestScore()},   {"bestTurn", EndlessRun::BestTurn()}};
     j["services"] = ServicesJson();
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},
@@ -173,7 +177,7 @@ std::string DumpState() {
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
                      {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
-                     {"volleysRecalled", a.volleysRecalled},
+                     {"volleysRecalled", a.volleysRecalled}, {"endlessRuns", a.endlessRuns},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.

@@ -46,11 +46,13 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
                           Case{{"--frames", "12x"}, "--frames wants"},
                           Case{{"--level", "-1"}, "--level wants"},
                           Case{{"--seed", "abc"}, "--seed wants"},
-                          Case{{"--what"}, "unknown option \"--what\""}}) {
+                          Case{{"--what"}, "unknown option \"--what\""},
+                          Case{{"--endless", "--level", "3"}, "--endless and --level"}}) {
         auto r = Parse(c.args);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
     }
     EXPECT_EQ(Parse({"--level", "0"}).options.level, 0) << "level 0 means no level chosen";
+    EXPECT_TRUE(Parse({"--endless", "--autoplay"}).options.endless);
 }
 
 class InputScriptTest : public RuntimeFixture {};
