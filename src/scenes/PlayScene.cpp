@@ -2,6 +2,7 @@
 
 #include "actors/PoolerManager.h"
 #include "actors/WallsControl.h"
+#include "aim/KeyAim.h"
 #include "aim/SimpleTouchPad.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -174,6 +175,7 @@ PlayGameControll* BuildPlayScene() {
 
     BuildPlayHud(*c);
     SimpleTouchPad::Create(*c);
+    c->gameObject().AddComponent<KeyAim>();  // keys and controller aim like a finger
     controllerObject->SetActive(true);
     return c;
 }

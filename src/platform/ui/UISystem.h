@@ -41,6 +41,14 @@ public:
     // Drops a pressed element that is going away.
     void Forget(const Component* c);
 
+    // Keyboard and controller focus: the button Select presses, drawn with a
+    // ring. The buttons in reach are those of the panel on top (found under
+    // the middle of the screen), else of that screen's canvas; none while the
+    // play area is on top, so the keys aim instead. Null until a key moves it.
+    Button* focused() const { return focused_; }
+    std::vector<Button*> FocusScope() const;
+    static constexpr float kFocusRingWidth = 6;  // reference pixels
+
 private:
     enum class PressKind { None, Button, Slider, Area };
     bool PointerDown(Vector2 screen);
@@ -49,6 +57,8 @@ private:
     bool ClickByName(std::string_view name);
     bool SetSlider(float value);
     void SetSliderFromScreen(Slider& s, Vector2 screen);
+    bool Navigate(NavKey key);
+    void DrawFocusRing(const Canvas& canvas, RenderDevice& device) const;
 
     std::vector<Canvas*> canvases_;
     std::vector<Button*> buttons_;
@@ -56,6 +66,7 @@ private:
     PressKind pressKind_ = PressKind::None;
     Component* pressed_ = nullptr;
     bool exited_ = false;
+    Button* focused_ = nullptr;
 };
 
 }  // namespace bv
