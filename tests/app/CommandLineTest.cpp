@@ -23,8 +23,11 @@ CommandLineResult Parse(std::vector<const char*> args) {
 TEST(CommandLineTest, EveryFlagParses) {
     auto r = Parse({"--headless", "--data-dir", "/tmp/d", "--levels", "/tmp/l", "--seed", "42", "--level", "3",
                     "--autoplay", "--input", "s.jsonl", "--frames", "120", "--screenshot", "a.png", "--dump-state",
-                    "--gallery"});
+                    "--gallery", "--window", "1080x2340", "--now", "2027-01-05 08:30:00"});
     ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.windowWidth, 1080);
+    EXPECT_EQ(r.options.windowHeight, 2340);
+    EXPECT_EQ(r.options.now, "2027-01-05 08:30:00");
     const CommandLine& o = r.options;
     EXPECT_TRUE(o.headless && o.autoplay && o.dumpState && o.gallery && o.seedGiven);
     EXPECT_EQ(o.dataDir, "/tmp/d");
@@ -46,6 +49,12 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
                           Case{{"--frames", "12x"}, "--frames wants"},
                           Case{{"--level", "-1"}, "--level wants"},
                           Case{{"--seed", "abc"}, "--seed wants"},
+                          Case{{"--window", "1080"}, "--window wants"},
+                          Case{{"--window", "0x1920"}, "--window wants"},
+                          Case{{"--window", "1080x99999"}, "--window wants"},
+                          Case{{"--window", "axb"}, "--window wants"},
+                          Case{{"--now", "2027-02-30 10:00:00"}, "--now wants"},
+                          Case{{"--now", "tomorrow"}, "--now wants"},
                           Case{{"--what"}, "unknown option \"--what\""},
                           Case{{"--endless", "--level", "3"}, "--endless and --level"}}) {
         auto r = Parse(c.args);
@@ -87,6 +96,7 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
                           Case{"{\"frame\":-1,\"click\":\"A\"}", "\"frame\""},
                           Case{"{\"frame\":1,\"pointer\":\"hover\",\"x\":0,\"y\":0}", "\"pointer\""},
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":0}", "\"x\" and \"y\""},
+                          Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":1e39,\"y\":0}", "within float range"},
                           Case{"{\"frame\":1,\"slider\":2}", "\"slider\""},
                           Case{"{\"frame\":1,\"key\":\"enter\"}", "\"back\""},
                           Case{"{\"frame\":1}", "no event"}}) {

@@ -12,6 +12,8 @@
 #include "turn/EndPanels.h"
 #include "turn/EndlessRun.h"
 #include "turn/TurnFixture.h"
+#include "platform/engine/SceneManager.h"
+#include "scenes/SceneIndex.h"
 
 namespace bv::test {
 namespace {
@@ -120,6 +122,27 @@ TEST_F(EndlessTest, TheRunEndsOnTheLosingLineWithItsOwnPanel) {
     ASSERT_TRUE(EndlessRun::Over());
     EXPECT_EQ(prefs.GetInt(EndlessRun::kBestScoreKey), 1230);
     EXPECT_EQ(prefs.GetInt(EndlessRun::kBestTurnKey), 9);
+}
+
+TEST_F(EndlessTest, TheHomeScreensClassicButtonOpensARunAndHomeEndsIt) {
+    SceneManager::LoadScene(scenes::kHome);
+    Step(3);
+    ASSERT_EQ(SceneManager::activeSceneIndex(), scenes::kHome);
+    Click("ButtonClassic");
+    ASSERT_TRUE(StepUntil([] { return SceneManager::activeSceneIndex() == scenes::kPlay && PlayGameControll::instane; },
+                          600));
+    Step(3);  // the play screen starts
+    c = PlayGameControll::instane;
+    EXPECT_TRUE(EndlessRun::Active());
+    EXPECT_EQ(EndlessRun::Turn(), 1);
+    EXPECT_EQ(static_cast<int>(PlayGameControll::keysDim->size()), 81);
+    for (int volley = 0; volley < 12 && !EndlessRun::Over(); ++volley) EndVolley();
+    ASSERT_TRUE(Showing(EndlessRun::panel));
+    // The back key on the run's panel goes home, like its Home button; the
+    // next level opened from the map is a level again.
+    BackKey();
+    ASSERT_TRUE(StepUntil([] { return SceneManager::activeSceneIndex() == scenes::kHome; }, 120));
+    EXPECT_FALSE(EndlessRun::Active());
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ struct InputEvent {
     // (flag false); while hidden the game does not advance.
     // Nav: a key or button went down or up (phase Down / Up); AimAxis: the
     // stick's sideways travel in `value`, -1 (left) to 1.
-    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Nav, AimAxis };
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Wheel, Nav, AimAxis };
     Kind kind = Kind::Pointer;
     PointerPhase phase = PointerPhase::Down;
     Vector2 position;           // screen pixels, or world units if inWorldUnits
     bool inWorldUnits = false;
     std::string target;         // Click: object name
-    float value = 0;            // Slider value
+    float value = 0;            // Slider value; Wheel: notches, positive away from the user
     bool flag = false;          // Focus gained / paused / visible
     NavKey nav = NavKey::Select;  // Nav
 };
