@@ -36,9 +36,13 @@ cat > "$work/fire.jsonl" <<'JS'
 JS
 
 # SDL turns the SIGTERM of `timeout` into a quit, so the file is complete.
-SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-  timeout -s TERM "$seconds" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$exe" --data-dir "$work/data" --levels "$work/levels" --level 1 --seed 7 \
+# The timeout sits inside xvfb-run so that it signals the game itself: a
+# signal to xvfb-run would take the X server away and leave the game running.
+# Vsync off: with it, SDL's software renderer waits out the display's refresh
+# inside present, and that wait would be counted as the frame's work.
+SDL_RENDER_DRIVER=software SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy \
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  timeout -s TERM -k 10 "$seconds" "$exe" --data-dir "$work/data" --levels "$work/levels" --level 1 --seed 7 \
   --input "$work/fire.jsonl" --frame-times "$work/times.txt" >"$work/log.txt" 2>&1 || true
 
 /usr/bin/python3 - "$work/times.txt" <<'PY'
