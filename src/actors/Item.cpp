@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "actors/BoardShake.h"
+#include "actors/BrickFeel.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
@@ -87,6 +89,7 @@ int* Item::Cell(std::vector<int>* list, std::string_view what) {
 void Item::TakeDamage() {
     --value;
     GetEffect();
+    if (feel) feel->Hit();
     if (int* key = Cell(PlayGameControll::keysDim, "brick"); key && *key == 2) *key = 1;
     if (int* number = Cell(PlayGameControll::valuesDim, "brick")) *number = value;
     ControlSound::Play(&ControlSound::PlaySoundTouchItem);
@@ -115,6 +118,7 @@ void Item::Break() {
 }
 
 void Item::SpreadBlasts() {
+    if (horizontal || vertical || cross || square) BoardShake::Kick();
     if (horizontal) HorizontalBom();
     if (vertical) VerticalBom();
     if (cross) {
@@ -125,7 +129,14 @@ void Item::SpreadBlasts() {
 }
 
 void Item::ShowBurst() {
-    if (PoolerManager* pools = Pools()) ShowFromPool(pools->brokenPooler, transform().position());
+    PoolerManager* pools = Pools();
+    if (!pools || !pools->brokenPooler) return;
+    GameObject* go = pools->brokenPooler->GetPooledObject();
+    go->transform().SetPosition(transform().position());
+    // The shards fly in the colour the body had as it broke.
+    if (feel)
+        if (auto* shards = go->GetComponent<SpriteRenderer>()) shards->color = feel->BodyColour(*this);
+    go->SetActive(true);
 }
 
 void Item::HorizontalBom() {

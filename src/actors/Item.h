@@ -10,6 +10,7 @@
 namespace bv {
 
 class Sprite;
+class BrickFeel;
 class SpriteRenderer;
 class WorldText;
 
@@ -42,6 +43,8 @@ public:
     bool effectTgtr = false;
     bool effectTgbl = false;
     bool effectTgbr = false;
+    // Hit pop and burst colour (template data; may be null).
+    BrickFeel* feel = nullptr;
 
     // One hit: a point off, the record rewritten, and the break when it reaches 0.
     void TakeDamage();

@@ -165,8 +165,9 @@ void BuildPlayHud(PlayGameControll& c) {
     c.slider->onValueChanged.Subscribe([&c](float) { c.ShootBallBySlider(); });
     c.slider->onPointerUp.Subscribe([&c] { c.OnPointerUp(); });
 
-    // Level-1 hint, hidden as soon as the player aims.
-    Text* hint = ui::MakeText("tutorial", root, "Drag up to aim, let go to fire", {0, -430}, {900, 80}, 46,
+    // Level-1 hint, hidden as soon as the player aims: at the foot of the
+    // screen, under the slider, clear of every row of the board.
+    Text* hint = ui::MakeText("tutorial", root, "Drag up to aim, let go to fire", {0, -925}, {900, 60}, 38,
                               Color::FromBytes(255, 230, 140));
     hint->raycastTarget = false;
     c.tutorial = &hint->gameObject();

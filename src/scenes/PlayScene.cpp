@@ -1,5 +1,6 @@
 #include "scenes/PlayScene.h"
 
+#include "actors/BoardShake.h"
 #include "actors/PoolerManager.h"
 #include "actors/WallsControl.h"
 #include "aim/SimpleTouchPad.h"
@@ -18,6 +19,7 @@
 #include "services/RemoteSettingsHandler.h"
 #include "turn/CheckGameEndFail.h"
 #include "turn/Dangreous.h"
+#include "turn/DangerPulse.h"
 
 namespace bv {
 namespace {
@@ -77,6 +79,8 @@ void BuildLines() {
     band->sprite = Resources::LoadSprite("ui/danger_line");
     band->size = {2 * kWallInnerX, 0.25f};
     band->SetSortingLayer(SortingLayer::Effects);
+    auto* pulse = danger->AddComponent<DangerPulse>();
+    pulse->band = band;
 
     GameObject* warning = MakeBox("Dangreous", {0, kWarningLineY}, {2 * kWallInnerX, kWarningLineHeight},
                                   kLayerLines, true, Color::Clear());
@@ -128,6 +132,7 @@ PlayGameControll* BuildPlayScene() {
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->orthographicSize = kCameraOrthographicSize;
     camera->backgroundColor = kBackground;
+    cameraObject->AddComponent<BoardShake>();
 
     GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     BuildWalls();

@@ -1,5 +1,6 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@ namespace bv {
 void Text::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& box, Color tintMul) {
     const Color c = color * tintMul;
     if (text.empty() || c.a <= 0) return;
-    const int px = static_cast<int>(std::lround(fontSize * std::fabs(box.scale.y) * canvas.scaleFactor()));
+    int px = static_cast<int>(std::lround(fontSize * std::fabs(box.scale.y) * canvas.scaleFactor()));
     float x = box.centre.x;
     if (alignment == TextAlign::Left) x -= box.size.x * 0.5f;
     if (alignment == TextAlign::Right) x += box.size.x * 0.5f;
@@ -26,7 +27,19 @@ void Text::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& box, 
         if (br == std::string_view::npos) break;
         rest.remove_prefix(br + 1);
     }
-    const float lineHeight = fontSize * 1.25f * std::fabs(box.scale.y);
+    float lineHeight = fontSize * 1.25f * std::fabs(box.scale.y);
+    if (shrinkToFit && px > 0) {
+        // The widest line decides; all lines keep one size.
+        const float room = box.size.x * canvas.scaleFactor();  // size is after scale
+        float widest = 0;
+        for (std::string_view line : lines)
+            if (!line.empty()) widest = std::max(widest, device.MeasureText(line, px, style).x);
+        if (widest > room && room > 0) {
+            const float k = room / widest;
+            px = std::max(1, static_cast<int>(static_cast<float>(px) * k));
+            lineHeight *= k;
+        }
+    }
     const float top = box.centre.y + lineHeight * (static_cast<float>(lines.size()) - 1) * 0.5f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
