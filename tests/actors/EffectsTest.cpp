@@ -37,6 +37,7 @@ protected:
 
 TEST_F(EffectsTest, EachPooledEffectReturnsToItsPoolAfterItsTime) {
     PoolerManager* m = PoolerManager::Instance;
+    StepSeconds(2.1f);  // the level's own start effect has gone back to its pool
     struct Case {
         const char* what;
         ObjectPooler* pool;
