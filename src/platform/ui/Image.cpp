@@ -72,13 +72,18 @@ void Image::DrawSliced(RenderDevice& device, const Canvas& canvas, const UIBox& 
     const std::array<float, 4> ys{hh, hh - t, -hh + b, -hh};
     const std::array<float, 4> us{0, border.left / w, 1 - border.right / w, 1};
     const std::array<float, 4> vs{0, border.top / h, 1 - border.bottom / h, 1};
+    // Upright boxes put their slice edges on whole pixels: adjacent quads
+    // then meet exactly, with no seam where the renderer rounds their edges.
+    const bool upright = box.rotation == 0;
+    auto corner = [&](size_t col, size_t row) {
+        Vector2 p = LocalToScreen(canvas, box, {xs[col], ys[row]});
+        if (upright) p = {std::round(p.x), std::round(p.y)};
+        return p;
+    };
     for (size_t row = 0; row < 3; ++row) {
         for (size_t col = 0; col < 3; ++col) {
             if (xs[col + 1] - xs[col] <= 0 || ys[row] - ys[row + 1] <= 0) continue;
-            device.DrawQuad(sprite,
-                            {LocalToScreen(canvas, box, {xs[col], ys[row]}), LocalToScreen(canvas, box, {xs[col + 1], ys[row]}),
-                             LocalToScreen(canvas, box, {xs[col + 1], ys[row + 1]}),
-                             LocalToScreen(canvas, box, {xs[col], ys[row + 1]})},
+            device.DrawQuad(sprite, {corner(col, row), corner(col + 1, row), corner(col + 1, row + 1), corner(col, row + 1)},
                             {us[col], vs[row], us[col + 1], vs[row + 1]}, c);
         }
     }
