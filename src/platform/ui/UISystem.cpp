@@ -85,14 +85,31 @@ void UISystem::Forget(const Component* c) {
     }
 }
 
+namespace {
+
+// The walk of VisitTree with one addition: a disabled button's tint reaches
+// everything drawn under it (its caption, badges, counters), so a disabled
+// button greys as a whole.
+void DrawTree(GameObject& go, const UIBox& parentBox, const Canvas& root, Color inherited, RenderDevice& device) {
+    if (!go.activeInHierarchy()) return;
+    UIBox box = parentBox;
+    if (const UIRect* r = go.GetComponent<UIRect>(); r && !go.GetComponent<Canvas>()) box = r->LayoutIn(parentBox);
+    Color tint = inherited;
+    if (const Button* button = go.GetComponent<Button>(); button && !button->interactable) tint = tint * button->disabledTint;
+    for (const auto& comp : go.components())
+        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) g->DrawUI(device, root, box, tint);
+    for (Transform* child : go.transform().children()) {
+        GameObject& c = child->gameObject();
+        if (const Canvas* nested = c.GetComponent<Canvas>(); nested && nested != &root) continue;
+        DrawTree(c, box, root, tint, device);
+    }
+}
+
+}  // namespace
+
 void UISystem::DrawCanvas(const Canvas& canvas, RenderDevice& device) {
     const UIBox root{{0, 0}, canvas.size(), {1, 1}, 0};
-    VisitTree(canvas.gameObject(), root, canvas, [&](GameObject& go, const UIBox& box) {
-        const Button* button = go.GetComponent<Button>();
-        const Color tintMul = button && !button->interactable ? button->disabledTint : Color::White();
-        for (const auto& comp : go.components())
-            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) g->DrawUI(device, canvas, box, tintMul);
-    });
+    DrawTree(canvas.gameObject(), root, canvas, Color::White(), device);
 }
 
 GameObject* UISystem::HitTest(Vector2 screen) const {
