@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RaiseOnOpen.h"
 #include "platform/ui/StackLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
@@ -89,6 +90,8 @@ GameObject* MakePanel(std::string_view name, Transform* canvas, Vector2 boxSize,
     Image* backdrop = MakeImage(name, canvas, {}, {0, 0}, {1080, 1920}, Color{0.02f, 0.03f, 0.08f, 0.72f});
     backdrop->gameObject().GetComponent<UIRect>()->Stretch();
     Image* box = MakeImage(std::string(name) + "Box", &backdrop->transform(), "ui/panel", {0, 0}, boxSize);
+    // The panel opened last is the one on top.
+    backdrop->gameObject().AddComponent<RaiseOnOpen>();
     if (root) *root = &backdrop->gameObject();
     return &box->gameObject();
 }
