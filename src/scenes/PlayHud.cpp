@@ -220,7 +220,7 @@ void BuildPlayHud(PlayGameControll& c) {
         root_->SetActive(false);
         return box;
     };
-    panel("panelPause", {800, 900});
+    fitted("panelPause", 760);
     c.panelPause = root_;
     GameObject* endBox = fitted("panelEndgame", 860);
     c.panelEndgame = root_;
