@@ -120,7 +120,9 @@ void PlayGameControll::SetStar() {
         if (imgRunStar) imgRunStar->fillAmount = 0.05f;
         star = 1;
     }
-    if (score >= static_cast<int>(maxScore * 0.7) && star <= 1) {
+    // 70 % in whole numbers: 0.7 has no exact double, and 360 * 0.7 falls just under 252.
+    const auto twoStars = static_cast<long long>(maxScore) * 7 / 10;
+    if (score >= twoStars && star <= 1) {
         StarNum = 2;
         if (effectStar2) effectStar2->Win();
         star = 2;
@@ -141,8 +143,9 @@ Routine PlayGameControll::RunLineStar() {
         if (fill == ratioScore) co_return;
         const float t = std::clamp(Time::deltaTime(), 0.0f, 1.0f);
         imgRunStar->fillAmount = std::clamp(fill + (ratioScore - fill) * t, 0.0f, 1.0f);
-        // Once the bar is as full as it can be, there is nothing left to move.
-        if (imgRunStar->fillAmount == fill) co_return;
+        // Once the bar is as full as it can be, there is nothing left to move;
+        // while game time stands still (pause, a full-screen advert) it waits.
+        if (imgRunStar->fillAmount == fill && t > 0) co_return;
         co_await NextFrame();
     }
 }

@@ -72,6 +72,7 @@ void PlayGameControll::CheckKeys() {
 }
 
 bool PlayGameControll::LoadDataMap() {
+    recordLoaded = false;
     const std::string name = "mapdata" + std::to_string(levelPlaying);
     std::optional<std::string> text = Resources::LoadText(name, /*logMissing=*/false);
     if (!text) {
@@ -96,6 +97,7 @@ bool PlayGameControll::LoadDataMap() {
         values.clear();
         return false;
     }
+    recordLoaded = true;
     return true;
 }
 
@@ -108,6 +110,7 @@ void PlayGameControll::LoadDataMapPlaying() {
         Log::Warning("SAVE", "saved numbers shorter than saved codes; padding with 0");
         values.resize(keys.size(), 0);
     }
+    recordLoaded = true;
 }
 
 bool PlayGameControll::ReadStartBalls() {

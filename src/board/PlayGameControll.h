@@ -85,6 +85,9 @@ public:
     std::vector<int> values;
     int totalBricks = 0;
     bool checkKey = false;
+    // A level record was filled by a level start (fresh or restored), even an
+    // empty one; false until then and after refused content.
+    bool recordLoaded = false;
 
     // board geometry (scene data)
     std::vector<Vector2> positionSpawnItem;
@@ -177,7 +180,9 @@ public:
 
     // ---- saved game
     void SaveGame();
-    void LoadGame();
+    // Restores the saved level; false when it could not be started (content
+    // refused), so no save may follow.
+    bool LoadGame();
 
     // ---- aiming
     void PointerDown();

@@ -21,6 +21,7 @@
 #include "screens/BackDeviceGame.h"
 #include "screens/ControlSound.h"
 #include "screens/SettingPause.h"
+#include "services/MoreAppController.h"
 #include "services/OM_AdManager.h"
 #include "services/RemoteSettingsHandler.h"
 #include "skills/OptionsControl.h"
@@ -130,6 +131,8 @@ void PlayGameControll::StartUp() {
     firstLoaded = true;
     if (imgRunStar) imgRunStar->fillAmount = 0;
     shotBall = false;
+    // A volley sped up when the last level was left must not speed up this one.
+    BallControll::duplicate = BallControll::DEFAULT_;
     vectorUnit = {0, Yspace + 0.99f};
     if (!ReadStartBalls()) return;
     ObjectPooling = GameObject::Find("ObjectPooling");
@@ -138,15 +141,21 @@ void PlayGameControll::StartUp() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     bool restore = false;
     if (levelPlaying == 0) {
-        // The cross-promotion overlay that would open here 2 s later is not
-        // part of this game; its back-key state is therefore never entered.
+        Invoke(
+            [] {
+                const RemoteSettingsHandler* remote = RemoteSettingsHandler::remoteSettingsHandler;
+                if (remote && !remote->display_home_ads) return;
+                MoreAppController::ShowSmartMoreApp();
+                BackDeviceGame::status = 1;
+            },
+            2.0f);
         restore = prefs.GetInt("j") != 0;
         if (!restore) levelPlaying = prefs.GetInt("b");
     } else {
         restore = levelPlaying == prefs.GetInt("b") && prefs.GetInt("j") != 0 && prefs.GetInt("o") >= levelPlaying;
     }
     if (restore) {
-        LoadGame();
+        if (!LoadGame()) return;
     } else {
         ShowStartEffect();
         if (!FreshStart()) return;
@@ -211,6 +220,7 @@ void PlayGameControll::StartPlay() {
     CheckGameEndFail::checkWatchedVideos = false;
     if (imgRunStar) imgRunStar->fillAmount = 0;
     shotBall = false;
+    BallControll::duplicate = BallControll::DEFAULT_;
     ControlSound::Play(&ControlSound::PlaySoundStart);
     if (dangreous) {
         dangreous->SetActive(false);
@@ -221,7 +231,7 @@ void PlayGameControll::StartPlay() {
 
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     if (levelPlaying == 0 && prefs.GetInt("j") != 0) {
-        LoadGame();
+        if (!LoadGame()) return;
     } else {
         ShowStartEffect();
         if (levelPlaying == 0) levelPlaying = prefs.GetInt("b");

@@ -53,7 +53,7 @@ void PlayGameControll::SaveGame() {
                                                " could not be written; the previous save stays");
 }
 
-void PlayGameControll::LoadGame() {
+bool PlayGameControll::LoadGame() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     ChangeBallSkin();
     ShowStartEffect();
@@ -65,8 +65,7 @@ void PlayGameControll::LoadGame() {
         Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) + "; starting level " +
                                std::to_string(fallback) + " fresh");
         levelPlaying = fallback;
-        FreshStart();
-        return;
+        return FreshStart();
     }
     totalBall = prefs.GetInt("f");
     if (txtStage) txtStage->text = "Stage - " + std::to_string(levelPlaying);
@@ -95,11 +94,13 @@ void PlayGameControll::LoadGame() {
     SpawnItemFirst();
     CalculateMaxScore();
     SetStar();
+    return true;
 }
 
 void PlayGameControll::QuitCheck() {
     // Nothing was ever laid out (refused content): there is no level to win.
-    if (!keysDim || keysDim->empty() || levelPlaying < 1) return;
+    // A loaded record that is empty is a level with no brick left: won.
+    if (!recordLoaded || levelPlaying < 1) return;
     BoardCheck();
     if (!hits.empty()) return;
     CheckKeys();

@@ -1,5 +1,6 @@
 #include "scenes/PlayHud.h"
 
+#include "actors/AutoHide.h"
 #include "actors/EffectStar.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -28,6 +29,7 @@ namespace {
 // shooting controls.
 constexpr float kTopY = 860;
 constexpr float kBarY = 770;
+constexpr float kX2BadgeSeconds = 1.5f;
 constexpr float kBottomY = -700;
 
 EffectStar* MakeStar(const char* name, Transform* parent, Vector2 at) {
@@ -173,6 +175,10 @@ void BuildPlayHud(PlayGameControll& c) {
     BuildSkillBar(&c.groupShootBall->transform());
     c.x2 = &ui::MakeImage("x2", root, "ui/x2", {-300, -640}, {120, 80})->gameObject();
     c.x2->GetComponent<Image>()->raycastTarget = false;
+    // The speed-up badge flashes for a moment at each speed-up, then hides itself.
+    auto* x2Hide = c.x2->AddComponent<AutoHide>();
+    x2Hide->offTime = true;
+    x2Hide->timeOff = kX2BadgeSeconds;
     c.x2->SetActive(false);
     c.groupBallComeBack = ui::MakeGroup("groupBallComeBack", root, {430, kBottomY}, {140, 140});
     ui::MakeButton("ButtonBallComeBack", &c.groupBallComeBack->transform(), "ui/recall", {0, 0}, {110, 110},

@@ -83,8 +83,13 @@ void BuildLines() {
     pulse->band = band;
 
     GameObject* warning = MakeBox("Dangreous", {0, kWarningLineY}, {2 * kWallInnerX, kWarningLineHeight},
-                                  kLayerLines, true, Color::Clear());
+                                  kLayerWarning, true, Color::Clear());
     warning->AddComponent<Dangreous>()->showAnim = danger;
+    // Pickups are triggers and two triggers never meet: a solid twin (on a
+    // layer the balls do not meet) notices them.
+    GameObject* warningPickups = MakeBox("DangreousPickups", {0, kWarningLineY},
+                                         {2 * kWallInnerX, kWarningLineHeight}, kLayerWarning, false, Color::Clear());
+    warningPickups->AddComponent<Dangreous>()->showAnim = danger;
 
     MakeBox("RemovalZone", {0, kRemovalZoneY}, {2 * kWallInnerX, kRemovalZoneHeight}, kLayerRemoval, true,
             Color::Clear());

@@ -49,7 +49,8 @@ constexpr Vector2 kBoardCheckSize{9 * kColumnPitch - 0.1f, 9 * kRowPitch - 0.2f}
 
 // Physics layers.
 constexpr int kLayerDefault = 0;
-constexpr int kLayerLines = 12;  // losing and warning lines: they notice bricks only
+constexpr int kLayerLines = 12;  // the losing line: it notices bricks only
+constexpr int kLayerWarning = 14;  // the warning line: bricks and pickups
 constexpr int kLayerBalls = 9;
 constexpr int kLayerBricks = 10;
 constexpr int kLayerBlast = 13;

@@ -89,12 +89,15 @@ void GoogleAds::RequestInterstitial() {
         isReloadIntertitial = true;
     });
     interstitial_->OnAdOpening.Subscribe([this] {
-        // The game stands still behind the advert.
-        Time::SetTimeScale(0);
+        // The game stands still behind the advert; the stop composes with
+        // the pause menu's own.
+        if (!stoppingTime_) Time::BeginOutsideStop();
+        stoppingTime_ = true;
         OnInterstitialOpening.Raise();
     });
-    interstitial_->OnAdClosed.Subscribe([] {
-        Time::SetTimeScale(1);
+    interstitial_->OnAdClosed.Subscribe([this] {
+        if (stoppingTime_) Time::EndOutsideStop();
+        stoppingTime_ = false;
         isInterstitialLoaded = false;
         OM_AdManager::RequestIntertitial();
     });

@@ -78,6 +78,7 @@ private:
     // Views replaced or destroyed from inside their own event; freed later.
     std::unique_ptr<ads::BannerView> retiredBanner_;
     std::unique_ptr<ads::InterstitialAd> retiredInterstitial_;
+    bool stoppingTime_ = false;  // holds one outside stop of the game clock while open
     ads::RewardBasedVideoAd* rewardBasedVideo_ = nullptr;
 };
 

@@ -107,12 +107,49 @@ TEST_F(ShootingTest, SpeedUpsAtFiveAndTwelveSecondsDoubleEveryBallInTheAir) {
             if (old.count(b) || b->end) continue;
             EXPECT_NEAR(b->rgb->velocity().Magnitude(), base * factor, 0.05f);
         }
-        c->x2->SetActive(false);
+        // The badge flashes, then hides itself.
+        const double shown = Time::time();
+        ASSERT_TRUE(StepUntil([&] { return !c->x2->activeSelf(); }, 60 * 3)) << "the x2 badge stayed up";
+        EXPECT_NEAR(Time::time() - shown, 1.5, 0.2);
     }
     // The volley still ends, and the speed is back to normal for the next one.
     ASSERT_TRUE(WaitTurnEnds(1, 60 * 60));
     EXPECT_EQ(BallControll::duplicate, BallControll::DEFAULT_);
     EXPECT_EQ(BallControll::ballEnd, 420);
+}
+
+TEST_F(ShootingTest, ALevelStartedDuringASpedUpVolleyLaunchesAtTheBaseSpeed) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> clicks;  // how the level is started again
+        bool reopen;                      // from the home screen
+    };
+    const Case cases[] = {
+        {"restarted from the pause menu", {"ButtonPause", "ButRetry", "RetryYes"}, false},
+        {"left and entered again", {"ButtonPause", "ButtonMenu", "MenuYes"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NE(Open(420), nullptr);
+        Fire({0.5f, 3.0f});
+        ASSERT_TRUE(StepUntil([&] { return BallControll::duplicate > BallControll::DEFAULT_; }, 60 * 14));
+        for (const char* button : k.clicks) {
+            Click(button);
+            Step(2);
+        }
+        if (k.reopen) {
+            Step(30);
+            c = OpenPlay(1);
+            ASSERT_NE(c, nullptr);
+        }
+        Time::SetTimeScale(1);
+        ASSERT_TRUE(WaitAimAllowed());
+        EXPECT_EQ(BallControll::duplicate, BallControll::DEFAULT_);
+        Fire({0.5f, 3.0f});
+        ASSERT_TRUE(StepUntil([] { return !ActiveBalls().empty(); }, 10));
+        for (BallControll* b : ActiveBalls())
+            EXPECT_NEAR(b->rgb->velocity().Magnitude(), b->force * BallControll::DEFAULT_, 1e-3f);
+    }
 }
 
 TEST_F(ShootingTest, RecallBeforeAnyLandingBringsBallsToThePreviousPoint) {

@@ -226,6 +226,49 @@ TEST_F(SavedGame, SavedGameWithoutALevelStartsTheUnlockedLevelFresh) {
     EXPECT_EQ(prefs.GetInt("e"), 2);
 }
 
+TEST_F(SavedGame, ASavedGameWhoseFallbackLevelIsRefusedWritesNoSave) {
+    // Level 0 in the save, and the unlocked level 61 has no level text.
+    PlayerPrefs& prefs = PlayerPrefs::Instance();
+    prefs.SetInt("b", 61);
+    prefs.SetInt("j", 1);
+    prefs.SetString("h", "1,1,1");
+    prefs.SetString("i", "5,5,5");
+    LogCapture log;
+    c = OpenPlay(0);
+    EXPECT_TRUE(log.Contains("LEVEL: ") && log.Contains("level 61")) << log.Text();
+    EXPECT_FALSE(prefs.HasKey("e")) << "no save of a level that never started";
+    EXPECT_FALSE(prefs.HasKey("f"));
+    EXPECT_EQ(prefs.GetString("h"), "1,1,1") << "the old save is left as it was";
+}
+
+TEST_F(SavedGame, AtQuitAnEmptyRestoredRecordIsWonAndARefusedLevelIsNot) {
+    struct Case {
+        const char* name;
+        bool levelText;  // else the level is refused
+        int unlockedAfter;
+    };
+    for (Case k : {Case{"empty saved board", true, 4}, Case{"refused content", false, 3}}) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        if (k.levelText) WriteLevel(3, CountingLevel(81));
+        PlayerPrefs& prefs = PlayerPrefs::Instance();
+        prefs.SetInt("b", 3);
+        prefs.SetInt("j", 1);
+        prefs.SetInt("e", k.levelText ? 3 : 0);
+        prefs.SetInt("o", 3);
+        prefs.SetInt("f", 10);
+        prefs.SetString("h", "");
+        prefs.SetString("i", "");
+        if (!k.levelText) prefs.SetInt("b", 3);
+        c = OpenPlay(k.levelText ? 3 : 0);
+        ASSERT_NE(c, nullptr);
+        Runtime::Get().Quit();
+        EXPECT_EQ(prefs.GetInt("b"), k.unlockedAfter);
+        EXPECT_STREQ(EndPanels::OutcomeName(), k.levelText ? "won" : "playing");
+    }
+}
+
 struct QuitCase {
     const char* name;
     bool laterRowHoldsABrick;

@@ -5,7 +5,9 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/audio/AudioSource.h"
 #include "screens/BackDeviceGame.h"
+#include "screens/ControlSound.h"
 #include "turn/CheckGameEndFail.h"
 #include "turn/EndPanels.h"
 #include "turn/TurnFixture.h"
@@ -130,6 +132,50 @@ TEST_F(LosingLine, BrickReachingTheLowestRowWarns) {
     EndVolley();
     EXPECT_TRUE(c->dangreous->activeSelf());
     EXPECT_STREQ(EndPanels::OutcomeName(), "playing");
+}
+
+TEST_F(LosingLine, APickupReachingTheLowestRowWarnsToo) {
+    struct Case {
+        const char* name;
+        int code;
+    };
+    for (Case k : {Case{"laser", 18}, Case{"extra ball", 21}, Case{"spinner", 24}}) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        // One pickup in row 1, a brick high up to keep the level going.
+        std::vector<int> codes(90, 0), numbers(90, 50);
+        codes[13] = k.code;
+        codes[88] = 1;
+        WriteLevel(1, LevelText(codes, numbers));
+        c = OpenPlay(1);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->dangreous, nullptr);
+        ASSERT_NE(ControlSound::instance, nullptr);
+        ASSERT_NE(ControlSound::instance->soundWarning, nullptr);
+        EXPECT_FALSE(c->dangreous->activeSelf());
+        c->endTurn = false;
+        c->EndTurn();
+        ASSERT_TRUE(StepUntil([&] { return c->dangreous->activeSelf(); }, 300)) << "no warning";
+        EXPECT_TRUE(ControlSound::instance->soundWarning->isPlaying());
+        Settle();
+        EXPECT_STREQ(EndPanels::OutcomeName(), "playing");
+    }
+}
+
+TEST_F(LosingLine, BallsFlyThroughTheWarningLineWithoutAWarning) {
+    WriteLevel(1, OneRowLevel(9, 8));
+    c = OpenPlay(1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->dangreous, nullptr);
+    GameObject* line = GameObject::Find("Dangreous");
+    ASSERT_NE(line, nullptr);
+    // A ball sent down through the line from above it.
+    PointerDown({0.0f, 2.0f});
+    Step();
+    PointerUp({0.0f, 2.0f});
+    Step(240);
+    EXPECT_FALSE(c->dangreous->activeSelf());
 }
 
 }  // namespace

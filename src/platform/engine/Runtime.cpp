@@ -29,6 +29,7 @@ void Time::Reset() {
     deltaTime_ = unscaledDeltaTime_ = 0;
     time_ = unscaledTime_ = 0;
     timeScale_ = 1;
+    outsideStops_ = 0;
     fixedDeltaTime_ = kDefaultFixedDeltaTime;
     frameCount_ = 0;
 }
@@ -37,7 +38,7 @@ void Time::Advance(float realSeconds) {
     if (realSeconds < 0) realSeconds = 0;
     unscaledDeltaTime_ = realSeconds;
     unscaledTime_ += realSeconds;
-    deltaTime_ = std::min(realSeconds, kMaximumDeltaTime) * timeScale_;
+    deltaTime_ = std::min(realSeconds, kMaximumDeltaTime) * timeScale();
     time_ += deltaTime_;
     ++frameCount_;
 }
@@ -157,8 +158,10 @@ void Runtime::DispatchInput() {
                 if (e.phase == PointerPhase::Down) Input::overUI_ = taken;
                 break;
             case InputEvent::Kind::BackKey:
-                Input::back_ = true;
+                // A system on top (a full-screen advert) may own the key; the
+                // screens see it only when none took it.
                 for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                if (!taken) Input::back_ = true;
                 break;
             case InputEvent::Kind::Click:
             case InputEvent::Kind::Slider:

@@ -204,12 +204,11 @@ void SimulatedAdNetwork::Cover(bool covered) {
     focus.kind = InputEvent::Kind::Focus;
     focus.flag = !covered;
     Runtime::Get().QueueInput(focus);
-    if (covered) {
-        savedTimeScale_ = Time::timeScale();
-        Time::SetTimeScale(0);
-    } else if (Time::timeScale() == 0) {
-        Time::SetTimeScale(savedTimeScale_);
-    }
+    // The advert's stop composes with the game's own (an open pause menu
+    // keeps the clock stopped after the advert has gone).
+    if (covered && !covering_) Time::BeginOutsideStop();
+    if (!covered && covering_) Time::EndOutsideStop();
+    covering_ = covered;
 }
 
 void SimulatedAdNetwork::Post(std::function<void()> event) { pending_.push_back(std::move(event)); }
@@ -254,6 +253,11 @@ bool SimulatedAdNetwork::HandleInput(const InputEvent& e) {
             Log::Info("ADS", name_ + ": \"" + e.target + "\" not pressed: an advert covers the game");
             return true;
         case InputEvent::Kind::Slider: return true;
+        case InputEvent::Kind::BackKey:
+            // As on a phone, the advert on top owns the back key: the screens
+            // underneath must not pause, leave or drop a reward behind it.
+            Log::Info("ADS", name_ + ": back key taken by the advert on screen");
+            return true;
         default: return false;
     }
 }

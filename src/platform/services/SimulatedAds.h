@@ -161,7 +161,7 @@ private:
     std::deque<LoadOutcome> forced_[3];
     Showing showing_;
     bool showsStall_ = false;
-    float savedTimeScale_ = 1.0f;
+    bool covering_ = false;  // holds one outside stop of the game clock
     int requests_[3] = {0, 0, 0};
     int shows_[3] = {0, 0, 0};
     int rewardsPaid_ = 0;
