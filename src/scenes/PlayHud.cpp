@@ -242,11 +242,15 @@ void BuildPlayHud(PlayGameControll& c) {
     for (int i = 0; i < 5; ++i)
         ui::MakeImage("gradeStar" + std::to_string(i), &gradeStars->transform(), "ui/star_on", {0, 0}, {100, 100})
             ->raycastTarget = false;
-    GameObject* gradeButtons = ui::MakeRow("gradeButtons", &gradeBox->transform(), kPairButton.y, kPairGap);
-    ui::MakeButton("ButtonCloseStar", &gradeButtons->transform(), "ui/button_grey", {0, 0}, kPairButton,
-                   [grade] { grade->CloseStar(); }, "Later", 50);
-    ui::MakeButton("ButtonRate", &gradeButtons->transform(), "ui/button_green", {0, 0}, kPairButton,
-                   [grade] { grade->GoToGrade(); }, "Rate", 52);
+    // Three choices side by side, centred.
+    constexpr Vector2 kGradeButton{230, 110};
+    GameObject* gradeButtons = ui::MakeRow("gradeButtons", &gradeBox->transform(), kGradeButton.y, 24);
+    ui::MakeButton("ButtonCloseStar", &gradeButtons->transform(), "ui/button_grey", {0, 0}, kGradeButton,
+                   [grade] { grade->CloseStar(); }, "Later", 48);
+    ui::MakeButton("ButtonFeedback", &gradeButtons->transform(), "ui/button_blue", {0, 0}, kGradeButton,
+                   [grade] { grade->GoToFeedback(); }, "Feedback", 42);
+    ui::MakeButton("ButtonRate", &gradeButtons->transform(), "ui/button_green", {0, 0}, kGradeButton,
+                   [grade] { grade->GoToGrade(); }, "Rate", 50);
     GameObject* buyBox = panel("buyBall", {900, 1400});
     c.buyBall = root_;
     BuildShopPanel(c.buyBall, buyBox);
