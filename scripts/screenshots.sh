@@ -30,8 +30,20 @@ shot play-after-advance --level 8 --autoplay --seed 4 --frames 470
 shot play-aiming       --level 8 --seed 4 --frames 155 --input "$aim"
 shot play-skill-bar    --level 8 --seed 4 --frames 470 --input "$skills"
 shot panel-cleared     --level 1 --autoplay --seed 3 --frames 780
-shot panel-continue    --level 20 --autoplay --seed 3 --frames 1395
-shot panel-lost        --level 20 --autoplay --seed 3 --frames 1520
+# A board of ten strong rows that one straight volley cannot dent: the next
+# advance pushes the lowest row over the line (the video is ready by then).
+mkdir -p "$work/levels"
+/usr/bin/python3 - "$work/levels" <<'PY'
+import sys
+cells = [(1, 40 + r) if (r + s) % 3 else (0, 0) for r in range(10) for s in range(9)]
+keys = ",".join(str(k) for k, _ in reversed(cells))
+numbers = ",".join(str(n) for _, n in reversed(cells))
+open(sys.argv[1] + "/mapdata1", "w").write(keys + "." + numbers)
+open(sys.argv[1] + "/ball_starting", "w").write("20")
+PY
+lose=$(script lose '{"frame":700,"pointer":"down","x":0.3,"y":2}' '{"frame":702,"pointer":"up","x":0.3,"y":2}')
+shot panel-continue    --level 1 --levels "$work/levels" --seed 3 --frames 900 --input "$lose"
+shot panel-lost        --level 1 --levels "$work/levels" --seed 3 --frames 1200 --input "$lose"
 shot panel-shop        --level 8 --seed 4 --frames 160 --input "$shop"
 shot gallery           --gallery --frames 3
 
