@@ -3,9 +3,9 @@
 // a row (left to right), centred, with fixed padding and spacing, and sizes
 // its own rectangle around them: a panel built on it fits its content, and a
 // child that hides closes the gap it leaves. Children keep their position
-// across the stack (x in a column, y in a row) and their own size. Runs when
-// it becomes active and after every Update, so what the behaviours of a
-// panel show or hide in a frame is laid out before that frame is drawn.
+// across the stack (x in a column, y in a row) and their own size. Runs after
+// every Update (configure it right after adding it), so what the behaviours
+// of a panel show or hide in a frame is laid out before that frame is drawn.
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Math.h"
 
@@ -27,7 +27,6 @@ public:
     std::string_view TypeName() const override { return "StackLayout"; }
 
 protected:
-    void OnEnable() override { Apply(); }
     void LateUpdate() override { Apply(); }
 };
 
