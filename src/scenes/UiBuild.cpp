@@ -26,6 +26,10 @@ constexpr FrameDef kFrames[] = {
     {"ui/button_blue", {56, 56, 60, 64}, 0.75f},
     {"ui/button_red", {56, 56, 60, 64}, 0.75f},
     {"ui/button_grey", {56, 56, 60, 64}, 0.75f},
+    // The shop's tiles swap among these three; one border serves them all.
+    {"Skin/buy_ball_bg", {44, 44, 44, 48}, 1.0f},
+    {"Skin/have_ball_bg", {44, 44, 44, 48}, 1.0f},
+    {"Skin/using_bg", {44, 44, 44, 48}, 1.0f},
 };
 
 }  // namespace
