@@ -35,6 +35,18 @@ void Show(GameObject* go, bool on) {
     if (go) go->SetActive(on);
 }
 
+// The level to open when none was chosen: the newest unlocked one. Winning the
+// last level leaves "b" one past it; that player replays the last level.
+int NewestLevel(int b) {
+    const int last = static_cast<int>(PlayGameControll::startBalls.size());
+    if (last > 0 && b > last) {
+        Log::Info("LEVEL", "every level is won (\"b\" = " + std::to_string(b) + "); opening the last level, " +
+                               std::to_string(last));
+        return last;
+    }
+    return b;
+}
+
 }  // namespace
 
 void PlayGameControll::ResetStatics() {
@@ -150,7 +162,7 @@ void PlayGameControll::StartUp() {
             },
             2.0f);
         restore = prefs.GetInt("j") != 0;
-        if (!restore) levelPlaying = prefs.GetInt("b");
+        if (!restore) levelPlaying = NewestLevel(prefs.GetInt("b"));
     } else {
         restore = levelPlaying == prefs.GetInt("b") && prefs.GetInt("j") != 0 && prefs.GetInt("o") >= levelPlaying;
     }
@@ -234,7 +246,7 @@ void PlayGameControll::StartPlay() {
         if (!LoadGame()) return;
     } else {
         ShowStartEffect();
-        if (levelPlaying == 0) levelPlaying = prefs.GetInt("b");
+        if (levelPlaying == 0) levelPlaying = NewestLevel(prefs.GetInt("b"));
         if (!FreshStart()) return;
     }
     CommonEnd();

@@ -171,6 +171,13 @@ void Runtime::DispatchInput() {
                                               ? "no active, clickable button named \"" + e.target + "\""
                                               : std::string("no active slider to set"));
                 break;
+            case InputEvent::Kind::Wheel:
+                if (e.inWorldUnits) {
+                    if (worldToScreen) e.position = worldToScreen(e.position);
+                    e.inWorldUnits = false;
+                }
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                break;
             case InputEvent::Kind::Quit:
                 Quit();
                 RequestQuit();
