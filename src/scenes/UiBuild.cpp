@@ -30,6 +30,11 @@ constexpr FrameDef kFrames[] = {
     {"Skin/buy_ball_bg", {44, 44, 44, 48}, 1.0f},
     {"Skin/have_ball_bg", {44, 44, 44, 48}, 1.0f},
     {"Skin/using_bg", {44, 44, 44, 48}, 1.0f},
+    // The sign-in days' tiles.
+    {"Skin/sign_day_bg_default", {40, 40, 40, 40}, 1.0f},
+    {"Skin/sign_doday_bg01", {40, 40, 40, 40}, 1.0f},
+    {"Skin/sign_more_bg_default", {40, 40, 40, 40}, 1.0f},
+    {"Skin/sign_doday_bg02", {40, 40, 40, 40}, 1.0f},
 };
 
 }  // namespace
