@@ -125,7 +125,7 @@ int RunApp(const CommandLine& options) {
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
     if (options.autoplay) StartAutoplay(options.frames.has_value());
-    StartGame({options.level, options.autoplay, options.gallery});
+    StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
     long long frameLimit = -1;
     if (options.frames) frameLimit = *options.frames;

@@ -3,7 +3,7 @@
 //   brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N]
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
 //               [--screenshot FILE.png] [--dump-state] [--gallery]
-//               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"]
+//               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"] [--endless]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,6 +28,7 @@ struct CommandLine {
     std::optional<int> windowWidth, windowHeight;
     // --now: the game clock's starting moment, as a stored-moment text.
     std::string now;
+    bool endless = false;
     bool help = false;
 };
 

@@ -11,10 +11,13 @@
 #include "platform/render/TextRenderer.h"
 #include "platform/ui/Text.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 
 void PlayGameControll::SaveGame() {
+    // A run is not a level: the level in progress stays saved as it was.
+    if (EndlessRun::Active()) return;
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     // All keys land together: a crash between two of them must never leave a
     // board of one save with the level or the other list of another.

@@ -55,11 +55,13 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
                           Case{{"--window", "axb"}, "--window wants"},
                           Case{{"--now", "2027-02-30 10:00:00"}, "--now wants"},
                           Case{{"--now", "tomorrow"}, "--now wants"},
-                          Case{{"--what"}, "unknown option \"--what\""}}) {
+                          Case{{"--what"}, "unknown option \"--what\""},
+                          Case{{"--endless", "--level", "3"}, "--endless and --level"}}) {
         auto r = Parse(c.args);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
     }
     EXPECT_EQ(Parse({"--level", "0"}).options.level, 0) << "level 0 means no level chosen";
+    EXPECT_TRUE(Parse({"--endless", "--autoplay"}).options.endless);
 }
 
 class InputScriptTest : public RuntimeFixture {};

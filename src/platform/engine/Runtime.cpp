@@ -182,6 +182,19 @@ void Runtime::DispatchInput() {
                 Quit();
                 RequestQuit();
                 break;
+            case InputEvent::Kind::Nav: {
+                const int k = static_cast<int>(e.nav);
+                if (k < 0 || k >= kNavKeyCount) break;
+                if (e.phase == PointerPhase::Up) {
+                    Input::navHeld_[k] = false;  // a release always lets go
+                    break;
+                }
+                // The UI (panel focus) first; what it leaves is the game's.
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                if (!taken) Input::navDown_[k] = Input::navHeld_[k] = true;
+                break;
+            }
+            case InputEvent::Kind::AimAxis: Input::axis_ = e.value; break;
             case InputEvent::Kind::Focus: SendFocus(e.flag); break;
             case InputEvent::Kind::Pause: SendPause(e.flag); break;
             case InputEvent::Kind::Visible:

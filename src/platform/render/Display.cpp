@@ -1,4 +1,5 @@
 #include "platform/render/Display.h"
+#include "platform/render/SdlInput.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -35,6 +36,7 @@ public:
 struct DisplayState {
     DisplayConfig config;
     bool videoStarted = false;
+    bool controllersStarted = false;
     bool imageStarted = false;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surface;  // headless target
@@ -56,6 +58,10 @@ struct DisplayState {
         window.reset();
         surface.reset();
         if (imageStarted) IMG_Quit();
+        if (controllersStarted) {
+            sdl_input::CloseControllers();
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -155,6 +161,12 @@ bool Display::Open(const DisplayConfig& config) {
             return false;
         }
         s->videoStarted = true;
+        // Game controllers are optional: without the subsystem the keyboard still plays.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            Log::Warning("INPUT", std::string("no game controller support: ") + SDL_GetError());
+        } else {
+            s->controllersStarted = true;
+        }
         s->window.reset(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          config.width, config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
         if (s->window) {
@@ -275,10 +287,12 @@ void Display::PollEvents() {
         switch (ev.type) {
             case SDL_QUIT: QueueSimple(InputEvent::Kind::Quit); break;
             case SDL_KEYDOWN:
-                if (!ev.key.repeat &&
-                    (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE || ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
-                    QueueSimple(InputEvent::Kind::BackKey);
-                break;
+            case SDL_KEYUP:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED: sdl_input::Queue(ev); break;
             case SDL_MOUSEBUTTONDOWN:
                 // Touches also arrive as synthetic mouse events; the finger path owns them.
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
