@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "app/FrameTimesFile.h"
 #include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "platform/audio/Audio.h"
@@ -86,6 +87,12 @@ int RunApp(const CommandLine& options) {
         if (!script.Load(options.inputScript, error)) return Fail(2, error);
     }
 
+    FrameTimesFile frameTimes;
+    if (!options.frameTimes.empty()) {
+        std::string error;
+        if (!frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
+    }
+
     const bool headless = options.headless || !HaveDisplay();
     RuntimeConfig config;
     config.headless = headless;
@@ -149,6 +156,7 @@ int RunApp(const CommandLine& options) {
             last = now;
         }
         runtime.Frame(dt);
+        frameTimes.Write(frame, runtime.frameTimes());
         ++frame;
     }
 

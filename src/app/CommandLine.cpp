@@ -23,7 +23,8 @@ constexpr int kMaxWindowSide = 8192;
 const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
            "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]\n"
-           "                   [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"] [--endless]";
+           "                   [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"] [--endless]\n"
+           "                   [--frame-times FILE]";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> args) {
@@ -64,6 +65,9 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
         } else if (a == "--screenshot") {
             if (!value(v)) return r;
             o.screenshot = v;
+        } else if (a == "--frame-times") {
+            if (!value(v)) return r;
+            o.frameTimes = v;
         } else if (a == "--seed") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.seed)) {

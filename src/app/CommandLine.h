@@ -4,6 +4,7 @@
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
 //               [--screenshot FILE.png] [--dump-state] [--gallery]
 //               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"] [--endless]
+//               [--frame-times FILE]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,7 @@ struct CommandLine {
     std::string inputScript;
     std::optional<long long> frames;
     std::string screenshot;
+    std::string frameTimes;  // file for each frame's work time, empty: none
     bool dumpState = false;
     bool gallery = false;
     // --window WxH: the window (headless: the off-screen frame) size in pixels.

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "platform/engine/Log.h"
@@ -74,8 +75,15 @@ std::unique_ptr<DisplayState>& State() {
 void DisplaySystem::Render() {
     DisplayState& s = *State();
     if (s.config.headless && !s.config.drawEveryFrame) return;
+    FrameTimes& times = Runtime::Get().frameTimes();
+    const auto drawStart = std::chrono::steady_clock::now();
     Display::DrawFrame();
-    if (!s.config.headless) SDL_RenderPresent(s.renderer.get());
+    times.drawMs = MillisecondsSince(drawStart);
+    if (!s.config.headless) {
+        const auto presentStart = std::chrono::steady_clock::now();
+        SDL_RenderPresent(s.renderer.get());
+        times.presentMs = MillisecondsSince(presentStart);
+    }
 }
 
 void QueuePointer(PointerPhase phase, float x, float y) {
@@ -153,7 +161,8 @@ bool Display::Open(const DisplayConfig& config) {
 
     if (config.headless) {
         // A software renderer on a plain surface needs no video driver at all.
-        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32));
+        // ARGB8888: the target SDL's fastest blend blitters write (RGBA32 takes its slowest path).
+        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_ARGB8888));
         if (s->surface) s->renderer.reset(SDL_CreateSoftwareRenderer(s->surface.get()));
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
