@@ -47,6 +47,28 @@ shot panel-lost        --level 1 --levels "$work/levels" --seed 3 --frames 1200 
 shot panel-shop        --level 8 --seed 4 --frames 160 --input "$shop"
 shot gallery           --gallery --frames 3
 
+# The home screen of a returning player: level 12 reached, stars on 1-11,
+# 1250 bricks and three sign-in days claimed, stored before the launch.
+home() {  # home NAME ARGS...: one home-screen run on that profile
+    local name=$1; shift
+    rm -rf "$work/data"; mkdir -p "$work/data"
+    /usr/bin/python3 - "$work/data/prefs.sqlite" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID")
+ints = {"b": 12, "brick_number": 1250, "sign_days": 3}
+ints.update({str(level): stars for level, stars in zip(range(1, 12), [3, 2, 3, 1, 3, 2, 3, 2, 1, 3, 2])})
+db.executemany("INSERT INTO prefs VALUES(?, 0, ?)", ints.items())
+db.execute("INSERT INTO prefs VALUES('LastSignTime', 2, '2026-12-21 09:00:00')")
+db.commit()
+PY
+    "$exe" --headless --data-dir "$work/data" "$@" --screenshot "$out/$name.png" > /dev/null 2>&1
+}
+signin=$(script signin '{"frame":450,"click":"HomeSignIn"}')
+home home-map         --now "2026-12-24 10:00:00" --frames 5
+home sign-in          --now "2026-12-24 10:00:00" --frames 460 --input "$signin"
+home home-1080x2340   --now "2026-12-24 10:00:00" --window 1080x2340 --frames 5
+
 # A break and a bomb: level 8's first volley, a frame every tenth of a second.
 frames=()
 for f in 84 90 96 102 108 114; do
