@@ -1,5 +1,6 @@
 #include "actors/Item.h"
 
+#include <limits>
 #include <string>
 
 #include "actors/ObjectPooler.h"
@@ -85,7 +86,8 @@ int* Item::Cell(std::vector<int>* list, std::string_view what) {
 }
 
 void Item::TakeDamage() {
-    --value;
+    // The lowest number a level text can give has no number below it; it breaks as it is.
+    if (value > std::numeric_limits<int>::min()) --value;
     GetEffect();
     if (int* key = Cell(PlayGameControll::keysDim, "brick"); key && *key == 2) *key = 1;
     if (int* number = Cell(PlayGameControll::valuesDim, "brick")) *number = value;

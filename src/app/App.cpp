@@ -138,6 +138,7 @@ int RunApp(const CommandLine& options) {
     RemoteConfig::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
+    Log::FlushRepeats();
     return code;
 }
 

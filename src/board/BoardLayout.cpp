@@ -1,6 +1,8 @@
 // Grid geometry, placing cells from the pools, and the score and stars.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "actors/EffectStar.h"
 #include "actors/Item.h"
@@ -12,6 +14,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/Image.h"
 
@@ -41,6 +44,16 @@ ObjectPooler* PoolForCode(int code) {
     }
 }
 
+// Code 2 shows twice its number; a number past half the integer range stays
+// at the largest one a brick can hold.
+int DoubledNumber(int number, int cell) {
+    const int doubled = SaturatingMul(number, 2);
+    if (doubled != 2 * static_cast<long long>(number))
+        Log::Warning("LEVEL", "cell " + std::to_string(cell) + ": doubled number " + std::to_string(number) +
+                                  " does not fit; the brick takes " + std::to_string(doubled));
+    return doubled;
+}
+
 }  // namespace
 
 void PlayGameControll::GetPositionSpawnItem() {
@@ -61,7 +74,7 @@ bool PlayGameControll::SpawnCell(int index, Vector2 position) {
         const int number = valuesDim && index < static_cast<int>(valuesDim->size())
                                ? (*valuesDim)[static_cast<size_t>(index)] : 0;
         if (auto* item = go->GetComponent<Item>()) {
-            item->value = code == 2 ? 2 * number : number;
+            item->value = code == 2 ? DoubledNumber(number, index) : number;
             item->stt = index;
         }
     } else if (auto* laser = go->GetComponent<ItemLaser>()) {
@@ -100,8 +113,11 @@ void PlayGameControll::CalculateMaxScore() {
 }
 
 void PlayGameControll::CalculateScore() {
-    score += baseScore;
-    baseScore += 10;
+    // Held at the integer limit: a score saved near it must not wrap negative.
+    if (AddOverflows(score, baseScore) && score != std::numeric_limits<int>::max())
+        Log::Warning("SCORE", "score " + std::to_string(score) + " reaches the integer limit; it stays there");
+    score = SaturatingAdd(score, baseScore);
+    baseScore = SaturatingAdd(baseScore, 10);
     SetStar();
 }
 

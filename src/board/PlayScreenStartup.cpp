@@ -16,7 +16,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/engine/Saturating.h"
 #include "profile/AppInitInfo.h"
+#include "profile/StoredProgress.h"
 #include "scenes/SceneIndex.h"
 #include "screens/BackDeviceGame.h"
 #include "screens/ControlSound.h"
@@ -137,15 +139,15 @@ void PlayGameControll::StartUp() {
     ObjectPooling = GameObject::Find("ObjectPooling");
     ControlSound::Play(&ControlSound::PlaySoundStart);
 
-    PlayerPrefs& prefs = PlayerPrefs::Instance();
     bool restore = false;
     if (levelPlaying == 0) {
         // The cross-promotion overlay that would open here 2 s later is not
         // part of this game; its back-key state is therefore never entered.
-        restore = prefs.GetInt("j") != 0;
-        if (!restore) levelPlaying = prefs.GetInt("b");
+        restore = progress::SavedGameResumable();
+        if (!restore) levelPlaying = progress::UnlockedLevel();
     } else {
-        restore = levelPlaying == prefs.GetInt("b") && prefs.GetInt("j") != 0 && prefs.GetInt("o") >= levelPlaying;
+        restore = levelPlaying == progress::UnlockedLevel() && progress::SavedGameResumable() &&
+                  progress::SavedGameLevel() >= levelPlaying;
     }
     if (restore) {
         if (!LoadGame()) return;
@@ -185,7 +187,7 @@ bool PlayGameControll::FreshStart() {
 void PlayGameControll::CommonEnd() {
     if (levelPlaying == 1) Show(tutorial, true);
     endTurn = true;
-    totalBall += RemoteSettingsHandler::Current().ball_bonus;
+    totalBall = SaturatingAdd(totalBall, RemoteSettingsHandler::Current().ball_bonus);
     PlayerPrefs::Instance().SetInt("j", 1);
     SaveGame();
     Analytics::Instance().LogEvent("game_play");
@@ -222,12 +224,11 @@ void PlayGameControll::StartPlay() {
     Show(groupBallComeBack, false);
     Show(groupShootBall, true);
 
-    PlayerPrefs& prefs = PlayerPrefs::Instance();
-    if (levelPlaying == 0 && prefs.GetInt("j") != 0) {
+    if (levelPlaying == 0 && progress::SavedGameResumable()) {
         if (!LoadGame()) return;
     } else {
         ShowStartEffect();
-        if (levelPlaying == 0) levelPlaying = prefs.GetInt("b");
+        if (levelPlaying == 0) levelPlaying = progress::UnlockedLevel();
         if (!FreshStart()) return;
     }
     CommonEnd();
@@ -251,7 +252,7 @@ void PlayGameControll::FinishAds() {
             break;
         case 7: {
             const int reward = EndPanels::RewardScore();
-            AppInitInfo::bricks += reward;
+            AppInitInfo::bricks = SaturatingAdd(AppInitInfo::bricks, reward);
             PlayerPrefs::Instance().SetInt(AppInitInfo::BRICK_NUMBER, AppInitInfo::bricks);
             AppInitInfo::updateButton = true;
             if (AddBrickNumber) AddBrickNumber->text = "+" + std::to_string(reward);
@@ -285,7 +286,7 @@ void PlayGameControll::SkipAds() {
 void PlayGameControll::OpenShopSkin() { Show(buyBall, true); }
 
 void PlayGameControll::OpenGrade() {
-    if (PlayerPrefs::Instance().GetInt("b") > 6)
+    if (progress::UnlockedLevel() > 6)
         Show(panelEndgame, true);
     else
         Show(panelGrade, true);
@@ -297,9 +298,8 @@ void PlayGameControll::ButtonPause() {
     BoardCheck();
     CheckKeys();
     if (hits.empty() && !checkKey) {
-        PlayerPrefs& prefs = PlayerPrefs::Instance();
-        if (levelPlaying >= prefs.GetInt("b")) prefs.SetInt("b", levelPlaying + 1);
-        prefs.SetInt("j", 0);
+        progress::UnlockAfter(levelPlaying);
+        PlayerPrefs::Instance().SetInt("j", 0);
         EndPanels::SetEndGame(true);
     }
     Show(panelPause, true);

@@ -80,6 +80,7 @@ TEST(SettingsLoad, MissingOrMalformedFilesLeaveOnlyDefaults) {
         {"trailing comma", R"({"a": 1,})", "parse error"},
         {"array at the top", R"([1, 2])", "the top level is array, not an object"},
         {"number at the top", "12", "the top level is number"},
+        {"number beyond a double", R"({"webService": {"timeoutSeconds": 1e400}})", "number overflow"},
     };
     for (const Case& c : cases) {
         const auto file = dir / (std::string(c.name) + ".json");
@@ -94,6 +95,13 @@ TEST(SettingsLoad, MissingOrMalformedFilesLeaveOnlyDefaults) {
         // Nothing of the earlier settings lingers.
         EXPECT_EQ(settings.GetString("webService.host", "default"), "default") << c.name;
     }
+    // Only a plain file is read: a folder (or a pipe) is refused with one line.
+    std::filesystem::create_directory(dir / "folder.json");
+    Settings settings;
+    LogCapture log;
+    EXPECT_FALSE(settings.Load(dir / "folder.json"));
+    EXPECT_EQ(log.LineCount(), 1);
+    EXPECT_TRUE(log.Contains("is a folder, not a file")) << log.Text();
 }
 
 // The shipped file holds every setting the game's services read, with the right type.
