@@ -36,5 +36,9 @@ std::string OwnedSkins(std::string_view input);
 std::string InputScriptLine(std::string_view input);
 std::string SettingsJson(std::string_view input);
 std::string RemoteSettingsJson(std::string_view input);
+std::string UpdateCheckJson(std::string_view input);
+std::string MoreAppJson(std::string_view input);
+std::string WebAddress(std::string_view input);
+std::string DownloadedPicture(std::string_view input);
 
 }  // namespace bv::fuzz

@@ -1,11 +1,102 @@
 #!/usr/bin/env bash
 # Sets up, then plays: in a window where a display exists, otherwise a
 # headless autoplay demo that prints what happened.
+#
+#   scripts/play.sh [--with-service] [game options...]
+#
+# --with-service also runs the game's own web service on loopback for the
+# session: the service keeps its data (and its certificate authority) in
+# BV_SERVICE_DIR (default: the game's data folder + "-service"); the game is
+# pointed at it through settings.json in its data folder, trusting the
+# service's authority by file; on exit the service stops and the player's own
+# settings.json, if there was one, is put back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+with_service=0
+data_dir=""
+args=()
+while (($#)); do
+  case "$1" in
+    --with-service) with_service=1 ;;
+    --data-dir)
+      [ $# -ge 2 ] || { echo "play: --data-dir needs a folder" >&2; exit 2; }
+      data_dir=$2; args+=("$1" "$2"); shift ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+
 scripts/setup.sh
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/brickvolley "$@"
+
+play() {
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    build/brickvolley "$@"
+  else
+    echo "play: no display found; running a headless autoplay demo of level 1"
+    build/brickvolley --headless --autoplay --level 1 --seed 7 --dump-state "$@"
+  fi
+}
+
+if ((!with_service)); then
+  play "${args[@]}"
+  exit
 fi
-echo "play: no display found; running a headless autoplay demo of level 1"
-exec build/brickvolley --headless --autoplay --level 1 --seed 7 --dump-state "$@"
+
+# The game's own default, so the settings land where the game looks.
+if [ -z "$data_dir" ]; then
+  if [ -n "${XDG_DATA_HOME:-}" ]; then data_dir=$XDG_DATA_HOME/brickvolley
+  elif [ -n "${HOME:-}" ]; then data_dir=$HOME/.local/share/brickvolley
+  else data_dir=$PWD/brickvolley-data; fi
+  args+=(--data-dir "$data_dir")
+fi
+service_dir=${BV_SERVICE_DIR:-${data_dir%/}-service}
+mkdir -p "$data_dir" "$service_dir"
+
+settings=$data_dir/settings.json
+saved=$data_dir/settings.json.before-service
+run_dir=$(mktemp -d)
+service_pid=""
+cleanup() {
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  # Put the player's own settings back (or remove ours).
+  if [ -f "$saved" ]; then mv -f "$saved" "$settings"; else rm -f "$settings"; fi
+  rm -rf "$run_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A settings.json left by an interrupted run of ours is not the player's.
+if [ -f "$settings" ] && ! grep -q '"writtenBy": "scripts/play.sh --with-service"' "$settings"; then
+  mv -f "$settings" "$saved"
+fi
+
+mkfifo "$run_dir/ready"
+build/brickvolley-service --listen 127.0.0.1:0 --data-dir "$service_dir" \
+  > "$run_dir/ready" 2> "$service_dir/service.log" &
+service_pid=$!
+ready=""
+if ! read -r -t 20 ready < "$run_dir/ready" || [ "${ready%% *}" != brickvolley-service ]; then
+  echo "play: the service did not start; see $service_dir/service.log" >&2
+  exit 1
+fi
+read -r _ _ http https _ ca <<< "$ready"
+ca=${ca#ca=}
+http_host=${http#http://}
+https_host=${https#https://}
+echo "play: service ready at $http and $https (log: $service_dir/service.log, admin: $http/admin)"
+
+cat > "$settings" <<JSON
+{
+  "writtenBy": "scripts/play.sh --with-service",
+  "webService": { "host": "$https_host", "caFile": "$ca" },
+  "moreApps": { "host": "$http_host" },
+  "remoteSettings": { "address": "$https/remote-settings" },
+  "analytics": { "uploadAddress": "$https/analytics/batch" }
+}
+JSON
+
+play "${args[@]}"

@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config ccache
   libbox2d-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
+  libssl-dev openssl zlib1g-dev libpq-dev postgresql
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/AnalyticsUpload.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
@@ -85,6 +86,7 @@ int RunApp(const CommandLine& options) {
         WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
     Analytics::Instance().Open(dataDir);
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
+    AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
@@ -115,7 +117,11 @@ int RunApp(const CommandLine& options) {
     auto last = Clock::now();
     long long frame = 0;
     while (!runtime.quitRequested() && (frameLimit < 0 || frame < frameLimit)) {
-        if (!Display::headless()) Display::PollEvents();
+        if (!Display::headless()) {
+            // A hidden window stops the game: idle instead of spinning.
+            if (Display::hidden()) Display::WaitForEvent(100);
+            Display::PollEvents();
+        }
         script.QueueFrame(frame);
         float dt = kHeadlessFrameSeconds;
         if (!Display::headless()) {
@@ -136,6 +142,7 @@ int RunApp(const CommandLine& options) {
     Display::Close();
     Audio::Shutdown();
     RemoteConfig::Instance().Stop();
+    AnalyticsUpload::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     Log::FlushRepeats();

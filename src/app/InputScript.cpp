@@ -67,10 +67,13 @@ bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
     } else if (auto pz = j.find("pause"); pz != j.end() && pz->is_boolean()) {
         e.kind = InputEvent::Kind::Pause;
         e.flag = pz->get<bool>();
+    } else if (auto v = j.find("visible"); v != j.end() && v->is_boolean()) {
+        e.kind = InputEvent::Kind::Visible;
+        e.flag = v->get<bool>();
     } else if (auto q = j.find("quit"); q != j.end() && q->is_boolean() && q->get<bool>()) {
         e.kind = InputEvent::Kind::Quit;
     } else {
-        why = "no event: expected \"pointer\", \"click\", \"key\", \"slider\", \"focus\", \"pause\" or \"quit\"";
+        why = "no event: expected \"pointer\", \"click\", \"key\", \"slider\", \"focus\", \"pause\", \"visible\" or \"quit\"";
         return false;
     }
     return true;

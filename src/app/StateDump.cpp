@@ -16,6 +16,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/LineRenderer.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
 
@@ -116,6 +117,21 @@ nlohmann::json PanelsJson() {
     return out;
 }
 
+// The trajectory preview while the player aims: where the aim line ends and
+// where the ghost ball stands, in world units; null when no aim is held.
+nlohmann::json AimJson() {
+    const PlayGameControll* c = PlayGameControll::instane;
+    if (!c || !(c->down || c->shootBySlider) || !c->lineRenderer1 || c->lineRenderer1->positionCount() < 2)
+        return nullptr;
+    const Vector2 end = c->lineRenderer1->positions[1];
+    nlohmann::json aim = {{"end", {end.x, end.y}}, {"ghost", nullptr}};
+    if (c->ballDim && c->ballDim->activeInHierarchy()) {
+        const Vector3 ghost = c->ballDim->transform().position();
+        aim["ghost"] = {ghost.x, ghost.y};
+    }
+    return aim;
+}
+
 }  // namespace
 
 std::string DumpState() {
@@ -133,6 +149,7 @@ std::string DumpState() {
     j["controller"] = ControllerJson();
     j["board"] = BoardJson();
     j["panels"] = PanelsJson();
+    j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},

@@ -23,6 +23,7 @@
 #include "screens/BackDeviceGame.h"
 #include "screens/ControlSound.h"
 #include "screens/SettingPause.h"
+#include "services/MoreAppController.h"
 #include "services/OM_AdManager.h"
 #include "services/RemoteSettingsHandler.h"
 #include "skills/OptionsControl.h"
@@ -141,8 +142,14 @@ void PlayGameControll::StartUp() {
 
     bool restore = false;
     if (levelPlaying == 0) {
-        // The cross-promotion overlay that would open here 2 s later is not
-        // part of this game; its back-key state is therefore never entered.
+        Invoke(
+            [] {
+                const RemoteSettingsHandler* remote = RemoteSettingsHandler::remoteSettingsHandler;
+                if (remote && !remote->display_home_ads) return;
+                MoreAppController::ShowSmartMoreApp();
+                BackDeviceGame::status = 1;
+            },
+            2.0f);
         restore = progress::SavedGameResumable();
         if (!restore) levelPlaying = progress::UnlockedLevel();
     } else {

@@ -1,5 +1,7 @@
 #include "scenes/ActorTemplates.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,15 @@ constexpr float kBurstSeconds = 0.6f;
 
 constexpr float kNumberSize = 0.42f;
 constexpr float kTriangleNumberSize = 0.32f;
+// The widest a number may run: a plain body's face, a bomb's middle clear of
+// its edge markings, a triangle's inner corner.
+constexpr float kNumberWidth = 0.72f;
+constexpr float kBombNumberWidth = 0.52f;
+constexpr float kTriangleNumberWidth = 0.40f;
+// Dark ink on the bright bodies, white on the dark bomb bodies: each number
+// stands at least 4.5:1 against what is under it (the art uses the same two).
+constexpr Color kNumberInk = Color{11 / 255.0f, 15 / 255.0f, 36 / 255.0f, 1};
+constexpr Color kNumberOnBomb = Color::White();
 constexpr float kPickupRadius = 0.4f;
 
 GameObject* Root(const char* name, Transform* parent, int layer = kLayerDefault) {
@@ -99,14 +110,45 @@ std::vector<Vector2> TrianglePoints(BrickShape shape) {
     return {c, {-c.x, c.y}, {c.x, -c.y}};
 }
 
+constexpr std::array<Vector2, 4> kSquarePoints{{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}};
+
+// What the aim ray sees of a brick: its shape grown by a ball's radius, so the
+// ray stops where a ball's centre stands when it touches the brick (and no
+// ray slips through a gap a ball cannot). Each corner is cut flat between the
+// two grown edges: at most 8 points for a square, 6 for a triangle.
+std::vector<Vector2> GrownByBall(std::span<const Vector2> points) {
+    Vector2 centre{};
+    for (Vector2 p : points) centre += p;
+    centre = centre * (1.0f / static_cast<float>(points.size()));
+    const size_t n = points.size();
+    auto outward = [&](size_t i) {
+        const Vector2 a = points[i], b = points[(i + 1) % n];
+        Vector2 normal = Vector2{b.y - a.y, a.x - b.x}.Normalized();
+        if (Vector2::Dot(normal, (a + b) * 0.5f - centre) < 0) normal = normal * -1.0f;
+        return normal;
+    };
+    std::vector<Vector2> out;
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(points[i] + outward((i + n - 1) % n) * kBallRadius);
+        out.push_back(points[i] + outward(i) * kBallRadius);
+    }
+    return out;
+}
+
 GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     GameObject* go = Root(def.name, parent, kLayerBricks);
     // Solid and static: balls bounce off it, blasts and beams find it.
+    std::vector<Vector2> outline(kSquarePoints.begin(), kSquarePoints.end());
     if (def.shape == BrickShape::Square) {
         go->AddComponent<BoxCollider2D>(Vector2{1, 1});
     } else {
-        go->AddComponent<PolygonCollider2D>(TrianglePoints(def.shape));
+        outline = TrianglePoints(def.shape);
+        go->AddComponent<PolygonCollider2D>(outline);
     }
+    // The aim ray's view of the brick, on the aim layer; casts alone see it.
+    GameObject* aimShape = GameObject::Create("AimShape", true, &go->transform());
+    aimShape->SetLayer(kLayerAim);
+    aimShape->AddComponent<PolygonCollider2D>(GrownByBall(outline))->SetQueryOnly(true);
     SpriteRenderer* body = AddSprite(go, def.sprite, {1, 1}, SortingLayer::Board);
 
     // The number sits at the middle of the body: a triangle's centroid lies
@@ -116,9 +158,12 @@ GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     label->transform().SetLocalPosition({at.x, at.y, 0});
     auto* text = label->AddComponent<WorldText>();
     text->text = "0";
-    text->fontSize = def.shape == BrickShape::Square ? kNumberSize : kTriangleNumberSize;
+    const bool bomb = def.horizontal || def.vertical || def.cross || def.square;
+    const bool square = def.shape == BrickShape::Square;
+    text->fontSize = square ? kNumberSize : kTriangleNumberSize;
+    text->maxWidth = !square ? kTriangleNumberWidth : bomb ? kBombNumberWidth : kNumberWidth;
     text->style = FontStyle::Bold;
-    text->color = Color::White();
+    text->color = bomb ? kNumberOnBomb : kNumberInk;
     text->SetSortingLayer(SortingLayer::Board);
     text->orderInLayer = 5;
 

@@ -24,6 +24,7 @@ void BuildLaunchScene() {
     GameObject::Create("Bootrap")->AddComponent<Bootrap>();
     if (!ControlSound::instance) ControlSound::Create();
     BuildAdObjects();
+    BuildServiceObjects();
 }
 
 void BuildHomeScene() {

@@ -102,9 +102,11 @@ GameObject* MakeMarker(const char* name, const char* textName, WorldText** text)
     sr->size = {2 * kBallRadius, 2 * kBallRadius};
     sr->SetSortingLayer(SortingLayer::Balls);
     GameObject* label = GameObject::Create(textName, true, &marker->transform());
-    label->transform().SetLocalPosition({0, -0.42f, 0});
+    label->transform().SetLocalPosition({0, -0.5f, 0});
     *text = label->AddComponent<WorldText>();
-    (*text)->fontSize = 0.36f;
+    // The ball count is read at a glance before every shot: big and bold.
+    (*text)->fontSize = 0.5f;
+    (*text)->style = FontStyle::Bold;
     (*text)->SetSortingLayer(SortingLayer::UIWorld);
     return marker;
 }
@@ -112,10 +114,10 @@ GameObject* MakeMarker(const char* name, const char* textName, WorldText** text)
 LineRenderer* MakeAimLine(const char* name) {
     GameObject* go = GameObject::Create(name);
     auto* line = go->AddComponent<LineRenderer>();
-    line->width = 0.12f;
+    line->width = 0.16f;
     line->dotted = true;
     line->dotSprite = Resources::LoadSprite("ui/aim_dot");
-    line->dotSpacing = 0.3f;
+    line->dotSpacing = 0.22f;
     line->SetSortingLayer(SortingLayer::Effects);
     go->SetActive(false);
     return line;

@@ -10,4 +10,8 @@ class Transform;
 // hidden panel on a canvas above `homeCanvas`, and the brick counter.
 CheckAppUp* BuildUpdatePanel(Transform* homeCanvas);
 
+// The launch scene's service objects, kept for the whole run: the
+// cross-promotion loader with its panel, and the notification scheduler.
+void BuildServiceObjects();
+
 }  // namespace bv

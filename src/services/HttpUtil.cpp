@@ -5,6 +5,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SingleInstance.h"
+#include "platform/services/Settings.h"
 
 namespace bv {
 
@@ -28,7 +29,8 @@ std::string HttpUtil::ErrorLine(std::string_view url, const WebResponse& respons
     return "<====== http request error! =======> info: url=>" + std::string(url) + " request error: " + error;
 }
 
-void HttpUtil::Send(bool post, std::string_view url, const FormFields& fields, WebClient::Callback done) {
+void HttpUtil::Send(bool post, std::string_view url, const FormFields& fields, WebClient::Callback done,
+                    const WebRequestOptions* options) {
     // The id is known only once the client returns it; the callback never runs before that.
     auto id = std::make_shared<WebClient::RequestId>(0);
     auto finished = [this, id, done = std::move(done)](const WebResponse& r) {
@@ -36,7 +38,8 @@ void HttpUtil::Send(bool post, std::string_view url, const FormFields& fields, W
         done(r);
     };
     WebClient& client = WebClient::Instance();
-    *id = post ? client.Post(url, fields, std::move(finished)) : client.Get(url, std::move(finished));
+    const WebRequestOptions limits = options ? *options : WebRequestOptions::FromSettings(Settings::Instance());
+    *id = post ? client.Post(url, fields, limits, std::move(finished)) : client.Get(url, limits, std::move(finished));
     open_.push_back(*id);
 }
 
@@ -66,6 +69,20 @@ void HttpUtil::Post(std::string_view url, const FormFields& fields, HttpRequestE
         else
             onHttpRequestFailed(r.body, onError);
     });
+}
+
+void HttpUtil::Download(std::string_view url, std::size_t maxBytes, HttpRequestEventHandle onComplete,
+                        HttpRequestEventHandle onError) {
+    WebRequestOptions options = WebRequestOptions::FromSettings(Settings::Instance());
+    options.maxBodyBytes = maxBytes;
+    Send(false, url, {},
+         [onComplete = std::move(onComplete), onError = std::move(onError)](const WebResponse& r) {
+             if (r.ok())
+                 onHttpRequestCompleted(r.body, onComplete);
+             else
+                 onHttpRequestFailed(r.message.empty() ? std::string(ToString(r.error)) : r.message, onError);
+         },
+         &options);
 }
 
 void HttpUtil::onHttpRequestCompleted(const std::string& text, const HttpRequestEventHandle& handler) {

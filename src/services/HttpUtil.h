@@ -37,6 +37,11 @@ public:
     void Post(std::string_view url, const FormFields& fields, HttpRequestEventHandle onComplete,
               HttpRequestEventHandle onError);
 
+    // A GET whose body may be up to `maxBytes` (pictures): `onComplete` gets the
+    // bytes, or `onError` gets the error text.
+    void Download(std::string_view url, std::size_t maxBytes, HttpRequestEventHandle onComplete,
+                  HttpRequestEventHandle onError);
+
     static void onHttpRequestCompleted(const std::string& text, const HttpRequestEventHandle& handler);
     static void onHttpRequestFailed(const std::string& text, const HttpRequestEventHandle& handler);
 
@@ -52,7 +57,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Send(bool post, std::string_view url, const FormFields& fields, WebClient::Callback done);
+    void Send(bool post, std::string_view url, const FormFields& fields, WebClient::Callback done,
+              const WebRequestOptions* options = nullptr);
     static inline HttpUtil* instance_ = nullptr;
     std::vector<WebClient::RequestId> open_;
 };

@@ -103,7 +103,9 @@ TEST_F(ActorTemplatesTest, EveryPoolTemplateBuildsAnInactiveObjectOfItsKind) {
                 auto* item = go->GetComponent<Item>();
                 ASSERT_NE(item, nullptr);
                 ASSERT_NE(item->text, nullptr);
-                EXPECT_EQ(item->text->color, Color::White());
+                // Opaque; whether it reads on its body is measured on the frame
+                // (BrickNumberContrastTest).
+                EXPECT_EQ(item->text->color.a, 1.0f);
                 EXPECT_EQ(item->text->style, FontStyle::Bold);
                 EXPECT_EQ(item->sprite, go->GetComponent<SpriteRenderer>());
                 for (const Sprite* s : {item->red, item->blue, item->green, item->purple, item->orange, item->pink,

@@ -1,6 +1,9 @@
 // Aiming by touch and by slider, and the preview drawn from the aim ray.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "actors/BallControll.h"
 #include "aim/VolleyFixture.h"
 #include "board/PlayGameControll.h"
@@ -152,6 +155,50 @@ TEST_F(AimInputTest, SkillOnTheBoardBlocksTheTouchButNotTheSlider) {
     EXPECT_TRUE(c->shootBySlider);
     EXPECT_TRUE(LinesShown());
     PlayGameControll::isRocket = false;
+}
+
+// Where a ball's centre stands at its first touch of the first brick straight
+// above it, worked out by hand: x on the launch line, bricks 1 x 1.
+struct BlockCase {
+    const char* name;
+    float x;     // the aim goes straight up along this x
+    float endY;  // the ball's centre at contact
+    float tol;
+};
+
+TEST_F(AimInputTest, AimLineAndGhostBallStopAtTheFirstBrickOnThePath) {
+    const float r = scene::kBallRadius;
+    auto rowY = [](int row) { return scene::kYstart + row * scene::kRowPitch; };
+    auto slotX = [](int slot) { return scene::kXstart - slot * scene::kColumnPitch; };
+    std::vector<int> codes(81, 0);
+    codes[3 * 9 + 4] = codes[6 * 9 + 4] = 1;  // two in the middle column
+    codes[0 * 9 + 6] = 7;                      // a bomb brick in the lowest row
+    codes[5 * 9 + 6] = 1;
+    codes[2 * 9 + 1] = codes[2 * 9 + 2] = 1;  // a pair with the usual gap between
+    ASSERT_NE(Open(5, codes), nullptr);
+    // The ray in the 0.1 gap between two bricks: a ball of radius 0.15 still
+    // strikes their corners.
+    const float cornerDy = std::sqrt(r * r - 0.05f * 0.05f);
+    const BlockCase cases[] = {
+        {"nearest of two in a column", slotX(4), rowY(3) - 0.5f - r, 1e-3f},
+        {"bomb brick in the lowest row", slotX(6), rowY(0) - 0.5f - r, 1e-3f},
+        {"between two bricks", (slotX(1) + slotX(2)) * 0.5f, rowY(2) - 0.5f - cornerDy, 0.05f},
+        {"clear column: the top wall", slotX(8), scene::kTopInnerY, 1e-3f},
+    };
+    for (const BlockCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->posBallFirst = {k.x, scene::kLaunchY};
+        PointerDown({k.x, 3.0f});
+        Step();
+        ASSERT_TRUE(c->down);
+        ASSERT_TRUE(c->pointDim);
+        ExpectNear(c->lineRenderer1->positions[1], {k.x, k.endY}, k.tol, "line 1 end");
+        ExpectNear(c->ballDim->transform().position().xy(), c->lineRenderer1->positions[1], 1e-4f, "ghost ball");
+        // The bounce preview starts there.
+        ExpectNear(c->lineRenderer2->positions[0], c->lineRenderer1->positions[1], 1e-4f, "bounce start");
+        EXPECT_NEAR(Vector2::Distance(c->lineRenderer2->positions[0], c->lineRenderer2->positions[1]), 2.0f, 1e-3f);
+        c->PointerExit();
+    }
 }
 
 struct SliderCase {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -122,6 +124,39 @@ TEST(AppProcessTest, TheSameSeedReplaysTheSameGame) {
     ASSERT_FALSE(first.is_null());
     EXPECT_EQ(run("9"), first);
     EXPECT_NE(run("10"), first) << "a different seed plays differently";
+}
+
+TEST(AppProcessTest, DumpTakenWhileAimingShowsWhereTheAimLineAndGhostBallEnd) {
+    // Level 1: one brick in the middle column, row 3; the aim goes straight up at it.
+    TempDir dir;
+    std::filesystem::create_directories(dir / "levels");
+    std::string keys, numbers;
+    for (int cell = 80; cell >= 0; --cell) {
+        keys += cell == 3 * 9 + 4 ? "1" : "0";
+        numbers += cell == 3 * 9 + 4 ? "9" : "0";
+        if (cell) keys += ",", numbers += ",";
+    }
+    std::ofstream(dir / "levels" / "mapdata1") << keys << "." << numbers;
+    std::ofstream(dir / "levels" / "ball_starting") << "5";
+    std::ofstream(dir / "aim.jsonl") << "{\"frame\":100,\"pointer\":\"down\",\"x\":0,\"y\":2}\n"
+                                        "{\"frame\":102,\"pointer\":\"drag\",\"x\":0,\"y\":3}\n";
+    const std::string common = "--headless --level 1 --seed 5 --dump-state --data-dir " + dir.path().string() +
+                               " --levels " + (dir / "levels").string();
+    ProcessResult held = RunExe(common + " --frames 110 --input " + (dir / "aim.jsonl").string());
+    ASSERT_EQ(held.code, 0);
+    auto j = nlohmann::json::parse(held.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << held.out;
+    ASSERT_TRUE(j["aim"].is_object()) << j["aim"];
+    // The brick's lower face is at y = -0.5 - 0.5; a ball's centre touches it 0.15 lower.
+    EXPECT_NEAR(j["aim"]["end"][0].get<double>(), 0.0, 1e-3);
+    EXPECT_NEAR(j["aim"]["end"][1].get<double>(), -1.15, 1e-3);
+    EXPECT_EQ(j["aim"]["ghost"], j["aim"]["end"]);
+
+    ProcessResult idle = RunExe(common + " --frames 90");
+    ASSERT_EQ(idle.code, 0);
+    auto k = nlohmann::json::parse(idle.out, nullptr, false);
+    ASSERT_TRUE(k.is_object()) << idle.out;
+    EXPECT_TRUE(k["aim"].is_null()) << "no preview without a held pointer";
 }
 
 TEST(AppProcessTest, UsageErrorsExitNonZero) {

@@ -44,9 +44,10 @@ class HomeBackKeyTable : public ScreensFixture, public ::testing::WithParamInter
 TEST_P(HomeBackKeyTable, BackKeyActsOnTheStatus) {
     const HomeRow& row = GetParam();
     hides = 0;
-    BackDeviceGame::hideSmartMoreApp = [] { ++hides; };
     BackDeviceStart::status = 7;  // left over from anywhere: the screen resets it
     OpenHome();
+    // After the launch: the cross-promotion loader installs its own hook there.
+    BackDeviceGame::hideSmartMoreApp = [] { ++hides; };
     EXPECT_EQ(BackDeviceStart::status, 0);
     row.arrange(*this);
     ASSERT_EQ(BackDeviceStart::status, row.status);

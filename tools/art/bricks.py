@@ -59,33 +59,26 @@ def arrow_head(c, tip, direction, length, half_width):
 
 
 def bomb_brick(kind):
+    """Dark body, hot frame; the markings keep to the edges so the number in
+    the middle (x 30..98, y 32..90) never crosses them."""
     c = Canvas(CELL, CELL)
     face = body(c, square_shape(c), P.BOMB_BODY, sheen=0.12)
-    frame = sub(face, erode(face, 9))
+    frame = sub(face, erode(face, 8))
     c.glow(frame, P.BOMB_FRAME, 4, 0.6)
     c.fill(frame, P.BOMB_FRAME)
     c.fill(sub(frame, shift(frame, 0, 3)), shade(P.BOMB_FRAME, 0.5), 0.7)
     mid = (CELL - LIP) / 2 + 1
     heads = []
-    L, Wd = 17, 12
+    L, Wd = 13, 10
     if kind in ("row", "cross"):
-        heads += [arrow_head(c, (18, mid), (-1, 0), L, Wd), arrow_head(c, (CELL - 18, mid), (1, 0), L, Wd)]
+        heads += [arrow_head(c, (14, mid), (-1, 0), L, Wd), arrow_head(c, (CELL - 14, mid), (1, 0), L, Wd)]
     if kind in ("column", "cross"):
-        heads += [arrow_head(c, (64, 18), (0, -1), L, Wd), arrow_head(c, (64, CELL - LIP - 17), (0, 1), L, Wd)]
+        heads += [arrow_head(c, (64, 13), (0, -1), L, Wd), arrow_head(c, (64, CELL - LIP - 12), (0, 1), L, Wd)]
     if kind == "area":
         for sx in (-1, 1):
             for sy in (-1, 1):
-                tip = (64 + sx * 42, mid + sy * 42)
-                heads.append(arrow_head(c, tip, (sx, sy), 16, 10))
-        dashes = []
-        for i in range(12):
-            a0 = i * 30 + 6
-            dashes.append(c.arc(64, mid, 34, a0, a0 + 16, 4, steps=8))
-        heads.append(union(*dashes))
-    if kind == "row":
-        heads += [c.line([(36, mid - 26), (CELL - 36, mid - 26)], 3), c.line([(36, mid + 26), (CELL - 36, mid + 26)], 3)]
-    if kind == "column":
-        heads += [c.line([(38, 36), (38, CELL - 40)], 3), c.line([(90, 36), (90, CELL - 40)], 3)]
+                tip = (64 + sx * 47, mid + sy * 46)
+                heads.append(arrow_head(c, tip, (sx, sy), 15, 10))
     icon = union(*heads)
     c.glow(icon, P.BOMB_ICON, 3, 0.5)
     c.fill(icon, P.BOMB_ICON)

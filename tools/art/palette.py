@@ -10,15 +10,20 @@ CREAM = "#fff6dc"
 
 # Body colours of the numbered bricks, by the colour rule's names.
 BRICK = {
-    "red": "#ff4a5a",
-    "blue": "#3a86ff",
+    "red": "#ff6b78",
+    "blue": "#5c9cff",
     "green": "#27d07a",
-    "purple": "#9d5cff",
+    "purple": "#b888ff",
     "orange": "#ff8c26",
-    "pink": "#ff5cc6",
+    "pink": "#ff74d0",
     "lightYellow": "#fff08a",
     "yellow": "#ffc21a",
 }
+# Numbers on bricks: dark ink on every bright body (each reaches at least
+# 4.5:1, measured from the rendered frame by the game's tests), white on the
+# dark bomb bodies. The game's brick templates use the same two colours.
+NUMBER_INK = INK
+NUMBER_ON_BOMB = WHITE
 # Order of the colour rule: index = value mod 8.
 BRICK_ORDER = ["red", "blue", "green", "purple", "orange", "pink", "lightYellow", "yellow"]
 

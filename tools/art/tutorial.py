@@ -85,8 +85,8 @@ class Page:
                 dx = -size / 6 if "left" in corner else size / 6
                 dy = -size / 6 if "top" in corner else size / 6
             s = size * 0.36
-            self.c.fill(self.c.text(str(number), x + dx, y + dy, s, stroke=4), P.INK, 0.8)
-            self.c.fill(self.c.text(str(number), x + dx, y + dy, s), P.WHITE)
+            ink = P.NUMBER_ON_BOMB if "bomb_" in name else P.NUMBER_INK
+            self.c.fill(self.c.text(str(number), x + dx, y + dy, s), ink)
 
     def ball(self, x, y, size=40):
         self.sprite("Skin/ball", x, y, size)

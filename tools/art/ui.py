@@ -73,15 +73,16 @@ def circle():
 
 def aim_dot():
     c = Canvas(32, 32)
-    c.glow(c.ellipse(16, 16, 8), P.WHITE, 3, 0.5)
-    c.fill(c.ellipse(16, 16, 8), P.WHITE)
+    c.glow(c.ellipse(16, 16, 10), P.WHITE, 4, 0.7)
+    c.fill(c.ellipse(16, 16, 10), P.WHITE)
     return c.result()
 
 
 def ghost_ball():
     c = Canvas(64, 64)
-    c.fill(c.ellipse(32, 32, 29), P.WHITE, 0.3)
-    c.fill(c.ring(32, 32, 29, 4), P.WHITE, 0.9)
+    c.glow(c.ring(32, 32, 28, 5), P.WHITE, 3, 0.5)
+    c.fill(c.ellipse(32, 32, 28), P.WHITE, 0.45)
+    c.fill(c.ring(32, 32, 28, 5), P.WHITE)
     return c.result()
 
 

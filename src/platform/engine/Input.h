@@ -13,14 +13,16 @@ enum class PointerPhase { Down, Drag, Up };
 // One queued input event. World-unit pointer positions (scripts, tests) are
 // converted to screen pixels through the main camera before routing.
 struct InputEvent {
-    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause };
+    // Visible: the window was shown again (flag true) or minimised / hidden
+    // (flag false); while hidden the game does not advance.
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible };
     Kind kind = Kind::Pointer;
     PointerPhase phase = PointerPhase::Down;
     Vector2 position;           // screen pixels, or world units if inWorldUnits
     bool inWorldUnits = false;
     std::string target;         // Click: object name
     float value = 0;            // Slider value
-    bool flag = false;          // Focus gained / paused
+    bool flag = false;          // Focus gained / paused / visible
 };
 
 class Input {

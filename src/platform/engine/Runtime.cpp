@@ -77,6 +77,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     exitCode_ = 0;
     exitReason_.clear();
     fixedAccumulator_ = 0;
+    suspended_ = false;
     booted_ = true;
 }
 
@@ -113,8 +114,14 @@ int Runtime::liveObjectCount() const { return static_cast<int>(objects_.size());
 
 void Runtime::Frame(float realSeconds) {
     inFrame_ = true;
-    Time::Advance(realSeconds);
+    // A hidden window's frame is no game time at all; the frame that shows it
+    // again starts the clock from where it stopped.
+    Time::Advance(suspended_ ? 0.0f : realSeconds);
     DispatchInput();
+    if (suspended_) {
+        inFrame_ = false;
+        return;
+    }
     RunPendingStarts();
     RunFixedSteps();
     RunPendingStarts();
@@ -170,6 +177,10 @@ void Runtime::DispatchInput() {
                 break;
             case InputEvent::Kind::Focus: SendFocus(e.flag); break;
             case InputEvent::Kind::Pause: SendPause(e.flag); break;
+            case InputEvent::Kind::Visible:
+                if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
+                suspended_ = !e.flag;
+                break;
         }
     }
 }

@@ -53,8 +53,13 @@ public:
     bool booted() const { return booted_; }
     const RuntimeConfig& config() const { return config_; }
 
-    // Runs one frame of `realSeconds` wall time (headless: 1/60).
+    // Runs one frame of `realSeconds` wall time (headless: 1/60). While the
+    // window is hidden (a Visible event with flag false) a frame only delivers
+    // input events: game time, physics, updates, routines and delayed calls
+    // stand still, as a phone stops an app sent to the background.
     void Frame(float realSeconds);
+    // True between a Visible(false) event and the next Visible(true).
+    bool suspended() const { return suspended_; }
     bool inFrame() const { return inFrame_; }
 
     // Queues an event for the start of the next frame.
@@ -142,6 +147,7 @@ private:
     RuntimeConfig config_;
     bool booted_ = false;
     bool inFrame_ = false;
+    bool suspended_ = false;
     bool quitSent_ = false;
     bool quitRequested_ = false;
     int exitCode_ = 0;

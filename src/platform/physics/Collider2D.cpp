@@ -57,13 +57,16 @@ void Collider2D::RuntimeAttach() {
     def.restitution = material_.bounciness;
     def.restitutionThreshold = 0;  // slow balls must still bounce
     def.density = 1;
-    def.isSensor = isTrigger_;
+    // Box2D makes no contact with a sensor, and the runtime's overlap pass
+    // never counts one as the other side: a query-only shape is a sensor that
+    // is not on the trigger list.
+    def.isSensor = isTrigger_ || queryOnly_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     Vector3 s = transform().lossyScale();
     FixtureSink sink(record_->body, def, fixtures_);
     BuildShapes({std::fabs(s.x), std::fabs(s.y)}, sink);
     record_->world->PartLive(record_, true);
-    if (isTrigger_) record_->world->AddTrigger(this);
+    if (isTrigger_ && !queryOnly_) record_->world->AddTrigger(this);
 }
 
 void Collider2D::RuntimeDetach() {
@@ -83,6 +86,12 @@ void Collider2D::Rebuild() {
 void Collider2D::SetTrigger(bool on) {
     if (isTrigger_ == on) return;
     isTrigger_ = on;
+    Rebuild();
+}
+
+void Collider2D::SetQueryOnly(bool on) {
+    if (queryOnly_ == on) return;
+    queryOnly_ = on;
     Rebuild();
 }
 

@@ -41,6 +41,11 @@ public:
 
     bool isTrigger() const { return isTrigger_; }
     void SetTrigger(bool on);
+    // A query-only collider is seen by ray casts and box casts on its layer
+    // and by nothing else: no solid contact, no trigger overlap, on either
+    // side. It shapes what a cast sees (the aim ray, say) at no cost per step.
+    bool queryOnly() const { return queryOnly_; }
+    void SetQueryOnly(bool on);
     Vector2 offset() const { return offset_; }
     void SetOffset(Vector2 o);
     const PhysicsMaterial2D& sharedMaterial() const { return material_; }
@@ -73,6 +78,7 @@ private:
     static inline uint64_t nextSerial_ = 1;
     uint64_t serial_ = nextSerial_++;
     bool isTrigger_ = false;
+    bool queryOnly_ = false;
     Vector2 offset_{};
     PhysicsMaterial2D material_{};
     BodyRecord* record_ = nullptr;

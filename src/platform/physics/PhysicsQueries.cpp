@@ -18,8 +18,8 @@ Collider2D* ColliderOf(const b2Fixture* f) {
 }
 
 bool Accept(const b2Fixture* f, uint32_t mask, bool hitTriggers) {
-    if (f->IsSensor() && !hitTriggers) return false;
     const Collider2D* c = ColliderOf(f);
+    if (f->IsSensor() && !hitTriggers && !c->queryOnly()) return false;
     return c->isActiveAndEnabled() && ((mask >> (c->gameObject().layer() & 31)) & 1u);
 }
 

@@ -50,6 +50,8 @@ struct DisplayState {
     SDL_FingerID finger = 0;
     bool fingerDown = false;
     bool mouseDown = false;
+    bool hidden = false;     // minimised or hidden: the game stands still
+    bool focusLost = false;  // the game was last told it lost the focus
     uint64_t framesDrawn = 0;
 
     ~DisplayState() {
@@ -87,6 +89,42 @@ void QueueSimple(InputEvent::Kind kind, bool flag = false) {
     e.kind = kind;
     e.flag = flag;
     Runtime::Get().QueueInput(std::move(e));
+}
+
+// The game hears each loss and each regain of focus once, with the matching
+// pause event. Minimising or hiding also stops the game, as a phone sending
+// the app to the background does, and counts as a loss of focus even where
+// the window manager keeps the focus on the minimised window; showing the
+// window again gives it back.
+void HandleWindowEvent(DisplayState& s, uint8_t event) {
+    auto tellFocus = [&](bool focused) {
+        if (s.focusLost == !focused) return;
+        s.focusLost = !focused;
+        QueueSimple(InputEvent::Kind::Focus, focused);
+        QueueSimple(InputEvent::Kind::Pause, !focused);
+    };
+    auto tellVisible = [&](bool visible) {
+        if (s.hidden == !visible) return;
+        s.hidden = !visible;
+        QueueSimple(InputEvent::Kind::Visible, visible);
+    };
+    switch (event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: tellFocus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: tellFocus(true); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            tellFocus(false);
+            tellVisible(false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (!s.hidden) break;
+            tellVisible(true);
+            tellFocus(true);
+            break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -241,6 +279,17 @@ bool Display::SaveScreenshot(const std::filesystem::path& file) {
     return true;
 }
 
+bool Display::hidden() {
+    auto& sp = State();
+    return sp && sp->hidden;
+}
+
+void Display::WaitForEvent(int milliseconds) {
+    auto& sp = State();
+    if (!sp || sp->config.headless) return;
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+}
+
 void Display::PollEvents() {
     auto& sp = State();
     if (!sp || sp->config.headless) return;
@@ -288,15 +337,7 @@ void Display::PollEvents() {
                 }
                 break;
             }
-            case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    QueueSimple(InputEvent::Kind::Focus, false);
-                    QueueSimple(InputEvent::Kind::Pause, true);
-                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                    QueueSimple(InputEvent::Kind::Focus, true);
-                    QueueSimple(InputEvent::Kind::Pause, false);
-                }
-                break;
+            case SDL_WINDOWEVENT: HandleWindowEvent(s, ev.window.event); break;
             default: break;
         }
     }

@@ -63,6 +63,12 @@ public:
     // Turns pending SDL events into runtime input. Windowed only; headless
     // input comes from scripts and tests.
     static void PollEvents();
+    // True while the window is minimised or hidden (the runtime is then
+    // suspended by the Visible event PollEvents queued).
+    static bool hidden();
+    // Sleeps until an event is pending or `milliseconds` pass: the main loop
+    // idles with it while the window is hidden. Windowed only.
+    static void WaitForEvent(int milliseconds);
 
     // Draws the current scene into the frame without presenting it.
     static void DrawFrame();

@@ -37,12 +37,16 @@ RenderDevice::~RenderDevice() = default;
 SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite) {
     if (!sprite) return white_.get();
     if (auto it = textures_.find(sprite); it != textures_.end()) return it->second ? it->second.get() : white_.get();
-    TexturePtr tex(IMG_LoadTexture(renderer_, sprite->file().c_str()));
+    const std::string* encoded = sprite->encoded();
+    TexturePtr tex(encoded ? IMG_LoadTexture_RW(renderer_,
+                                                SDL_RWFromConstMem(encoded->data(), static_cast<int>(encoded->size())), 1)
+                           : IMG_LoadTexture(renderer_, sprite->file().c_str()));
     if (tex) {
         ++texturesLoaded_;
         SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     } else {
-        Log::Warning("RENDER", "cannot load sprite " + sprite->file().string() + " (" + IMG_GetError() +
+        Log::Warning("RENDER", "cannot load sprite " + (encoded ? sprite->path() : sprite->file().string()) + " (" +
+                                   IMG_GetError() +
                                    "); drawing it white");
     }
     SDL_Texture* raw = tex ? tex.get() : white_.get();

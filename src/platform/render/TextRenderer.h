@@ -14,6 +14,9 @@ public:
     std::string text;
     // Glyph height in world units, before the object's scale.
     float fontSize = 0.5f;
+    // Widest the text may be, in world units before the object's scale; a
+    // longer string is drawn at a smaller size that fits. 0: no limit.
+    float maxWidth = 0;
     TextAlign alignment = TextAlign::Center;
     FontStyle style = FontStyle::Bold;
 

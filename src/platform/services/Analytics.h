@@ -6,9 +6,9 @@
 //
 // "t" is the Clock's local reading in stored-moment form; "params" is present only
 // for events that carry parameters. Each event is flushed as it is written, so a
-// crash loses nothing already logged. Nothing is sent anywhere: the settings have
-// room for an upload address ("analytics.uploadAddress"), which this sink does
-// not use.
+// crash loses nothing already logged. The sink itself sends nothing: when the
+// setting "analytics.uploadAddress" names the game's web service, the
+// AnalyticsUpload sends the file's lines there.
 //
 // Main thread only.
 #include <cstdint>

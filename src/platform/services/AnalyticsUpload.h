@@ -1,0 +1,91 @@
+#pragma once
+// Sends the analytics events logged to analytics.jsonl to the game's web
+// service, in batches, when the setting "analytics.uploadAddress" names the
+// service's batch address ("https://host/analytics/batch"); an empty setting
+// sends nothing.
+//
+// The file is the queue. Events stay in it while the service is away; the
+// uploader keeps, in analytics_upload.json beside it, how far the service has
+// confirmed, and a stream id (random, made once per file). Each event goes
+// with its id: the stream and the byte offset of its line, which never change
+// for an append-only file. So:
+//   - a batch whose answer was lost (time-out, crash after the service stored
+//     it) is sent again with the same ids, and the service stores it once;
+//   - progress is written (atomically) only after the service has answered, so
+//     a crash at any moment loses nothing: the next start sends from the last
+//     confirmed offset.
+// A file that shrank (replaced or cleared by hand) starts a new stream from
+// its start. Only whole lines are sent; a line torn by a crash of the writer
+// is skipped, and an event appended right after such a tear is recovered from
+// the merged line.
+//
+// Never blocks a frame: each step reads at most one batch of the file (capped
+// in bytes) and the request goes through the shared WebClient, polled per
+// frame. Failures back off (2 s doubling to 2 min) and are logged once per
+// outage ("ANALYTICS: ..."), with a line when the service is back.
+//
+// Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace bv {
+
+class Settings;
+class WebClient;
+
+class AnalyticsUpload {
+public:
+    static constexpr std::string_view kStateFileName = "analytics_upload.json";
+    static constexpr std::size_t kMaxBatchEvents = 200;
+    static constexpr std::size_t kMaxBatchBytes = 256 * 1024;
+    static constexpr double kIdleSeconds = 10.0;
+    static constexpr double kFirstRetrySeconds = 2.0;
+    static constexpr double kMaxRetrySeconds = 120.0;
+
+    AnalyticsUpload();
+    ~AnalyticsUpload();
+    AnalyticsUpload(const AnalyticsUpload&) = delete;
+    AnalyticsUpload& operator=(const AnalyticsUpload&) = delete;
+
+    // The process-wide uploader the app runs.
+    static AnalyticsUpload& Instance();
+
+    // Begins uploading dataDir/analytics.jsonl to the address in `settings`
+    // (with the package id "app.packageId" and the "webService.*" limits),
+    // through `client`. Nothing starts when the address is empty or not an
+    // http(s) address (logged). With `everyFrame` the runtime's end of frame
+    // steps it; otherwise the caller calls Step().
+    void Start(const std::filesystem::path& dataDir, const Settings& settings, WebClient& client,
+               bool everyFrame = true);
+    void Start(const std::filesystem::path& dataDir, const Settings& settings);
+    // Cancels a request in flight (its events stay queued) and stops stepping.
+    void Stop();
+    bool started() const;
+
+    // One step at `nowSeconds` (a monotonic clock of the caller's choice; the
+    // frame hook uses the steady clock): sends the next batch when one is due
+    // and none is in flight.
+    void Step(double nowSeconds);
+
+    // Where the service has confirmed up to, in bytes of the file.
+    std::uint64_t confirmedOffset() const;
+    const std::string& stream() const;
+    bool inFlight() const;
+    // The moment the next batch is due, on the Step clock.
+    double nextAttemptAt() const;
+
+    // Called when the service has accepted a batch, just before the progress is
+    // written down; for tests that stop the game at that moment.
+    std::function<void()> onBatchAccepted;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bv

@@ -1,0 +1,97 @@
+#include "scenes/ServicePanels.h"
+
+#include <string>
+
+#include "platform/engine/GameObject.h"
+#include "platform/services/Settings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/UiBuild.h"
+#include "screens/BackDeviceGame.h"
+#include "screens/BackDeviceStart.h"
+#include "screens/ControlSound.h"
+#include "services/AdsItem.h"
+#include "services/MoreAppController.h"
+#include "services/NotificationSystem.h"
+
+namespace bv {
+namespace {
+
+struct TileSpec {
+    Vector2 centre;
+    Vector2 size;
+};
+
+// Index 0 the big banner, 1 and 2 the small tiles, 3 the featured app.
+constexpr TileSpec kTiles[] = {
+    {{0, 330}, {860, 420}},
+    {{-220, -110}, {400, 400}},
+    {{220, -110}, {400, 400}},
+    {{-250, -480}, {260, 260}},
+};
+
+AdsItem* MakeTile(Transform* box, int index) {
+    const TileSpec& spec = kTiles[index];
+    const std::string n = std::to_string(index);
+    GameObject* group = ui::MakeGroup("MoreAppTile" + n, box, spec.centre, spec.size);
+    auto* tile = group->AddComponent<AdsItem>();
+    tile->imageindex = index;
+    Transform* t = &group->transform();
+    ui::MakeImage("MoreAppFrame" + n, t, "ui/panel", {0, 0}, spec.size, Color{0.6f, 0.7f, 1.0f, 0.35f})
+        ->raycastTarget = false;
+    Button* picture = ui::MakeButton("MoreAppImage" + n, t, {}, {0, 0}, {spec.size.x - 20, spec.size.y - 20},
+                                     [tile] { tile->ImageClick(); });
+    tile->AppImage = picture->gameObject().GetComponent<Image>();
+    tile->AppImage->preserveAspect = true;
+    tile->AppImage->color = Color{1, 1, 1, 0};  // nothing to show until the picture arrives
+    Image* spinner = ui::MakeImage("MoreAppLoading" + n, t, "ui/circle", {0, 0}, {120, 120});
+    spinner->raycastTarget = false;
+    tile->Loading = &spinner->gameObject();
+    Image* badge = ui::MakeImage("MoreAppDownload" + n, t, "ui/next", {spec.size.x * 0.5f - 50, -spec.size.y * 0.5f + 50},
+                                 {80, 80});
+    badge->raycastTarget = false;
+    tile->download = &badge->gameObject();
+    tile->download->SetActive(false);
+    return tile;
+}
+
+}  // namespace
+
+void BuildServiceObjects() {
+    GameObject* loader = GameObject::Create("MoreAppController", false);
+    auto* controller = loader->AddComponent<MoreAppController>();
+    controller->AppID = Settings::Instance().GetString("moreApps.appId");
+    controller->pictureLimits.maxBytes = static_cast<std::size_t>(
+        std::max(1, Settings::Instance().GetInt("moreApps.maxPictureBytes", 2 << 20)));
+    controller->pictureLimits.maxSide = std::max(1, Settings::Instance().GetInt("moreApps.maxPictureSide", 2048));
+
+    // The panel goes wherever the loader goes: its canvas survives scene changes too.
+    Canvas* canvas = ui::MakeCanvas("MoreAppCanvas", 20);
+    GameObject::DontDestroyOnLoad(&canvas->gameObject());
+    GameObject* root = nullptr;
+    GameObject* box = ui::MakePanel("SmartMoreApp", &canvas->transform(), {940, 1560}, &root);
+    root->SetActive(false);
+    controller->SmartMoreApp = root;
+    Transform* b = &box->transform();
+    ui::MakeText("MoreAppTitle", b, "More games", {0, 640}, {800, 110}, 66)->raycastTarget = false;
+    for (int i = 0; i < 4; ++i) controller->adsItems.push_back(MakeTile(b, i));
+    ui::MakeText("MoreAppFeatured", b, "Featured", {150, -480}, {420, 100}, 52)->raycastTarget = false;
+    ui::MakeButton("ButtonCloseMoreApp", b, "ui/button_grey", {0, -690}, {360, 110},
+                   [] {
+                       ControlSound::Play(&ControlSound::PlaySoundButton);
+                       MoreAppController::HideSmartMoreApp();
+                       // The back key would otherwise close a panel that is no longer there.
+                       if (BackDeviceGame::status == 1) BackDeviceGame::status = 0;
+                       if (BackDeviceStart::status == 2) BackDeviceStart::status = 0;
+                   },
+                   "Close", 50);
+    loader->SetActive(true);
+
+    GameObject* notify = GameObject::Create("NotificationSystem", false);
+    notify->AddComponent<ToolsExtend::NotificationSystem>()->LoadFromSettings();
+    notify->SetActive(true);
+}
+
+}  // namespace bv

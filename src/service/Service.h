@@ -1,0 +1,56 @@
+#pragma once
+// The running service: its storage, its answers, and two listeners — plain
+// HTTP on --listen and HTTPS (with the certificate it made itself) on
+// --tls-listen — each serving every address on its own threads.
+//
+//     ServiceOptions options;
+//     options.dataDir = "/tmp/svc";
+//     Service service;
+//     if (service.Start(options)) std::puts(service.ReadyLine().c_str());
+//     ...
+//     service.Stop();
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bv::service {
+
+struct ServiceOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;          // 0: a free port, chosen by the system
+    std::string tlsHost;   // empty: the same as host
+    int tlsPort = 0;
+    bool tls = true;
+    std::filesystem::path dataDir;
+    std::string postgres;  // a libpq connection string; empty: SQLite in the data folder
+};
+
+// Parses the command line (argv[0] excluded). On a usage error returns false
+// with a one-line reason in `error`.
+bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& options, std::string& error);
+
+class Service {
+public:
+    Service();
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Opens the storage, makes the certificates, binds both listeners and starts
+    // serving. False (logged) when any of it fails; nothing is left running.
+    bool Start(const ServiceOptions& options);
+    // Stops both listeners and waits for their threads. Safe to call twice.
+    void Stop();
+
+    std::string HttpBase() const;   // "http://127.0.0.1:41234"
+    std::string HttpsBase() const;  // empty without TLS
+    // "brickvolley-service ready http://... https://... storage=sqlite ca=..."
+    std::string ReadyLine() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bv::service

@@ -1,0 +1,364 @@
+#include "service/ServiceRoutes.h"
+
+#include <arpa/inet.h>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <map>
+
+#include "service/Html.h"
+#include "service/ServiceLog.h"
+
+namespace bv::service {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t kMaxIdLength = 128;
+constexpr std::size_t kMaxDeviceLength = 64;
+constexpr std::size_t kMaxVersionLength = 32;
+constexpr std::size_t kMaxMessageLength = 4000;
+constexpr std::size_t kMaxBatchEvents = 1000;
+constexpr std::size_t kMaxEventNameLength = 128;
+constexpr std::size_t kMaxEventTimeLength = 64;
+constexpr std::size_t kMaxParamsBytes = 4096;
+constexpr std::size_t kAdminRows = 200;
+
+void SendJson(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+void SendHtml(httplib::Response& res, int status, const std::string& title, const std::string& body) {
+    res.status = status;
+    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                    "<title>" + EscapeHtml(title) + "</title>"
+                    "<style>body{font-family:sans-serif;max-width:40em;margin:1em auto;padding:0 1em}"
+                    "textarea{width:100%;height:8em}table{border-collapse:collapse}"
+                    "td,th{border:1px solid #ccc;padding:.2em .4em;text-align:left;vertical-align:top}</style>"
+                    "</head><body>\n" + body + "</body></html>\n",
+                    "text/html; charset=utf-8");
+}
+
+// The value of a query or form field, or nothing when absent or too long.
+// `why` says what was wrong, for the log and the refusal.
+std::optional<std::string> Field(const httplib::Request& req, const char* name, std::size_t maxLength,
+                                 bool required, std::string& why) {
+    if (!req.has_param(name)) {
+        if (required) why = std::string("missing '") + name + "'";
+        return required ? std::nullopt : std::optional<std::string>("");
+    }
+    std::string value = req.get_param_value(name);
+    if (value.size() > maxLength) {
+        why = std::string("'") + name + "' longer than " + std::to_string(maxLength) + " characters";
+        return std::nullopt;
+    }
+    if (required && value.empty()) {
+        why = std::string("empty '") + name + "'";
+        return std::nullopt;
+    }
+    return value;
+}
+
+void Refuse(httplib::Response& res, const httplib::Request& req, int status, const std::string& why, bool html) {
+    LogWarning("HTTP", req.method + " " + req.path + " from " + req.remote_addr + " refused: " + why);
+    if (html) SendHtml(res, status, "Brick Volley", "<p>" + EscapeHtml(why) + "</p>\n");
+    else SendJson(res, status, {{"error", why}});
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string VersionCode(std::string_view version) {
+    std::string code;
+    for (char c : version)
+        if (c != '.') code += c;
+    return code;
+}
+
+// ---- update check ----
+
+void HandleInfo(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    std::string why;
+    const auto id = Field(req, "id", kMaxIdLength, true, why);
+    if (!id) return Refuse(res, req, 400, why, false);
+    if (*id != ctx.config.packageId) {
+        LogWarning("HTTP", "update check for an unknown package '" + *id + "'");
+        return SendJson(res, 404, {{"c", "404"}, {"m", "unknown package"}});
+    }
+    const ServiceConfig& c = ctx.config;
+    Json d;
+    // Every field of the record is a string except the change notes.
+    d["id"] = "1";
+    d["name"] = "Brick Volley";
+    d["detail"] = "";
+    d["logo"] = "";
+    d["remark"] = "";
+    d["pkg"] = c.packageId;
+    d["platform"] = "android";
+    for (const char* key : {"admin_color", "admin_url", "admin_name", "admin_logo", "text_ad_title", "text_ad_url",
+                            "com_msg", "com_msg_id", "share_text", "share_url"})
+        d[key] = "";
+    d["upd_url"] = c.updateUrl;
+    d["upd_logs"] = c.updateNotes;
+    d["upd_ver"] = c.updateVersion;
+    d["upd_code"] = VersionCode(c.updateVersion);
+    d["min_ver"] = "";
+    d["min_code"] = "";
+    d["create_time"] = "";
+    d["update_time"] = "";
+    d["more_text"] = "";
+    d["more_text_url"] = "";
+    d["state"] = "1";
+    SendJson(res, 200, {{"c", "0"}, {"m", "ok"}, {"d", d}});
+}
+
+// ---- feedback ----
+
+std::string FeedbackForm(const std::string& id, const std::string& dev, const std::string& ver,
+                         const std::string& star, const std::string& notice) {
+    std::string body = "<h1>Brick Volley feedback</h1>\n";
+    if (!notice.empty()) body += "<p><strong>" + EscapeHtml(notice) + "</strong></p>\n";
+    body += "<form method=\"post\" action=\"/index.php/fb\">\n";
+    for (const auto& [name, value] : {std::pair{"id", &id}, {"dev", &dev}, {"ver", &ver}, {"star", &star}})
+        body += std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + EscapeHtml(*value) + "\">\n";
+    body += "<p><label for=\"message\">Tell us what you like, what bothers you, or what you would add:</label></p>\n"
+            "<textarea id=\"message\" name=\"message\" maxlength=\"4000\" required></textarea>\n"
+            "<p><button type=\"submit\">Send</button></p>\n</form>\n";
+    return body;
+}
+
+std::optional<FeedbackEntry> ReadFeedbackFields(const httplib::Request& req, std::string& why, std::string& starText) {
+    FeedbackEntry e;
+    const auto id = Field(req, "id", kMaxIdLength, true, why);
+    const auto dev = id ? Field(req, "dev", kMaxDeviceLength, false, why) : std::nullopt;
+    const auto ver = dev ? Field(req, "ver", kMaxVersionLength, false, why) : std::nullopt;
+    const auto star = ver ? Field(req, "star", 8, false, why) : std::nullopt;
+    if (!star) return std::nullopt;
+    e.packageId = *id;
+    e.deviceId = *dev;
+    e.version = *ver;
+    starText = *star;
+    if (!star->empty()) {
+        e.star = ParseInt(*star);
+        if (!e.star || *e.star < -1 || *e.star > 5) {
+            LogWarning("HTTP", "feedback with a star value that is not -1 to 5; stored without it");
+            e.star.reset();
+            starText.clear();
+        }
+    }
+    return e;
+}
+
+void HandleFeedbackPage(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    std::string why, star;
+    auto e = ReadFeedbackFields(req, why, star);
+    if (!e) return Refuse(res, req, 400, why, true);
+    e->kind = "visit";
+    if (!ctx.storage->AddFeedback(*e)) LogError("HTTP", "a feedback visit could not be stored");
+    SendHtml(res, 200, "Brick Volley feedback", FeedbackForm(e->packageId, e->deviceId, e->version, star, ""));
+}
+
+void HandleFeedbackPost(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    std::string why, star;
+    auto e = ReadFeedbackFields(req, why, star);
+    if (!e) return Refuse(res, req, 400, why, true);
+    const auto message = Field(req, "message", kMaxMessageLength, true, why);
+    if (!message) {
+        LogWarning("HTTP", "feedback form refused: " + why);
+        return SendHtml(res, 400, "Brick Volley feedback",
+                        FeedbackForm(e->packageId, e->deviceId, e->version, star,
+                                     "Please write a message of at most 4000 characters."));
+    }
+    e->kind = "message";
+    e->message = *message;
+    if (!ctx.storage->AddFeedback(*e)) {
+        return SendHtml(res, 503, "Brick Volley feedback",
+                        FeedbackForm(e->packageId, e->deviceId, e->version, star,
+                                     "Your message could not be saved just now. Please try again in a moment."));
+    }
+    SendHtml(res, 200, "Brick Volley feedback", "<h1>Thank you!</h1>\n<p>Your message has reached us.</p>\n");
+}
+
+// ---- cross-promotion ----
+
+Json PromoEntry(const PromoItem& item, const std::string& base, bool full) {
+    const std::string picture = item.picture.empty() ? "" : base + "/pictures/" + item.picture + ".png";
+    if (!full) return {{"url", item.url}, {"image", picture}};
+    return {{"appUrl", item.url}, {"title", item.title}, {"description", item.description},
+            {"thumbnailUrl", picture}, {"star", item.star}};
+}
+
+void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, const httplib::Request& req,
+                     httplib::Response& res) {
+    std::string why;
+    const auto appId = Field(req, "appId", kMaxIdLength, true, why);
+    if (!appId) return Refuse(res, req, 400, why, false);
+    const ServiceConfig& c = ctx.config;
+    const std::string& base = c.pictureBase.empty() ? ownBase : c.pictureBase;
+    Json smart = Json::object();
+    if (c.hasBigAd) smart["big_ad"] = PromoEntry(c.bigAd, base, false);
+    smart["small_ad"] = Json::array();
+    for (const auto& item : c.smallAds) smart["small_ad"].push_back(PromoEntry(item, base, false));
+    Json more = Json::array();
+    for (const auto& item : c.moreApps) more.push_back(PromoEntry(item, base, true));
+    SendJson(res, 200,
+             {{"number_level_passed_to_rate", {{"rate_condition", std::to_string(c.rateCondition)}}},
+              {"smart_more_app", smart},
+              {"more_app", more}});
+}
+
+void HandlePicture(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    auto it = ctx.pictures.find(req.matches[1].str());
+    if (it == ctx.pictures.end()) return Refuse(res, req, 404, "no such picture", false);
+    res.set_header("Cache-Control", "max-age=3600");
+    res.set_content(it->second, "image/png");
+}
+
+// ---- remote settings ----
+
+void HandleRemoteSettings(const ServiceContext& ctx, const httplib::Request&, httplib::Response& res) {
+    res.set_content(ctx.config.remoteSettingsJson, "application/json; charset=utf-8");
+}
+
+// ---- analytics ----
+
+// Names and times are plain one-line text; a NUL would not even fit a PostgreSQL text column.
+bool PlainText(const Json& value, std::size_t maxLength) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() > maxLength) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+bool StreamIdOk(std::string_view stream) {
+    if (stream.size() < 8 || stream.size() > 64) return false;
+    for (char c : stream)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+void HandleAnalyticsBatch(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    std::string why;
+    const auto stream = Field(req, "stream", 64, true, why);
+    if (!stream) return Refuse(res, req, 400, why, false);
+    if (!StreamIdOk(*stream)) return Refuse(res, req, 400, "'stream' must be 8 to 64 digits or lower-case letters", false);
+    const auto package = Field(req, "package", kMaxIdLength, false, why);
+    if (!package) return Refuse(res, req, 400, why, false);
+    if (!req.has_param("events")) return Refuse(res, req, 400, "missing 'events'", false);
+    const Json events = Json::parse(req.get_param_value("events"), nullptr, false);
+    if (events.is_discarded() || !events.is_array()) return Refuse(res, req, 400, "'events' is not a JSON array", false);
+    if (events.size() > kMaxBatchEvents)
+        return Refuse(res, req, 413, "more than " + std::to_string(kMaxBatchEvents) + " events in one batch", false);
+
+    // A malformed entry is dropped alone (and counted): refusing the batch for
+    // it would make the game resend the same batch for ever.
+    std::vector<AnalyticsEvent> batch;
+    int rejected = 0;
+    for (const auto& e : events) {
+        const bool shaped = e.is_object() && e.contains("seq") && e["seq"].is_number_integer() &&
+                            e["seq"].get<std::int64_t>() >= 0 && e.contains("event") &&
+                            PlainText(e["event"], kMaxEventNameLength) &&
+                            !e["event"].get_ref<const std::string&>().empty() &&
+                            (!e.contains("t") || PlainText(e["t"], kMaxEventTimeLength)) &&
+                            (!e.contains("params") || e["params"].is_object());
+        std::string params = shaped && e.contains("params") ? e["params"].dump() : "{}";
+        if (!shaped || params.size() > kMaxParamsBytes) {
+            ++rejected;
+            continue;
+        }
+        AnalyticsEvent a;
+        a.stream = *stream;
+        a.seq = e["seq"].get<std::int64_t>();
+        a.packageId = *package;
+        a.name = e["event"].get<std::string>();
+        a.time = e.contains("t") ? e["t"].get<std::string>() : "";
+        a.paramsJson = std::move(params);
+        batch.push_back(std::move(a));
+    }
+    if (rejected > 0)
+        LogWarning("HTTP", "analytics batch from stream " + *stream + ": " + std::to_string(rejected) +
+                               " malformed events dropped");
+    const auto result = ctx.storage->AddAnalytics(batch);
+    if (!result) return Refuse(res, req, 503, "storage unavailable; send the batch again later", false);
+    SendJson(res, 200, {{"accepted", result->accepted}, {"duplicates", result->duplicates}, {"rejected", rejected}});
+}
+
+// ---- admin ----
+
+bool AdminAllowed(const httplib::Request& req, httplib::Response& res) {
+    if (IsLoopbackPeer(req.remote_addr)) return true;
+    LogWarning("HTTP", req.path + " refused to " + (req.remote_addr.empty() ? "an unknown peer" : req.remote_addr) +
+                           ": admin pages answer loopback peers only");
+    res.status = 403;
+    res.set_content("admin pages answer on this machine only\n", "text/plain; charset=utf-8");
+    return false;
+}
+
+}  // namespace
+
+bool IsLoopbackPeer(std::string_view address) {
+    std::string text(address);
+    if (text.rfind("::ffff:", 0) == 0) text.erase(0, 7);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+void HandleAdminPage(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    if (!AdminAllowed(req, res)) return;
+    std::string body = "<h1>Brick Volley service</h1>\n<p>Storage: " + EscapeHtml(ctx.storage->Kind()) +
+                       ". Analytics events stored: " + std::to_string(ctx.storage->CountAnalytics()) + ".</p>\n";
+    const auto entries = ctx.storage->ListFeedback(kAdminRows);
+    body += "<h2>Feedback (newest " + std::to_string(entries.size()) + ")</h2>\n";
+    body += "<table><tr><th>#</th><th>received (UTC)</th><th>kind</th><th>package</th><th>device</th>"
+            "<th>version</th><th>star</th><th>message</th></tr>\n";
+    for (const auto& e : entries) {
+        body += "<tr><td>" + std::to_string(e.id) + "</td><td>" + EscapeHtml(e.receivedAt) + "</td><td>" +
+                EscapeHtml(e.kind) + "</td><td>" + EscapeHtml(e.packageId) + "</td><td>" + EscapeHtml(e.deviceId) +
+                "</td><td>" + EscapeHtml(e.version) + "</td><td>" + (e.star ? std::to_string(*e.star) : "") +
+                "</td><td>" + EscapeHtml(e.message) + "</td></tr>\n";
+    }
+    body += "</table>\n";
+    SendHtml(res, 200, "Brick Volley service", body);
+}
+
+void HandleAdminAnalytics(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    if (!AdminAllowed(req, res)) return;
+    std::string out;
+    for (const auto& e : ctx.storage->ListAnalytics()) {
+        Json line = {{"stream", e.stream}, {"seq", e.seq},  {"package", e.packageId},
+                     {"event", e.name},    {"t", e.time},   {"params", Json::parse(e.paramsJson, nullptr, false)}};
+        out += line.dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += '\n';
+    }
+    res.set_content(out, "application/x-ndjson; charset=utf-8");
+}
+
+void RegisterRoutes(httplib::Server& server, const ServiceContext& ctx, const std::string& ownBase) {
+    const ServiceContext* c = &ctx;
+    server.Get("/index.php/info", [c](const auto& req, auto& res) { HandleInfo(*c, req, res); });
+    server.Get("/index.php/fb", [c](const auto& req, auto& res) { HandleFeedbackPage(*c, req, res); });
+    server.Post("/index.php/fb", [c](const auto& req, auto& res) { HandleFeedbackPost(*c, req, res); });
+    server.Post("/product/index.php/Global_advertise/get_android_ad",
+                [c, ownBase](const auto& req, auto& res) { HandlePromotion(*c, ownBase, req, res); });
+    server.Get(R"(/pictures/([a-z0-9-]{1,64})\.png)", [c](const auto& req, auto& res) { HandlePicture(*c, req, res); });
+    server.Get("/remote-settings", [c](const auto& req, auto& res) { HandleRemoteSettings(*c, req, res); });
+    server.Post("/analytics/batch", [c](const auto& req, auto& res) { HandleAnalyticsBatch(*c, req, res); });
+    server.Get("/admin", [c](const auto& req, auto& res) { HandleAdminPage(*c, req, res); });
+    server.Get("/admin/analytics.jsonl", [c](const auto& req, auto& res) { HandleAdminAnalytics(*c, req, res); });
+}
+
+}  // namespace bv::service

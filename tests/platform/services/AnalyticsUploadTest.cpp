@@ -1,0 +1,342 @@
+// The analytics upload against the real service on loopback: every event the
+// game logged arrives exactly once, through batches, a service that is away or
+// hangs for a while, and a game killed in the middle of an upload.
+#include "platform/services/AnalyticsUpload.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+#include <unistd.h>
+#include <thread>
+
+#include "platform/engine/Log.h"
+#include "platform/net/WebClient.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Settings.h"
+#include "support/KillableChild.h"
+#include "support/RuntimeFixture.h"
+#include "support/ServiceProcess.h"
+
+namespace bv {
+namespace {
+
+using Json = nlohmann::json;
+
+// Every event line of the file by its byte offset (the id the game sends).
+std::map<std::uint64_t, std::string> FileEvents(const std::filesystem::path& dir) {
+    std::map<std::uint64_t, std::string> events;
+    std::ifstream in(dir / Analytics::kFileName, std::ios::binary);
+    std::string line;
+    std::uint64_t offset = 0;
+    while (std::getline(in, line)) {
+        const Json j = Json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("event")) events[offset] = j["event"].get<std::string>();
+        offset += line.size() + 1;
+    }
+    return events;
+}
+
+std::uint64_t FileSize(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::file_size(dir / Analytics::kFileName, ec);
+}
+
+std::uint64_t RecordedOffset(const std::filesystem::path& dir) {
+    std::ifstream in(dir / AnalyticsUpload::kStateFileName);
+    const Json j = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+    return j.is_object() ? j.value("offset", std::uint64_t{0}) : 0;
+}
+
+class AnalyticsUploadTest : public test::RuntimeFixture {
+protected:
+    void SetUp() override {
+        test::RuntimeFixture::SetUp();
+        ASSERT_TRUE(service.Start(serviceDir.path())) << service.readyLine();
+        UseSettings(service.httpBase() + "/analytics/batch");
+        ASSERT_TRUE(sink.Open(dataDir()));
+    }
+
+    void UseSettings(const std::string& address, float timeoutSeconds = 2.0f) {
+        settings.LoadText(Json({{"app", {{"packageId", "com.brickvolley.game"}}},
+                                {"analytics", {{"uploadAddress", address}}},
+                                {"webService", {{"timeoutSeconds", timeoutSeconds}}}})
+                              .dump(),
+                          "test settings");
+    }
+
+    void LogEvents(int n, const std::string& name = "game_win_level") {
+        for (int i = 0; i < n; ++i) sink.LogEvent(name, {{"level_number", std::int64_t{i}}});
+    }
+
+    // Steps the uploader on a clock that advances `tick` seconds a step,
+    // polling the client, until `done` holds (bounded in real time).
+    bool Pump(AnalyticsUpload& up, const std::function<bool()>& done, double tick = 0.05,
+              std::chrono::seconds wall = std::chrono::seconds(15)) {
+        const auto until = std::chrono::steady_clock::now() + wall;
+        while (std::chrono::steady_clock::now() < until) {
+            if (done()) return true;
+            client.Poll();
+            up.Step(clock);
+            clock += tick;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    bool Drain(AnalyticsUpload& up) {
+        return Pump(up, [&] { return !up.inFlight() && up.confirmedOffset() == FileSize(dataDir()); });
+    }
+
+    // What the service holds, one JSON object per stored event.
+    std::vector<Json> Stored() {
+        httplib::Client admin(service.httpBase());
+        auto r = admin.Get("/admin/analytics.jsonl");
+        std::vector<Json> out;
+        if (!r || r->status != 200) return out;
+        std::size_t pos = 0;
+        while (pos < r->body.size()) {
+            const auto nl = r->body.find('\n', pos);
+            out.push_back(Json::parse(r->body.substr(pos, nl - pos)));
+            pos = nl + 1;
+        }
+        return out;
+    }
+
+    // The service holds each event of the file once, under one stream.
+    void ExpectExactlyOnce(const std::string& stream) {
+        const auto file = FileEvents(dataDir());
+        const auto stored = Stored();
+        ASSERT_EQ(stored.size(), file.size());
+        std::map<std::uint64_t, std::string> byId;
+        for (const auto& e : stored) {
+            EXPECT_EQ(e["stream"], stream);
+            EXPECT_EQ(e["package"], "com.brickvolley.game");
+            byId[e["seq"].get<std::uint64_t>()] = e["event"].get<std::string>();
+        }
+        EXPECT_EQ(byId, file);
+    }
+
+    test::TempDataDir serviceDir;
+    test::ServiceProcess service;
+    Settings settings;
+    WebClient client;
+    Analytics sink;
+    double clock = 100.0;
+};
+
+TEST_F(AnalyticsUploadTest, EveryEventArrivesOnceAndANewSessionSendsOnlyWhatIsNew) {
+    LogEvents(450);  // more than two batches
+    std::string stream;
+    {
+        AnalyticsUpload up;
+        up.Start(dataDir(), settings, client, false);
+        ASSERT_TRUE(up.started());
+        stream = up.stream();
+        ASSERT_EQ(stream.size(), 32u);
+        ASSERT_TRUE(Drain(up));
+        EXPECT_EQ(RecordedOffset(dataDir()), FileSize(dataDir()));
+    }
+    ExpectExactlyOnce(stream);
+    const auto params = Stored().back()["params"];
+    EXPECT_EQ(params["level_number"], 449);
+
+    // The next launch goes on under the same stream, from where it was.
+    LogEvents(7, "show_more_app");
+    AnalyticsUpload next;
+    next.Start(dataDir(), settings, client, false);
+    EXPECT_EQ(next.stream(), stream);
+    ASSERT_TRUE(Drain(next));
+    ExpectExactlyOnce(stream);
+
+    // Nothing new: the uploader waits, then only looks at the file again.
+    const double idleFrom = clock;
+    next.Step(clock);
+    EXPECT_FALSE(next.inFlight());
+    EXPECT_GE(next.nextAttemptAt(), idleFrom + AnalyticsUpload::kIdleSeconds - 0.1);
+}
+
+TEST_F(AnalyticsUploadTest, ServiceAwayForAWhileKeepsEventsQueuedAndBacksOff) {
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    LogEvents(30);
+    ASSERT_TRUE(Drain(up));
+    const std::uint64_t confirmed = up.confirmedOffset();
+
+    const int port = service.port(), tlsPort = service.tlsPort();
+    ASSERT_TRUE(service.Stop());
+    LogEvents(40, "game_lose_level");
+    LogCapture log;
+    // Each failed attempt waits twice as long as the one before, up to the cap.
+    std::vector<double> waits;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const double at = std::max(clock, up.nextAttemptAt());
+        clock = at;
+        ASSERT_TRUE(Pump(up, [&] { return !up.inFlight() && up.nextAttemptAt() > at; }, 0.0));
+        waits.push_back(std::round((up.nextAttemptAt() - at) * 1000.0) / 1000.0);
+        LogEvents(1, "while_offline");
+    }
+    EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 64, 120, 120}));
+    EXPECT_EQ(up.confirmedOffset(), confirmed);
+    EXPECT_EQ(RecordedOffset(dataDir()), confirmed);
+    EXPECT_EQ(log.CountContaining("upload failed"), 1) << "one line per outage, not per attempt";
+
+    ASSERT_TRUE(service.Start({serviceDir.path(), port, tlsPort, {}})) << service.readyLine();
+    clock = up.nextAttemptAt();
+    ASSERT_TRUE(Drain(up));
+    EXPECT_TRUE(log.Contains("uploads resumed"));
+    ExpectExactlyOnce(up.stream());
+}
+
+// A service that hangs takes the batch but its answer never comes back in
+// time: the game sends the batch again and the service keeps one copy.
+TEST_F(AnalyticsUploadTest, ABatchWhoseAnswerWasLostIsStoredOnce) {
+    UseSettings(service.httpBase() + "/analytics/batch", 0.3f);
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    LogEvents(20);
+    service.Pause();
+    const double at = clock;
+    ASSERT_TRUE(Pump(up, [&] { return !up.inFlight() && up.nextAttemptAt() > at; }, 0.0));
+    EXPECT_EQ(up.confirmedOffset(), 0u);
+    service.Resume();
+    // The late request is served now; the game does not know and sends again.
+    ASSERT_TRUE(Pump(up, [&] { return Stored().size() == 20; }, 0.0, std::chrono::seconds(5)));
+    clock = up.nextAttemptAt();
+    ASSERT_TRUE(Drain(up));
+    ExpectExactlyOnce(up.stream());
+}
+
+// The game is a real child process killed with SIGKILL, round after round:
+// at a random moment while it logs and uploads, or right after the service has
+// stored a batch and before the game wrote that down.
+TEST_F(AnalyticsUploadTest, KillingTheGameMidUploadNeitherLosesNorDoublesEvents) {
+    LogEvents(300);
+    sink.Close();
+    std::mt19937 random(20261224);
+    const auto dir = dataDir();
+    const std::string address = service.httpBase() + "/analytics/batch";
+    std::size_t storedBefore = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool freezeAtAccept = round % 2 == 0;
+        test::KillableChild game([&](const test::KillableChild::Ack& ack) {
+            Settings childSettings;
+            childSettings.LoadText(Json({{"app", {{"packageId", "com.brickvolley.game"}}},
+                                         {"analytics", {{"uploadAddress", address}}}})
+                                       .dump(),
+                                   "child settings");
+            WebClient childClient;
+            Analytics childSink;
+            childSink.Open(dir);
+            AnalyticsUpload up;
+            if (freezeAtAccept) up.onBatchAccepted = [&] {
+                ack(1);
+                for (;;) pause();
+            };
+            up.Start(dir, childSettings, childClient, false);
+            std::uint64_t reported = up.confirmedOffset();
+            double now = 0.0;
+            for (int frame = 0;; ++frame) {
+                if (frame % 3 == 0) childSink.LogEvent("frame_event", {{"frame", std::int64_t{frame}}});
+                childClient.Poll();
+                up.Step(now += 0.016);
+                if (up.confirmedOffset() != reported) {
+                    reported = up.confirmedOffset();
+                    ack(2);
+                }
+                usleep(500);
+            }
+        });
+        const auto first = game.NextAck();
+        ASSERT_TRUE(first.has_value()) << "the game died before uploading";
+        if (freezeAtAccept) {
+            EXPECT_EQ(*first, 1);
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        }
+        ASSERT_TRUE(game.Kill());
+        // A round may only resend what the last one left unconfirmed.
+        const std::size_t stored = Stored().size();
+        EXPECT_GE(stored, storedBefore);
+        if (freezeAtAccept) {
+            // Stored by the service, not yet written down by the game.
+            std::uint64_t highest = 0;
+            for (const auto& e : Stored()) highest = std::max(highest, e["seq"].get<std::uint64_t>());
+            EXPECT_LE(RecordedOffset(dir), highest);
+        }
+        storedBefore = stored;
+    }
+    AnalyticsUpload last;
+    last.Start(dir, settings, client, false);
+    ASSERT_TRUE(Drain(last));
+    ExpectExactlyOnce(last.stream());
+}
+
+TEST_F(AnalyticsUploadTest, OnlyWholeEventLinesAreSentAndATornLineGivesBackTheNextEvent) {
+    sink.Close();
+    const std::string good = R"({"t":"2026-12-24 10:00:00","event":"kept"})";
+    const std::string torn = R"({"t":"2026-12-24 10:00:01","ev)";
+    {
+        std::ofstream out(dataDir() / Analytics::kFileName, std::ios::binary);
+        out << good << "\n"
+            << "not json at all\n"
+            << "\n"
+            << R"({"t":"x","event":""})" << "\n"
+            << R"([1,2,3])" << "\n"
+            << torn << R"({"t":"2026-12-24 10:00:02","event":"after_tear","params":{"n":1}})" << "\n"
+            << R"({"t":"2026-12-24 10:00:03","event":"being_writt)";  // no newline yet
+    }
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    ASSERT_TRUE(Pump(up, [&] { return !up.inFlight() && Stored().size() == 2; }));
+    const auto stored = Stored();
+    EXPECT_EQ(stored[0]["event"], "kept");
+    EXPECT_EQ(stored[0]["seq"], 0);
+    EXPECT_EQ(stored[1]["event"], "after_tear");
+    EXPECT_EQ(stored[1]["params"]["n"], 1);
+    // The unfinished last line waits for its end.
+    EXPECT_LT(up.confirmedOffset(), FileSize(dataDir()));
+    {
+        std::ofstream out(dataDir() / Analytics::kFileName, std::ios::binary | std::ios::app);
+        out << "en\"}\n";
+    }
+    clock = up.nextAttemptAt();
+    ASSERT_TRUE(Drain(up));
+    ASSERT_EQ(Stored().size(), 3u);
+    EXPECT_EQ(Stored()[2]["event"], "being_written");
+}
+
+TEST_F(AnalyticsUploadTest, AFileThatShrankStartsANewStream) {
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    LogEvents(5);
+    ASSERT_TRUE(Drain(up));
+    const std::string first = up.stream();
+    sink.Close();
+    std::filesystem::remove(dataDir() / Analytics::kFileName);
+    ASSERT_TRUE(sink.Open(dataDir()));
+    LogEvents(2, "fresh");
+    clock = up.nextAttemptAt();
+    ASSERT_TRUE(Drain(up));
+    EXPECT_NE(up.stream(), first);
+    EXPECT_EQ(Stored().size(), 7u);
+}
+
+TEST_F(AnalyticsUploadTest, NoAddressOrABadOneUploadsNothing) {
+    for (const char* address : {"", "ftp://127.0.0.1/analytics/batch", "not an address"}) {
+        SCOPED_TRACE(address);
+        UseSettings(address);
+        AnalyticsUpload up;
+        up.Start(dataDir(), settings, client, false);
+        EXPECT_FALSE(up.started());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / AnalyticsUpload::kStateFileName));
+}
+
+}  // namespace
+}  // namespace bv

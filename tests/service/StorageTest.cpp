@@ -1,0 +1,140 @@
+// Both storage backends keep the same promises: feedback kept in order,
+// analytics events stored once however often a batch arrives, a batch all or
+// nothing; and several services can share one PostgreSQL database.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "service/Storage.h"
+#include "support/PostgresServer.h"
+#include "support/ServiceProcess.h"
+#include "support/TempDataDir.h"
+
+namespace bv::service {
+namespace {
+
+enum class Backend { Sqlite, Postgres };
+
+class StorageTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Sqlite) {
+            storage = OpenSqliteStorage(dir / "service.sqlite");
+        } else {
+            if (test::PostgresServer::FindBinaries().empty())
+                GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";
+            ASSERT_TRUE(postgres.Start()) << postgres.error();
+            storage = OpenPostgresStorage(postgres.Connection());
+        }
+        ASSERT_TRUE(storage);
+    }
+
+    static AnalyticsEvent Event(const std::string& stream, std::int64_t seq, const std::string& name) {
+        return {stream, seq, "com.brickvolley.game", name, "2026-12-24 10:00:00", R"({"level_number":5})"};
+    }
+
+    test::TempDataDir dir;
+    test::PostgresServer postgres;
+    std::unique_ptr<Storage> storage;
+};
+
+TEST_P(StorageTest, FeedbackIsListedNewestFirstWithEveryField) {
+    FeedbackEntry visit;
+    visit.kind = "visit";
+    visit.packageId = "com.brickvolley.game";
+    visit.deviceId = "dev1";
+    visit.version = "010";
+    visit.star = -1;
+    ASSERT_TRUE(storage->AddFeedback(visit));
+    FeedbackEntry message = visit;
+    message.kind = "message";
+    message.star.reset();
+    message.message = "quotes ' \" and a ; DROP TABLE feedback; -- stay text";
+    ASSERT_TRUE(storage->AddFeedback(message));
+
+    const auto list = storage->ListFeedback(10);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].kind, "message");
+    EXPECT_EQ(list[0].message, message.message);
+    EXPECT_FALSE(list[0].star.has_value());
+    EXPECT_EQ(list[1].kind, "visit");
+    EXPECT_EQ(list[1].star, -1);
+    EXPECT_EQ(list[1].deviceId, "dev1");
+    EXPECT_EQ(list[1].version, "010");
+    EXPECT_GT(list[0].id, list[1].id);
+    EXPECT_EQ(list[1].receivedAt.size(), 19u);
+    EXPECT_EQ(storage->ListFeedback(1).size(), 1u);
+}
+
+TEST_P(StorageTest, AnalyticsEventsAreStoredOncePerStreamAndSeq) {
+    const std::string a = "aaaaaaaaaaaaaaaa", b = "bbbbbbbbbbbbbbbb";
+    auto first = storage->AddAnalytics({Event(a, 0, "x"), Event(a, 10, "y"), Event(b, 0, "x")});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->accepted, 3);
+    EXPECT_EQ(first->duplicates, 0);
+    // The same batch again (a retry), overlapping a new one.
+    auto again = storage->AddAnalytics({Event(a, 10, "y"), Event(a, 20, "z"), Event(a, 0, "changed")});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->accepted, 1);
+    EXPECT_EQ(again->duplicates, 2);
+    EXPECT_EQ(storage->CountAnalytics(), 4);
+
+    const auto all = storage->ListAnalytics();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].stream, a);
+    EXPECT_EQ(all[0].seq, 0);
+    EXPECT_EQ(all[0].name, "x");  // the first copy stays
+    EXPECT_EQ(all[0].paramsJson, R"({"level_number":5})");
+    EXPECT_EQ(all[2].seq, 20);
+    EXPECT_EQ(all[3].stream, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+
+// Two service processes on one database receive the same batches at once,
+// as two machines behind one address would: every event is stored once.
+TEST(SharedPostgres, TwoServicesStoreEachEventOnce) {
+    if (test::PostgresServer::FindBinaries().empty())
+        GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";
+    test::PostgresServer postgres;
+    ASSERT_TRUE(postgres.Start()) << postgres.error();
+    ASSERT_TRUE(postgres.CreateDatabase("shared")) << postgres.error();
+    test::TempDataDir dirA, dirB;
+    test::ServiceProcess a, b;
+    ASSERT_TRUE(a.Start(test::ServiceProcess::Config{dirA.path(), 0, 0, postgres.Connection("shared")})) << a.readyLine();
+    ASSERT_TRUE(b.Start(test::ServiceProcess::Config{dirB.path(), 0, 0, postgres.Connection("shared")})) << b.readyLine();
+    EXPECT_NE(a.readyLine().find("storage=postgresql"), std::string::npos);
+
+    constexpr int kBatches = 20, kPerBatch = 25;
+    auto send = [&](const std::string& base, int& accepted) {
+        httplib::Client client(base);
+        for (int batch = 0; batch < kBatches; ++batch) {
+            nlohmann::json events = nlohmann::json::array();
+            for (int i = 0; i < kPerBatch; ++i)
+                events.push_back({{"seq", batch * kPerBatch + i}, {"event", "e"}, {"t", "2026-12-24 10:00:00"}});
+            auto r = client.Post("/analytics/batch", httplib::Params{{"stream", "0123456789abcdef"},
+                                                                     {"events", events.dump()}});
+            if (r && r->status == 200) accepted += nlohmann::json::parse(r->body)["accepted"].get<int>();
+        }
+    };
+    int acceptedA = 0, acceptedB = 0;
+    std::thread ta(send, a.httpBase(), std::ref(acceptedA));
+    std::thread tb(send, b.httpBase(), std::ref(acceptedB));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(acceptedA + acceptedB, kBatches * kPerBatch);
+
+    httplib::Client admin(a.httpBase());
+    auto listed = admin.Get("/admin/analytics.jsonl");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(std::count(listed->body.begin(), listed->body.end(), '\n'), kBatches * kPerBatch);
+    // Feedback sent to one is listed by the other.
+    ASSERT_TRUE(httplib::Client(b.httpBase()).Get("/index.php/fb?id=shared.pkg&dev=d&ver=1&star=-1"));
+    EXPECT_NE(admin.Get("/admin")->body.find("shared.pkg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bv::service
