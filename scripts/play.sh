@@ -30,7 +30,8 @@ done
 scripts/setup.sh
 
 play() {
-  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # A run asked for headless is run as asked (screenshots, scripted sessions).
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --headless "* ]]; then
     build/brickvolley "$@"
   else
     echo "play: no display found; running a headless autoplay demo of level 1"
@@ -85,7 +86,6 @@ if ! read -r -t 20 ready < "$run_dir/ready" || [ "${ready%% *}" != brickvolley-s
 fi
 read -r _ _ http https _ ca <<< "$ready"
 ca=${ca#ca=}
-http_host=${http#http://}
 https_host=${https#https://}
 echo "play: service ready at $http and $https (log: $service_dir/service.log, admin: $http/admin)"
 
@@ -93,7 +93,7 @@ cat > "$settings" <<JSON
 {
   "writtenBy": "scripts/play.sh --with-service",
   "webService": { "host": "$https_host", "caFile": "$ca" },
-  "moreApps": { "host": "$http_host" },
+  "moreApps": { "host": "$https_host" },
   "remoteSettings": { "address": "$https/remote-settings" },
   "analytics": { "uploadAddress": "$https/analytics/batch" }
 }

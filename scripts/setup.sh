@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
   libssl-dev openssl zlib1g-dev libpq-dev postgresql
+  python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

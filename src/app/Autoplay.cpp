@@ -1,20 +1,26 @@
 #include "app/Autoplay.h"
 
-#include <limits>
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "actors/Item.h"
+#include "actors/ItemLaser.h"
+#include "actors/ItemPlusBall.h"
+#include "actors/ItemXoay.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
+#include "app/AimPredictor.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/Random.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
-#include "platform/engine/Time.h"
+#include "profile/AppInitInfo.h"
 #include "scenes/SceneData.h"
 #include "scenes/SceneIndex.h"
+#include "skills/OptionsControl.h"
 #include "turn/EndPanels.h"
 
 namespace bv {
@@ -24,12 +30,79 @@ namespace {
 constexpr int kThinkFrames = 12;
 // Frames to look at a panel before pressing (the stars light meanwhile).
 constexpr int kPanelFrames = 90;
-// A volley this long (two minutes of game time) counts as one that never ends.
+// A volley still in the air after a minute of game time is recalled.
+constexpr int kRecallFrames = 60 * 60;
+// A volley this long (two minutes of game time, a minute after its recall)
+// counts as one that never ends.
 constexpr int kVolleyFrameBound = 60 * 120;
+// Skill presses tried before one volley; a press the bar refuses is not retried forever.
+constexpr int kSkillTriesPerTurn = 3;
+// The board rises after a continue (a pause, then four rows) and after the
+// move-up skill (a pause, then one row) while aiming is already allowed.
+constexpr int kContinueSettleFrames = 150;
+constexpr int kSkillSettleFrames = 60;
+// Share of the volley that must be enough to clear the lowest row.
+constexpr int kSafetyPercent = 60;
 
 AutoplayStats gStats;
 
 bool Showing(GameObject* go) { return go && go->activeInHierarchy(); }
+
+aim::BrickShape ShapeOf(const Item& item) {
+    if (item.effectTgbl) return aim::BrickShape::BottomLeft;
+    if (item.effectTgbr) return aim::BrickShape::BottomRight;
+    if (item.effectTgtr) return aim::BrickShape::TopRight;
+    if (item.effectTgtl) return aim::BrickShape::TopLeft;
+    return aim::BrickShape::Square;
+}
+
+aim::Blast BlastOf(const Item& item) {
+    if (item.cross) return aim::Blast::Cross;
+    if (item.horizontal) return aim::Blast::Row;
+    if (item.vertical) return aim::Blast::Column;
+    if (item.square) return aim::Blast::Area;
+    return aim::Blast::None;
+}
+
+// The board as the predictor sees it: every active brick and pickup.
+aim::BoardModel ReadBoard(const PlayGameControll& c) {
+    aim::BoardModel board;
+    board.launch = c.posBallFirst;
+    board.balls = PlayGameControll::totalBall;
+    PoolerManager* pools = PoolerManager::Instance;
+    if (!pools) return board;
+    for (Transform* child : pools->transform().children()) {
+        auto* pool = child->gameObject().GetComponent<ObjectPooler>();
+        if (!pool) continue;
+        for (GameObject* go : pool->PooledObjects) {
+            if (!go->activeInHierarchy()) continue;
+            const Vector2 at = go->transform().position().xy();
+            // Rows pushed above the grid are leaving the board.
+            if (aim::RowOf(at.y) > 8) continue;
+            if (auto* item = go->GetComponent<Item>()) {
+                board.bricks.push_back({at, std::max(1, item->value), ShapeOf(*item), BlastOf(*item)});
+            } else if (auto* laser = go->GetComponent<ItemLaser>()) {
+                aim::PickupKind kind = laser->cross      ? aim::PickupKind::LaserCross
+                                       : laser->vertical ? aim::PickupKind::LaserColumn
+                                                         : aim::PickupKind::LaserRow;
+                board.pickups.push_back({at, kind});
+            } else if (auto* plus = go->GetComponent<ItemPlusBall>()) {
+                if (!plus->active) board.pickups.push_back({at, aim::PickupKind::PlusBall});
+            } else if (go->GetComponent<ItemXoay>()) {
+                board.pickups.push_back({at, aim::PickupKind::Deflector});
+            }
+        }
+    }
+    return board;
+}
+
+// The owned skills, in the order the bot reaches for them when a brick is
+// about to end the level: clear the lowest row, push the board up, more balls
+// for this volley, lower every brick, clear a column.
+struct SkillChoice {
+    const char* button;
+    int32_t* stock;
+};
 
 class AutoplayBot : public Behaviour {
 public:
@@ -46,25 +119,81 @@ protected:
         answeredOffer_ = false;
         if (Showing(c->panelGrade)) return Press("ButtonCloseStar");
         if (Showing(c->panelEndgame)) return AtEndPanel(*c);
-        const std::string outcome = EndPanels::OutcomeName();
-        if (outcome != "playing") {
+        // The end panel has gone: the next one is a new level's.
+        endCounted_ = false;
+        if (EndPanels::outcome() != EndPanels::Outcome::Playing) {
             // The level is over and its panel is on its way.
             wait_ = kThinkFrames;
             return;
         }
-        if (Showing(c->panelPause) || !c->endTurn || PlayGameControll::isRocket || c->down) {
+        // Aim only at a board at rest: after a continue or a skill it rises
+        // for a while with aiming already allowed.
+        const bool boardMoved = BoardMoved();
+        if (Showing(c->panelPause) || !c->endTurn || PlayGameControll::isRocket || c->down || boardMoved) {
             wait_ = kThinkFrames;
             return;
         }
+        if (settle_ > 0) {
+            --settle_;
+            return;
+        }
         if (--wait_ > 0) return;
-        Vector2 target = Target();
-        Queue(PointerPhase::Down, target);
-        Queue(PointerPhase::Drag, target);
-        Queue(PointerPhase::Up, target);
         wait_ = kThinkFrames;
+        Aim(*c);
     }
 
 private:
+    bool BoardMoved() {
+        if (!PoolerManager::Instance) return false;
+        const Vector3 at = PoolerManager::Instance->transform().position();
+        const bool moved = at.x != boardAt_.x || at.y != boardAt_.y;
+        boardAt_ = at;
+        return moved;
+    }
+
+    void Aim(PlayGameControll& c) {
+        const aim::BoardModel board = ReadBoard(c);
+        int lowest = 9;
+        for (const aim::BoardBrick& b : board.bricks) lowest = std::min(lowest, aim::RowOf(b.centre.y));
+        if (!board.bricks.empty() && (gStats.closestRows < 0 || lowest < gStats.closestRows))
+            gStats.closestRows = std::max(0, lowest);
+        const aim::AimPlan plan = aim::BestAim(board);
+        // The model is hopeful (its balls fly one after another, each into the
+        // gap the last one made): the lowest row counts as safe only if the
+        // plan still clears it with a good part of the volley.
+        aim::BoardModel fewer = board;
+        fewer.balls = std::max(1, board.balls * kSafetyPercent / 100);
+        const bool danger = plan.outcome.frontLeft > 0 || aim::PredictVolley(fewer, plan.direction).frontLeft > 0;
+        if (danger && skillTries_ < kSkillTriesPerTurn && UseSkill()) return;
+        Vector2 target;
+        // The fan keeps to angles the pad can take; straight up never fails.
+        if (!aim::TouchPointFor(board.launch, plan.direction, target)) aim::TouchPointFor(board.launch, {0, 1}, target);
+        Queue(PointerPhase::Down, target);
+        Queue(PointerPhase::Drag, target);
+        Queue(PointerPhase::Up, target);
+        skillTries_ = 0;
+    }
+
+    bool UseSkill() {
+        const SkillChoice order[] = {{"SkillRemoveTwo", &AppInitInfo::destoryTwo},
+                                     {"SkillUpObject", &AppInitInfo::moveUpOne},
+                                     {"SkillBalls", &AppInitInfo::tempAddBallNum},
+                                     {"SkillRocket", &AppInitInfo::rocketNum},
+                                     {"SkillRemoveOne", &AppInitInfo::destoryOne}};
+        for (const SkillChoice& s : order) {
+            if (*s.stock <= 0) continue;
+            if (std::string_view(s.button) == "SkillBalls" && OptionsControl::isClickBallsButton) continue;
+            ++skillTries_;
+            ++gStats.skillsUsed;
+            Log::Info("AUTOPLAY", std::string("level ") + std::to_string(PlayGameControll::levelPlaying) + ": " +
+                                      s.button + " to save the lowest row");
+            Click(s.button);
+            settle_ = kSkillSettleFrames;
+            return true;
+        }
+        return false;
+    }
+
     void TrackVolley(const PlayGameControll& c) {
         const bool flying = !c.endTurn && c.totalBallNow > 0 && EndPanels::outcome() == EndPanels::Outcome::Playing;
         if (flying && !inVolley_) {
@@ -76,6 +205,11 @@ private:
             ++gStats.volleysEnded;
         }
         if (inVolley_ && ++volleyFrames_ > gStats.longestVolleyFrames) gStats.longestVolleyFrames = volleyFrames_;
+        if (inVolley_ && volleyFrames_ == kRecallFrames) {
+            // Balls rattling behind the rows for a minute: call them home, as a player would.
+            ++gStats.volleysRecalled;
+            Click("ButtonBallComeBack");
+        }
         if (inVolley_ && volleyFrames_ == kVolleyFrameBound) {
             ++gStats.volleysTooLong;
             Log::Error("AUTOPLAY", "a volley of level " + std::to_string(PlayGameControll::levelPlaying) +
@@ -91,20 +225,18 @@ private:
 
     void AnswerContinue() {
         // One answer per offer: the panel stays up behind the video it starts.
+        // The continue pushes the board back up, so it always saves the level.
         if (answeredOffer_) return;
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
         answeredOffer_ = true;
-        if (Random::Range(0, 2) == 0) {
-            ++gStats.continuesTaken;
-            Click("ButtonContinue");
-        } else {
-            ++gStats.continuesDeclined;
-            Click("ButtonCloseContinue");
-        }
+        ++gStats.continuesTaken;
+        settle_ = kContinueSettleFrames;
+        Click("ButtonContinue");
     }
 
     void AtEndPanel(const PlayGameControll& c) {
+        // Counted once per panel: it stays up for a moment after Next or Retry.
         if (!endCounted_) {
             endCounted_ = true;
             const bool won = EndPanels::win();
@@ -120,7 +252,6 @@ private:
         }
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
-        endCounted_ = false;
         Click(EndPanels::win() ? "ButtonNext" : "ButtonRetry");
     }
 
@@ -140,37 +271,15 @@ private:
         Runtime::Get().QueueInput(e);
     }
 
-    // The lowest brick on the board, nudged sideways; somewhere up the board
-    // when it is empty. The point always lies above the aiming limit.
-    static Vector2 Target() {
-        Vector2 best{Random::Range(-3.0f, 3.0f), 3};
-        float lowest = std::numeric_limits<float>::max();
-        if (PoolerManager* pools = PoolerManager::Instance) {
-            for (Transform* child : pools->transform().children()) {
-                auto* pool = child->gameObject().GetComponent<ObjectPooler>();
-                if (!pool) continue;
-                for (GameObject* go : pool->PooledObjects) {
-                    if (!go->activeInHierarchy() || !go->GetComponent<Item>()) continue;
-                    Vector2 p = go->transform().position().xy();
-                    if (p.y < lowest) {
-                        lowest = p.y;
-                        best = p;
-                    }
-                }
-            }
-        }
-        if (lowest != std::numeric_limits<float>::max()) best.x += Random::Range(-0.45f, 0.45f);
-        // Aiming flat along the launch line would only roll the balls home.
-        if (best.y < scene::kAimLimitY + 0.6f) best.y = scene::kAimLimitY + 0.6f;
-        return best;
-    }
-
     int wait_ = kThinkFrames;
     int panelWait_ = kPanelFrames;
+    int skillTries_ = 0;
+    int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
     bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;
+    Vector3 boardAt_;
 };
 
 }  // namespace

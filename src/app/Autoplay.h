@@ -1,8 +1,12 @@
 #pragma once
-// The playtest bot behind --autoplay: it aims at the lowest brick with a little
-// jitter, fires whenever aiming is allowed, takes or declines the continue at
-// random, and at the end panel either stops the run or presses on (next level
-// after a win, replay after a loss).
+// The playtest bot behind --autoplay. Each turn it reads the board, scores a
+// fan of launch angles with a cheap prediction of the volley (AimPredictor)
+// and fires the best one; when even the best leaves a brick that would end
+// the level on the next advance, it spends a skill it owns first. It always
+// takes the continue when one is offered, and recalls a volley that is
+// still in the air after a minute. At the end panel it either stops
+// the run or presses on (next level after a win, replay after a loss). It uses
+// no random numbers of its own, so a seed replays the same game.
 namespace bv {
 
 struct AutoplayStats {
@@ -14,6 +18,11 @@ struct AutoplayStats {
     int levelsLost = 0;
     int continuesTaken = 0;
     int continuesDeclined = 0;
+    int skillsUsed = 0;
+    int volleysRecalled = 0;  // recalled after a minute in the air
+    // Fewest grid rows seen between the lowest brick and the losing line when
+    // aiming (0: a brick was one advance from ending the level); -1 before any aim.
+    int closestRows = -1;
 };
 
 // Creates the bot object (it survives scene changes). With keepPlaying false

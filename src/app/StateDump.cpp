@@ -12,6 +12,8 @@
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
+#include "platform/net/WebClient.h"
+#include "services/MoreAppController.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -132,6 +134,19 @@ nlohmann::json AimJson() {
     return aim;
 }
 
+// The web services as the game saw them: every answer's address and frame,
+// the cross-promotion and the update offer.
+nlohmann::json ServicesJson() {
+    nlohmann::json web = nlohmann::json::array();
+    for (const auto& d : WebClient::Instance().recentDeliveries())
+        web.push_back({{"address", d.address}, {"frame", d.frame}, {"ok", d.ok}});
+    const MoreAppController* more = MoreAppController::instance;
+    return {{"web", web},
+            {"moreAppLoaded", more && more->isLoaded},
+            {"moreAppShowing", MoreAppController::isShowing},
+            {"updatePanel", GameObject::Find("panelUpdate") != nullptr}};
+}
+
 }  // namespace
 
 std::string DumpState() {
@@ -151,11 +166,14 @@ std::string DumpState() {
     j["panels"] = PanelsJson();
     j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
+    j["services"] = ServicesJson();
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},
                      {"longestVolleyFrames", a.longestVolleyFrames}, {"volleysTooLong", a.volleysTooLong},
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
+                     {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
+                     {"volleysRecalled", a.volleysRecalled},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.

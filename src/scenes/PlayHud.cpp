@@ -211,9 +211,11 @@ void BuildPlayHud(PlayGameControll& c) {
     for (int i = 0; i < 5; ++i)
         ui::MakeImage("gradeStar" + std::to_string(i), &gradeBox->transform(), "ui/star_on",
                       {-240.0f + 120.0f * i, 40}, {100, 100})->raycastTarget = false;
-    ui::MakeButton("ButtonRate", &gradeBox->transform(), "ui/button_green", {150, -170}, {300, 110},
-                   [grade] { grade->GoToGrade(); }, "Rate", 52);
-    ui::MakeButton("ButtonCloseStar", &gradeBox->transform(), "ui/button_grey", {-170, -170}, {280, 110},
+    ui::MakeButton("ButtonRate", &gradeBox->transform(), "ui/button_green", {250, -170}, {230, 110},
+                   [grade] { grade->GoToGrade(); }, "Rate", 50);
+    ui::MakeButton("ButtonFeedback", &gradeBox->transform(), "ui/button_blue", {0, -170}, {230, 110},
+                   [grade] { grade->GoToFeedback(); }, "Feedback", 42);
+    ui::MakeButton("ButtonCloseStar", &gradeBox->transform(), "ui/button_grey", {-250, -170}, {230, 110},
                    [grade] { grade->CloseStar(); }, "Later", 48);
     GameObject* buyBox = panel("buyBall", {900, 1400});
     c.buyBall = root_;

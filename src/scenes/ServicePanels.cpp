@@ -8,6 +8,7 @@
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
 #include "services/CheckAppUp.h"
+#include "services/Feedback.h"
 
 namespace bv {
 
@@ -39,6 +40,16 @@ CheckAppUp* BuildUpdatePanel(Transform* homeCanvas) {
                        check->close();
                    },
                    "Later", 48);
+    // Under the settings button, in the top band.
+    Button* feedback = ui::MakeButton("ButtonFeedback", homeCanvas, "ui/button_round_blue", {440, 720}, {110, 110},
+                                      nullptr, "✉", 56);
+    auto* fb = feedback->gameObject().AddComponent<Feedback>();
+    feedback->onClick.Subscribe(
+        [fb] {
+            ControlSound::Play(&ControlSound::PlaySoundButton);
+            fb->Fb();
+        },
+        fb);
     return check;
 }
 

@@ -7,7 +7,8 @@ class CheckAppUp;
 class Transform;
 
 // Adds the update checker (starts its check when the screen starts), its
-// hidden panel on a canvas above `homeCanvas`, and the brick counter.
+// hidden panel on a canvas above `homeCanvas`, the brick counter, and the
+// feedback button (Feedback.Fb()).
 CheckAppUp* BuildUpdatePanel(Transform* homeCanvas);
 
 // The launch scene's service objects, kept for the whole run: the

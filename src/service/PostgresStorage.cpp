@@ -66,6 +66,7 @@ public:
 
     bool AddFeedback(const FeedbackEntry& e) override {
         std::lock_guard lock(mutex_);
+        Reconnect();
         const std::string star = e.star ? std::to_string(*e.star) : std::string();
         const char* values[] = {e.receivedAt.empty() ? nullptr : e.receivedAt.c_str(), e.kind.c_str(),
                                 e.packageId.c_str(), e.deviceId.c_str(), e.version.c_str(),
@@ -81,6 +82,7 @@ public:
 
     std::vector<FeedbackEntry> ListFeedback(std::size_t limit) override {
         std::lock_guard lock(mutex_);
+        Reconnect();
         std::vector<FeedbackEntry> out;
         const std::string n = std::to_string(limit);
         Result r = Exec("SELECT id, received_at, kind, package_id, device_id, version, star, message "
@@ -104,6 +106,7 @@ public:
 
     std::optional<BatchResult> AddAnalytics(const std::vector<AnalyticsEvent>& events) override {
         std::lock_guard lock(mutex_);
+        Reconnect();
         if (!Command("BEGIN")) return std::nullopt;
         BatchResult result;
         const std::string now = UtcNowText();
@@ -124,6 +127,7 @@ public:
 
     std::vector<AnalyticsEvent> ListAnalytics() override {
         std::lock_guard lock(mutex_);
+        Reconnect();
         std::vector<AnalyticsEvent> out;
         Result r = Exec("SELECT stream, seq, package_id, name, event_time, params FROM analytics_events "
                         "ORDER BY stream, seq",
@@ -144,6 +148,7 @@ public:
 
     std::int64_t CountAnalytics() override {
         std::lock_guard lock(mutex_);
+        Reconnect();
         Result r = Exec("SELECT COUNT(*) FROM analytics_events", {});
         if (!Check(r.get(), PGRES_TUPLES_OK, "count analytics") || PQntuples(r.get()) != 1) return -1;
         return std::stoll(PQgetvalue(r.get(), 0, 0));
@@ -152,11 +157,6 @@ public:
 private:
     // Every value goes as a parameter, never into the query text.
     Result Exec(const char* sql, const std::vector<std::string>& params) {
-        // A connection dropped by a database restart is opened again once.
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            LogWarning(kTag, "postgresql: connection lost; reconnecting");
-            PQreset(conn_);
-        }
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const auto& p : params) values.push_back(p.c_str());
@@ -171,6 +171,13 @@ private:
     bool Command(const char* sql) {
         Result r(PQexec(conn_, sql));
         return Check(r.get(), PGRES_COMMAND_OK, sql);
+    }
+    // A connection dropped by a database restart is opened again at the next
+    // call: the request that met the drop fails (and is retried by its sender).
+    void Reconnect() {
+        if (PQstatus(conn_) == CONNECTION_OK) return;
+        LogWarning(kTag, "postgresql: connection lost; reconnecting");
+        PQreset(conn_);
     }
     bool Check(PGresult* r, ExecStatusType wanted, std::string_view what) {
         if (r && PQresultStatus(r) == wanted) return true;

@@ -85,7 +85,7 @@ std::vector<PromoItem> ReadItems(const Json& parent, const char* key, std::vecto
 ServiceConfig ServiceConfig::Defaults() {
     ServiceConfig c;
     c.updateNotes = {"Smoother volleys on crowded boards", "Three new ball skins in the shop",
-                     "Daily rewards now wait for you after midnight"};
+                     "Daily rewards wait past midnight"};
     c.updateUrl = "market://details?id=com.brickvolley.game";
     Json remote = {{"display_home_ads", true},         {"display_banner_ads", true},
                    {"display_interstitial_ads", true}, {"display_video_ads", true},

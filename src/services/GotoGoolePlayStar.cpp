@@ -2,15 +2,11 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/services/Device.h"
-#include "platform/services/Settings.h"
+#include "services/AppUtil.h"
 #include "screens/ControlSound.h"
 #include "turn/EndPanels.h"
 
 namespace bv {
-
-std::string GotoGoolePlayStar::StoreUrl() {
-    return Settings::Instance().GetString("store.androidPagePrefix", "market://details?id=") + Device::PackageId();
-}
 
 void GotoGoolePlayStar::CloseStar() {
     ControlSound::Play(&ControlSound::PlaySoundButton);
@@ -21,7 +17,12 @@ void GotoGoolePlayStar::CloseStar() {
 
 void GotoGoolePlayStar::GoToGrade() {
     CloseStar();
-    Device::OpenURL(StoreUrl());
+    Device::OpenURL(AppUtil::getStoreUrl());
+}
+
+void GotoGoolePlayStar::GoToFeedback() {
+    CloseStar();
+    Device::OpenURL(AppUtil::GetFeedbackAddress(-1));
 }
 
 }  // namespace bv

@@ -8,9 +8,10 @@ namespace bv {
 class GotoGoolePlayStar : public Behaviour {
 public:
     void CloseStar();
+    // CloseStar, then the platform's store page of the game.
     void GoToGrade();
-    // The store page of the game: the Android store form on every desktop.
-    static std::string StoreUrl();
+    // CloseStar, then the feedback page with no rating.
+    void GoToFeedback();
     std::string_view TypeName() const override { return "GotoGoolePlayStar"; }
 };
 

@@ -129,9 +129,8 @@ bool OM_AdManager::IsBannerShowOnLoaded() { return GoogleAds::isbannerOnShow; }
 
 std::string OM_AdManager::GetRateLink() {
     const Settings& s = Settings::Instance();
-    const std::string prefix = Device::Platform() == "iOS"
-                                   ? s.GetString("store.iosPagePrefix", "itms-apps://itunes.apple.com/app/")
-                                   : s.GetString("store.androidPagePrefix", "market://details?id=");
+    // The same store form on every platform (the rating panel's rate button is the one that tells iOS apart).
+    const std::string prefix = s.GetString("store.androidPagePrefix", "market://details?id=");
     return prefix + Device::PackageId();
 }
 

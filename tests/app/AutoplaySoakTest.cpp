@@ -19,8 +19,9 @@ constexpr int kTurns = 2000;
 
 TEST(AutoplaySoakTest, TwoThousandTurnsOverTheShippedLevelsAllEndAndLoseNoBall) {
     TempDir dir;
-    // About 300 frames a turn, with a wide margin: the run stops at the frame budget.
-    const long long frames = static_cast<long long>(kTurns) * 420;
+    // About 300 frames a turn early on and 550 once the bot is into the tall
+    // levels, with a margin: the run stops at the frame budget.
+    const long long frames = static_cast<long long>(kTurns) * 700;
     ProcessResult run = RunApp("--headless --autoplay --level 1 --seed 11 --frames " + std::to_string(frames) +
                                " --dump-state --data-dir " + dir.path().string());
     ASSERT_EQ(run.code, 0);

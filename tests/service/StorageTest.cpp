@@ -94,6 +94,31 @@ TEST_P(StorageTest, AnalyticsEventsAreStoredOncePerStreamAndSeq) {
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
 
+// A database restart cuts the service's connection: the call that meets the
+// cut fails (its sender retries), the next ones reconnect, nothing stored is lost.
+TEST(PostgresRestart, StorageReconnectsAfterTheDatabaseRestarts) {
+    if (test::PostgresServer::FindBinaries().empty())
+        GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";
+    test::PostgresServer postgres;
+    ASSERT_TRUE(postgres.Start()) << postgres.error();
+    auto storage = OpenPostgresStorage(postgres.Connection());
+    ASSERT_TRUE(storage);
+    const AnalyticsEvent first{"cccccccccccccccc", 0, "p", "before", "", "{}"};
+    ASSERT_TRUE(storage->AddAnalytics({first}));
+    ASSERT_TRUE(postgres.Restart()) << postgres.error();
+
+    const AnalyticsEvent second{"cccccccccccccccc", 1, "p", "after", "", "{}"};
+    std::optional<BatchResult> stored;
+    for (int attempt = 0; attempt < 2 && !stored; ++attempt) stored = storage->AddAnalytics({second});
+    ASSERT_TRUE(stored) << "still failing after a reconnect";
+    EXPECT_EQ(stored->accepted, 1);
+    EXPECT_EQ(storage->CountAnalytics(), 2);
+    FeedbackEntry entry;
+    entry.kind = "visit";
+    entry.packageId = "p";
+    EXPECT_TRUE(storage->AddFeedback(entry));
+}
+
 // Two service processes on one database receive the same batches at once,
 // as two machines behind one address would: every event is stored once.
 TEST(SharedPostgres, TwoServicesStoreEachEventOnce) {

@@ -98,6 +98,22 @@ bool PostgresServer::Start() {
         log, true, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return error_ = "initdb failed; see " + log.string(), false;
     port_ = FreePort();
+    return Launch();
+}
+
+bool PostgresServer::Restart() {
+    if (pid_ > 0) {
+        kill(pid_, SIGINT);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    return Launch();
+}
+
+bool PostgresServer::Launch() {
+    const auto bin = FindBinaries();
+    const auto log = dir_ / "server.log";
+    int status = 0;
     pid_ = Run({(bin / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_), "-k",
                 dir_.string(), "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c",
                 "synchronous_commit=off", "-c", "full_page_writes=off"},

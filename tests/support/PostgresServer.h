@@ -24,6 +24,9 @@ public:
     // Creates and starts the server; false with a reason in error().
     bool Start();
     void Stop();
+    // Stops the server and starts it again on the same port and data: the
+    // connections of its clients are cut.
+    bool Restart();
 
     // A libpq connection string for database `name` (created with CreateDatabase).
     std::string Connection(const std::string& name = "postgres") const;
@@ -31,6 +34,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    bool Launch();
+
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     int port_ = 0;

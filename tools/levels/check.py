@@ -21,7 +21,9 @@ sys.dont_write_bytecode = True   # keep the source tree free of caches
 from levelfmt import (COLS, KNOWN_CODES, BRICKS, PICKUPS, DOUBLED, PLUS_BALL,  # noqa: E402
                       NAMES, parse_level_text, grid_from_lists)
 
-LEVEL_COUNT = 60
+LEVEL_COUNT = 200
+# Every kind of brick and pickup is first met in one of the early levels.
+FIRST_SEEN_BY = 20
 MIN_FREE_BOTTOM_ROWS = 2
 DEFAULT_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "levels"))
 
@@ -161,10 +163,17 @@ def main():
             if n > 10:
                 used_gen.update(s["kinds"])
 
-    for label, used in (("the whole set", used_all), ("levels 11-60", used_gen)):
+    for label, used in (("the whole set", used_all), ("levels 11-%d" % LEVEL_COUNT, used_gen)):
         missing = [NAMES[k] for k in BRICKS + PICKUPS if k not in used]
         if missing:
             errors.append("%s never uses: %s" % (label, ", ".join(missing)))
+    first_seen = {}
+    for s in rows:
+        for k in s["kinds"]:
+            first_seen.setdefault(k, s["level"])
+    for k in BRICKS + PICKUPS:
+        if first_seen.get(k, FIRST_SEEN_BY + 1) > FIRST_SEEN_BY:
+            errors.append("%s is first met after level %d" % (NAMES[k], FIRST_SEEN_BY))
     tall = [s["level"] for s in rows if s["rows"] > 9]
     if len(tall) < 5:
         errors.append("only %d levels are taller than nine rows" % len(tall))

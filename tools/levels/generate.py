@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes every shipped level file: levels 1-10 from handmade.py, levels
-11-60 from the seeded generator below, and ball_starting.
+11-200 from the seeded generator below, and ball_starting.
 
     /usr/bin/python3 tools/levels/generate.py [--out DIR]
 
@@ -24,7 +24,10 @@ from levelfmt import (COLS, EMPTY, SQUARE, DOUBLED, TRI_BL, TRI_BR,  # noqa: E40
                       DEFLECTOR, BRICKS, level_text, balls_text)
 
 FIRST_GENERATED = 11
-LAST_LEVEL = 60
+LAST_LEVEL = 200
+# The first generated stretch (to level 60) rises quickly; after it the curve
+# keeps climbing more slowly to the last level.
+FIRST_STRETCH_END = 60
 SEED = 0xB41C_2024
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "levels"))
 
@@ -34,13 +37,22 @@ MIRROR_CODE = {TRI_BL: TRI_BR, TRI_BR: TRI_BL, TRI_TR: TRI_TL, TRI_TL: TRI_TR}
 # ---------------------------------------------------------------- curve ----
 
 def progress(level):
-    """0 at the first generated level, 1 at the last."""
-    return (level - FIRST_GENERATED) / (LAST_LEVEL - FIRST_GENERATED)
+    """0 at the first generated level, 1 at the end of the first stretch and
+    beyond."""
+    return min(1.0, (level - FIRST_GENERATED) / (FIRST_STRETCH_END - FIRST_GENERATED))
+
+
+def late(level):
+    """0 up to the end of the first stretch, 1 at the last level."""
+    return max(0.0, (level - FIRST_STRETCH_END) / (LAST_LEVEL - FIRST_STRETCH_END))
 
 
 def starting_balls(level):
     # Picks up where the hand-made levels stop (18 at level 10) and climbs
-    # steadily, so numbers can grow with it.
+    # steadily, so numbers can grow with it; more gently after the first
+    # stretch, so the numbers outpace the balls.
+    if level > FIRST_STRETCH_END:
+        return int(starting_balls(FIRST_STRETCH_END) + (level - FIRST_STRETCH_END) * 0.6 + 0.5)
     return int(19 + (level - FIRST_GENERATED) * 0.85 + 0.5)
 
 
@@ -48,12 +60,16 @@ def hardness(level):
     """Brick number as a multiple of the balls the player has."""
     # Playtests with the autoplay bot stalled on the steeper curve (1.0 to
     # 1.85); this one keeps a clear rise without walls.
-    m = 0.75 + 0.55 * progress(level)
+    m = 0.75 + 0.55 * progress(level) + HARD_LATE * late(level)
     if level % 10 == 0:
         m += 0.1           # a tougher level closes every ten
     elif level % 10 == 1:
         m -= 0.1           # and a lighter one follows it
     return m
+
+
+# How much harder than level 60 the last level is, as a multiple of the balls.
+HARD_LATE = 0.3
 
 
 def level_height(level, rng):
@@ -64,7 +80,9 @@ def level_height(level, rng):
     h = 9 + (level - FIRST_GENERATED) * 0.2 + rng.choice((-2, -1, 0, 0, 1))
     if level % 10 == 0:
         h += 2
-    return max(9, min(20, int(h + 0.5)))
+    # After the first stretch the tallest levels keep growing, a row at a time.
+    tallest = 20 + int(8 * late(level))
+    return max(9, min(tallest, int(h + 0.5)))
 
 
 def empty_bottom_rows(level):
@@ -350,7 +368,7 @@ def lay_out(level, rng, main_pattern):
                 if row[c]:
                     lv.code[r][c] = SQUARE
     # Later levels get denser: sprinkle extra bricks into the gaps.
-    fill = 0.2 * progress(level)
+    fill = 0.2 * progress(level) + 0.1 * late(level)
     sym = lv.symmetric()
     for r in range(bottom, h):
         for c in range(5 if sym else COLS):
@@ -518,9 +536,9 @@ def generate(level, main_pattern):
     lv, bottom, sections, used, span = lay_out(level, rng, main_pattern)
     add_triangles(lv, rng, 0.85 if main_pattern in SLOPED else 0.35)
     add_bombs(lv, rng, int(1 + 3 * t + rng.random() * 2))
-    add_doubled(lv, rng, 0.05 + 0.12 * t)
+    add_doubled(lv, rng, 0.05 + 0.12 * t + 0.05 * late(level))
     add_pickups(lv, rng, bottom,
-                plus=2 + int(3 * t + rng.random()) + (len(sections) - 1),
+                plus=2 + int(3 * t + rng.random()) + (len(sections) - 1) + int(2 * late(level)),
                 lasers=rng.choice((0, 1, 1, 2)) + (1 if t > 0.5 else 0),
                 deflectors=1 if rng.random() < 0.3 + 0.4 * t else 0)
     add_numbers(level, lv, rng, sections)

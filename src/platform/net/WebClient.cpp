@@ -9,6 +9,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Time.h"
 #include "platform/net/AddressCheck.h"
 #include "platform/services/Settings.h"
 
@@ -110,6 +111,7 @@ struct WebClient::Impl {
     struct Delivery {
         RequestId id = 0;
         long long due = 0;
+        std::string address;
         WebResponse response;
         Callback done;
     };
@@ -125,6 +127,7 @@ struct WebClient::Impl {
     std::vector<Delivery> refused;     // failed before reaching curl; reported at the next poll
     std::vector<Delivery> delivering;  // the batch whose callbacks are running
     std::vector<Delivery> held;        // arrived, waiting for their poll (fixed delivery)
+    std::vector<DeliveryRecord> log;   // the last deliveries, oldest first
     RequestId lastId = 0;
     bool polling = false;
     int deliveryFrames = 0;
@@ -219,6 +222,7 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         Log::Debug(kTag, message);
         Impl::Delivery d;
         d.id = id;
+        d.address = std::string(url.substr(0, url.find('?')));
         d.response.error = error;
         d.response.message = std::move(message);
         d.done = std::move(done);
@@ -246,7 +250,9 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
 
     curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect may not change the scheme: an https answer sent on over plain http is refused.
+    const bool secure = t->url.size() >= 6 && (t->url[4] == 's' || t->url[4] == 'S');
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -323,6 +329,7 @@ void WebClient::Poll() {
             Impl::Delivery d;
             d.id = t.id;
             d.due = t.due;
+            d.address = t.url.substr(0, t.url.find('?'));
             d.response = impl_->Finish(t, msg->data.result);
             d.done = std::move(t.done);
             if (!d.response.ok()) Log::Debug(kTag, d.response.message);
@@ -362,11 +369,18 @@ void WebClient::Poll() {
         // Moved out first: the callback may cancel (clearing entries) or start requests.
         Callback done = std::move(impl_->delivering[i].done);
         impl_->delivering[i].done = nullptr;
+        if (done) {
+            auto& log = impl_->log;
+            if (log.size() == kDeliveryLog) log.erase(log.begin());
+            log.push_back({impl_->delivering[i].address, Time::frameCount(), impl_->delivering[i].response.ok()});
+        }
         if (done) done(impl_->delivering[i].response);
     }
     impl_->delivering.clear();
     impl_->polling = false;
 }
+
+const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->log; }
 
 void WebClient::SetDeliveryFrames(int frames) { impl_->deliveryFrames = std::max(0, frames); }
 int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }

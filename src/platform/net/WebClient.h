@@ -20,7 +20,8 @@
 // if it is not complete (at most its time-out), so a seeded headless run
 // replays the same whatever the wall clock does. Answers due at the same poll
 // come in request order. Failures are values, never exceptions.
-// Only http:// and https:// addresses (and redirects to them) are used; TLS
+// Only http:// and https:// addresses are used, and a redirect keeps the
+// scheme (https never continues over http, nor the other way); TLS
 // peers and host names are verified. Failures are logged at debug level only:
 // the caller knows what a failure means and logs that.
 //
@@ -113,6 +114,15 @@ public:
     void Poll();
     // Requests not yet delivered.
     std::size_t pending() const;
+
+    struct DeliveryRecord {
+        std::string address;  // without its query (it may carry the device id)
+        long long frame = 0;  // Time::frameCount() when it was handed over
+        bool ok = false;
+    };
+    static constexpr std::size_t kDeliveryLog = 64;
+    // The last kDeliveryLog answers handed over, oldest first.
+    const std::vector<DeliveryRecord>& recentDeliveries() const;
 
     // 0: live delivery; n > 0: fixed delivery at the n-th poll after the request
     // (see the top of this file). Applies to requests started afterwards.
