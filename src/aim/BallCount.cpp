@@ -93,7 +93,7 @@ Routine PlayGameControll::ChangeText(int num) {
         const int step = num / changSpeed;
         int shown = totalBall;
         for (int i = 0; i < changSpeed; ++i) {
-            shown += step;
+            shown = SaturatingAdd(shown, step);
             SetCaptions(*this, shown);
             co_await WaitSeconds(kCountStepSeconds);
         }

@@ -21,6 +21,7 @@
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
+#include "services/RemoteSettingsHandler.h"
 
 namespace bv {
 namespace {
@@ -85,6 +86,7 @@ int RunApp(const CommandLine& options) {
     if (headless)
         WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
     Analytics::Instance().Open(dataDir);
+    RemoteSettingsHandler::DeclareRemoteKeys();
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
 

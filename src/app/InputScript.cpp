@@ -103,6 +103,7 @@ bool InputScript::Parse(std::string_view text, std::string_view source, std::str
             events_.clear();
             return false;
         }
+        item.event.source = std::string(source) + ":" + std::to_string(number);
         events_.push_back(std::move(item));
     }
     std::stable_sort(events_.begin(), events_.end(),

@@ -17,17 +17,21 @@
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
 #include "screens/HomeBuyBall.h"
+#include "services/RemoteSettingsHandler.h"
 
 namespace bv {
 
 void BuildLaunchScene() {
     GameObject::Create("Bootrap")->AddComponent<Bootrap>();
+    // Every screen holds its own remote settings, so the start-up adverts obey the switches too.
+    GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     if (!ControlSound::instance) ControlSound::Create();
     BuildAdObjects();
     BuildServiceObjects();
 }
 
 void BuildHomeScene() {
+    GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     GameObject* cam = GameObject::Create("Main Camera");
     auto* camera = cam->AddComponent<Camera>();
     camera->orthographicSize = 9.6f;

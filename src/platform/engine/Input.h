@@ -23,6 +23,9 @@ struct InputEvent {
     std::string target;         // Click: object name
     float value = 0;            // Slider value
     bool flag = false;          // Focus gained / paused / visible
+    // Where a scripted event came from ("play.jsonl:12"); a scripted event that
+    // cannot act (a click that would not reach its button) fails the run there.
+    std::string source;
 };
 
 class Input {

@@ -46,7 +46,9 @@ private:
     bool PointerDown(Vector2 screen);
     bool PointerDrag(Vector2 screen);
     bool PointerUp(Vector2 screen);
-    bool ClickByName(std::string_view name);
+    // Presses the named button as a pointer at its centre would: refused (with
+    // a log line, and the script's run failed) when something else takes that press.
+    bool ClickByName(const InputEvent& e);
     bool SetSlider(float value);
     void SetSliderFromScreen(Slider& s, Vector2 screen);
 
