@@ -14,6 +14,8 @@ constexpr Target kTargets[] = {
     {"input_script_line", &InputScriptLine},
     {"settings_json", &SettingsJson},
     {"remote_settings_json", &RemoteSettingsJson},
+    {"update_check_handler", &UpdateCheckHandler},
+    {"device_address", &DeviceAddress},
     {"update_check_json", &UpdateCheckJson},
     {"more_app_json", &MoreAppJson},
     {"web_address", &WebAddress},

@@ -36,6 +36,8 @@ std::string OwnedSkins(std::string_view input);
 std::string InputScriptLine(std::string_view input);
 std::string SettingsJson(std::string_view input);
 std::string RemoteSettingsJson(std::string_view input);
+std::string UpdateCheckHandler(std::string_view input);
+std::string DeviceAddress(std::string_view input);
 std::string UpdateCheckJson(std::string_view input);
 std::string MoreAppJson(std::string_view input);
 std::string WebAddress(std::string_view input);

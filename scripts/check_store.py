@@ -4,11 +4,14 @@ and the saved game in progress is one save, not pieces of two.
 
     scripts/check_store.py DATA_DIR [--levels DIR] [--resumed DUMP.json --level N]
     scripts/check_store.py DATA_DIR --unlocked
+    scripts/check_store.py DATA_DIR --progress [--not-below PROGRESS.json]
 
 --resumed compares the state dump of a relaunch on level N with the store it
 started from: where the resume rule holds, it must show exactly the saved game.
---unlocked prints the highest unlocked level (1 if none). Prints one line per
-problem. Exit status: 0 sound, 1 inconsistent saved game (or a resume that
+--unlocked prints the highest unlocked level (1 if none). --progress prints
+what only ever grows (the highest unlocked level, the best stars per level) as
+JSON; with --not-below it reports any of it lower than in that earlier print.
+Prints one line per problem. Exit status: 0 sound, 1 inconsistent saved game (or a resume that
 differs), 2 unreadable store.
 """
 import argparse
@@ -96,6 +99,22 @@ def check_save(store, levels_dir):
     return problems
 
 
+def check_analytics(data_dir):
+    """Every event line the game appended is whole: a kill must not leave half a
+    line for the next run to write after."""
+    path = data_dir / "analytics.jsonl"
+    if not path.is_file():
+        return []
+    for number, line in enumerate(path.read_bytes().split(b"\n"), 1):
+        if not line:
+            continue
+        try:
+            json.loads(line)
+        except ValueError:
+            return [f"analytics.jsonl line {number} is not a whole JSON object"]
+    return []
+
+
 def check_resume(store, dump, level):
     """A relaunch on `level` that the resume rule sends to the saved game must
     show exactly that save."""
@@ -111,6 +130,18 @@ def check_resume(store, dump, level):
     return problems
 
 
+def progress(store):
+    out = {"b": 0, "stars": {}}
+    for key, (kind, value) in store.items():
+        if kind != 0:
+            continue
+        if key == "b":
+            out["b"] = value
+        elif key.isdigit():
+            out["stars"][key] = value
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("data_dir", type=pathlib.Path)
@@ -119,7 +150,30 @@ def main():
     parser.add_argument("--resumed", type=pathlib.Path)
     parser.add_argument("--level", type=int, default=0)
     parser.add_argument("--unlocked", action="store_true")
+    parser.add_argument("--progress", action="store_true")
+    parser.add_argument("--not-below", type=pathlib.Path)
     args = parser.parse_args()
+
+    if args.progress:
+        store, problems = read_store(args.data_dir)
+        if problems:
+            for p in problems:
+                print(f"unreadable: {p}")
+            return 2
+        now = progress(store or {})
+        if not args.not_below:
+            print(json.dumps(now))
+            return 0
+        before = json.loads(args.not_below.read_text())
+        lost = []
+        if now["b"] < before["b"]:
+            lost.append(f'highest unlocked level {before["b"]} became {now["b"]}')
+        for level, stars in before["stars"].items():
+            if now["stars"].get(level, 0) < stars:
+                lost.append(f"best stars of level {level}: {stars} became {now['stars'].get(level, 0)}")
+        for p in lost:
+            print(f"lost progress: {p}")
+        return 1 if lost else 0
 
     if args.unlocked:
         store, _ = read_store(args.data_dir)
@@ -132,7 +186,7 @@ def main():
         for p in problems:
             print(f"unreadable: {p}")
         return 2 if problems else 0
-    problems = check_save(store, args.levels)
+    problems = check_save(store, args.levels) + check_analytics(args.data_dir)
     if not problems and args.resumed:
         try:
             dump = json.loads(args.resumed.read_text())

@@ -2,9 +2,11 @@
 # Kills the game N times at random moments of autoplay and checks what it left:
 #   scripts/crash-campaign.sh N [DATA_DIR]
 # Each round starts the bot on the highest unlocked level (resuming the saved
-# game), SIGKILLs it after a random 10 ms to 1.5 s, checks the store (SQLite
-# integrity; the saved-game keys of one save, fitting its level) and relaunches:
-# the relaunch must exit normally and show exactly the saved game it resumed.
+# game; one round in five picks a lower level from the map instead), SIGKILLs
+# it after a random 10 ms to 1.5 s, checks the store (SQLite integrity; the
+# saved-game keys of one save, fitting its level; no unlocked level or best
+# star lost) and relaunches: the relaunch must exit normally and show exactly
+# the saved game it resumed.
 # The rounds share one data folder, so the player's progress grows as it would.
 # Prints kills, inconsistent saves, unreadable stores and failed launches; exits
 # non-zero if any round failed. Needs build/brickvolley (scripts/setup.sh).
@@ -34,10 +36,12 @@ unlocked() {
   ((b <= levels)) && echo "$b" || echo 1
 }
 
-kills=0 inconsistent=0 unreadable=0 failed=0 resumes=0
+kills=0 inconsistent=0 unreadable=0 failed=0 resumes=0 lost=0
 for ((round = 1; round <= rounds; round++)); do
   seed=$((RANDOM * 32768 + RANDOM))
   level=$(unlocked)
+  ((level > 1 && RANDOM % 5 == 0)) && level=$((1 + RANDOM % level))
+  "$python" scripts/check_store.py "$data" --progress >"$logs/progress.json" 2>/dev/null || echo '{"b":0,"stars":{}}' >"$logs/progress.json"
   "$game" --headless --autoplay --level "$level" --seed "$seed" --data-dir "$data" --frames 100000000 \
     >/dev/null 2>"$logs/run-$round.log" &
   pid=$!
@@ -65,6 +69,10 @@ for ((round = 1; round <= rounds; round++)); do
     inconsistent=$((inconsistent + 1))
     echo "round $round (seed $seed): $verdict"
   fi
+  if ! verdict=$("$python" scripts/check_store.py "$data" --progress --not-below "$logs/progress.json"); then
+    lost=$((lost + 1))
+    echo "round $round (seed $seed): $verdict"
+  fi
 
   # The relaunch: a few frames on the same level, resuming what was saved. It
   # saves again at once, so it is checked against a copy of the store before it.
@@ -89,7 +97,7 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo
-echo "kills: $kills  inconsistent saves: $inconsistent  unreadable stores: $unreadable  failed launches: $failed"
+echo "kills: $kills  inconsistent saves: $inconsistent  unreadable stores: $unreadable  failed launches: $failed  lost progress: $lost"
 echo "relaunches that resumed the saved game and showed it exactly: $resumes"
 echo "data folder: $data (logs in $logs)"
-((inconsistent + unreadable + failed == 0))
+((inconsistent + unreadable + failed + lost == 0))

@@ -54,7 +54,8 @@ run_target() {
   : > "$log"
   local before end left runs=0 execs=0 findings=0
   local dict=fuzz/dict/lists.dict
-  [[ "$name" == *json* || "$name" == input_script* ]] && dict=fuzz/dict/json.dict
+  [[ "$name" == *json* || "$name" == update_check* || "$name" == input_script* ]] && dict=fuzz/dict/json.dict
+  [[ "$name" == *address* ]] && dict=fuzz/dict/address.dict
   before=$(ls "$crashes" | wc -l)
   end=$((SECONDS + seconds))
   while left=$((end - SECONDS)); ((left > 0 && findings < 5)); do

@@ -100,13 +100,11 @@ std::string InputScriptLine(std::string_view input) {
     return "";
 }
 
-std::string SettingsJson(std::string_view input) {
-    Settings settings;
-    settings.LoadText(input, "fuzz");
-    // Every getter on every key the input holds, as each reader may ask.
-    std::vector<std::string> keys;
-    const Json doc = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_discarded()) CollectKeys(doc, "", 0, keys);
+namespace {
+
+// Every getter on every key the input holds, as each reader may ask, then the
+// readers of the game's own settings.
+std::string SettingsBroken(const Settings& settings, const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
         settings.Has(key);
         settings.GetString(key, "x");
@@ -117,7 +115,6 @@ std::string SettingsJson(std::string_view input) {
         settings.GetStringList(key, {"x"});
         settings.ArraySize(key);
     }
-    // The readers of the game's own settings.
     const WebRequestOptions web = WebRequestOptions::FromSettings(settings);
     if (!(web.timeoutSeconds > 0 && web.timeoutSeconds <= WebRequestOptions::kMaxTimeoutSeconds))
         return "web time-out " + std::to_string(web.timeoutSeconds);
@@ -127,6 +124,28 @@ std::string SettingsJson(std::string_view input) {
         if (!FiniteFormat(sim.banner) || !FiniteFormat(sim.interstitial) || !FiniteFormat(sim.rewardedVideo))
             return std::string(prefix) + ": a simulated advert time or fill rate out of range";
     }
+    return "";
+}
+
+constexpr std::string_view kBaseSettings =
+    R"({"webService": {"timeoutSeconds": 10, "maxBodyBytes": 1048576},
+        "ads": {"simulation": {"mediation": {"banner": {"fillRate": 1}}}}, "list": [1, 2]})";
+
+}  // namespace
+
+std::string SettingsJson(std::string_view input) {
+    std::vector<std::string> keys;
+    const Json doc = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_discarded()) CollectKeys(doc, "", 0, keys);
+
+    // As the game's own file, and as the player's file laid over the game's.
+    Settings alone;
+    alone.LoadText(input, "fuzz");
+    if (std::string broken = SettingsBroken(alone, keys); !broken.empty()) return "loaded: " + broken;
+    Settings layered;
+    layered.LoadText(kBaseSettings, "base");
+    layered.OverlayText(input, "fuzz");
+    if (std::string broken = SettingsBroken(layered, keys); !broken.empty()) return "laid over: " + broken;
     return "";
 }
 

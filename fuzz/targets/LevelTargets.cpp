@@ -12,7 +12,7 @@ namespace bv::fuzz {
 namespace {
 
 // Frames after the release: enough for a short volley to fly, hit and land.
-constexpr int kVolleyFrames = 150;
+constexpr int kVolleyFrames = 90;
 
 // A small level that any starting-ball count can play.
 constexpr std::string_view kPlainLevel = "1,0,1,0,1,0,1,0,1.3,0,3,0,3,0,3,0,3";

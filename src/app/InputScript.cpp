@@ -1,7 +1,9 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +38,11 @@ bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
         auto x = j.find("x"), y = j.find("y");
         if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) {
             why = "a pointer event needs numbers \"x\" and \"y\" (world units)";
+            return false;
+        }
+        constexpr double kFloatMax = std::numeric_limits<float>::max();
+        if (std::fabs(x->get<double>()) > kFloatMax || std::fabs(y->get<double>()) > kFloatMax) {
+            why = "\"x\" and \"y\" must be within float range";
             return false;
         }
         e.kind = InputEvent::Kind::Pointer;

@@ -86,6 +86,7 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
                           Case{"{\"frame\":-1,\"click\":\"A\"}", "\"frame\""},
                           Case{"{\"frame\":1,\"pointer\":\"hover\",\"x\":0,\"y\":0}", "\"pointer\""},
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":0}", "\"x\" and \"y\""},
+                          Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":1e39,\"y\":0}", "within float range"},
                           Case{"{\"frame\":1,\"slider\":2}", "\"slider\""},
                           Case{"{\"frame\":1,\"key\":\"enter\"}", "\"back\""},
                           Case{"{\"frame\":1}", "no event"}}) {

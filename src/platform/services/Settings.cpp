@@ -110,7 +110,7 @@ bool Settings::LoadText(std::string_view json, std::string_view source) {
     Json parsed;
     try {
         parsed = Json::parse(json.begin(), json.end());
-    } catch (const Json::exception& error) {  // syntax, and numbers beyond a double (1e400)
+    } catch (const Json::exception& error) {  // bad syntax, or a number beyond double range
         Log::Error(kTag, impl_->source + ": " + error.what() + "; every setting takes its default");
         return false;
     }
@@ -216,7 +216,13 @@ float Settings::GetFloat(std::string_view key, float fallback) const {
         impl_->ReportType(key, "a number", *node);
         return fallback;
     }
-    return node->get<float>();
+    // Beyond float range the value would read as infinite.
+    const double value = node->get<double>();
+    if (std::fabs(value) > std::numeric_limits<float>::max()) {
+        impl_->ReportType(key, "a number within float range", *node);
+        return fallback;
+    }
+    return static_cast<float>(value);
 }
 
 bool Settings::GetBool(std::string_view key, bool fallback) const {

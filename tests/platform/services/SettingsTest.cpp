@@ -14,7 +14,8 @@ constexpr std::string_view kSample = R"({
   "webService": { "host": "api.example", "timeoutSeconds": 10 },
   "ads": {
     "mediation": { "bannerUnitIds": ["b1", "b2"], "mixed": ["a", 1] },
-    "simulation": { "fillRate": 0.75, "whole": 3.0, "half": 3.5, "big": 2147483648, "low": -2147483648 }
+    "simulation": { "fillRate": 0.75, "whole": 3.0, "half": 3.5, "big": 2147483648, "low": -2147483648,
+                    "huge": 1e39 }
   },
   "notifications": { "enableNotify": false, "items": [ { "id": 7, "content": ["x", "y"] } ] },
   "flag": "true"
@@ -60,10 +61,11 @@ TEST_F(SettingsTest, WrongTypesGiveTheDefaultAndAreLoggedOncePerKey) {
     EXPECT_EQ(settings.GetInt("ads.simulation.half", 5), 5);
     EXPECT_EQ(settings.GetInt("ads.simulation.big", 5), 5);
     EXPECT_EQ(settings.GetFloat("webService.host", 1.5f), 1.5f);
+    EXPECT_EQ(settings.GetFloat("ads.simulation.huge", 1.5f), 1.5f) << "beyond float range, not infinite";
     EXPECT_EQ(settings.GetString("webService.timeoutSeconds", "t"), "t");
     EXPECT_EQ(settings.GetStringList("ads.mediation.mixed", {"d"}), std::vector<std::string>{"d"});
     EXPECT_EQ(log.CountContaining("'flag' in 'sample.json' is string, not true or false"), 1);
-    EXPECT_EQ(log.LineCount(), 6) << log.Text();
+    EXPECT_EQ(log.LineCount(), 7) << log.Text();
 }
 
 TEST(SettingsLoad, MissingOrMalformedFilesLeaveOnlyDefaults) {
@@ -80,7 +82,7 @@ TEST(SettingsLoad, MissingOrMalformedFilesLeaveOnlyDefaults) {
         {"trailing comma", R"({"a": 1,})", "parse error"},
         {"array at the top", R"([1, 2])", "the top level is array, not an object"},
         {"number at the top", "12", "the top level is number"},
-        {"number beyond a double", R"({"webService": {"timeoutSeconds": 1e400}})", "number overflow"},
+        {"number beyond double range", R"({"webService": {"timeoutSeconds": 1e400}})", "number overflow"},
     };
     for (const Case& c : cases) {
         const auto file = dir / (std::string(c.name) + ".json");
