@@ -1,6 +1,8 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +18,10 @@
 #include "platform/net/WebClient.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
+#include "platform/render/Screen.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/AnalyticsUpload.h"
+#include "platform/services/Clock.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
@@ -47,6 +51,16 @@ bool HaveDisplay() {
            (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
 }
 
+// A phone narrower than 9:16 lays out on its own shape (the screens widen
+// their view to fit); a wider window keeps a 9:16 frame with black bars.
+void FitWindow(int w, int h, DisplayConfig& display) {
+    display.width = w;
+    display.height = h;
+    if (static_cast<float>(w) / static_cast<float>(h) < Screen::kReferenceAspect) return;
+    display.logicalWidth = std::max(1, static_cast<int>(std::lround(h * Screen::kReferenceAspect)));
+    display.logicalHeight = h;
+}
+
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "brickvolley: %s\n", reason.c_str());
     return code;
@@ -62,6 +76,10 @@ int RunApp(const CommandLine& options) {
     if (ec) return Fail(2, "cannot create the data folder " + dataDir.string() + ": " + ec.message());
     if (!options.levelsDir.empty() && !std::filesystem::is_directory(options.levelsDir))
         return Fail(2, "--levels: no such folder " + options.levelsDir);
+
+    if (!options.now.empty()) {
+        if (auto moment = bv::Clock::Parse(options.now)) bv::Clock::StartAt(*moment);
+    }
 
     InputScript script;
     if (!options.inputScript.empty()) {
@@ -98,6 +116,7 @@ int RunApp(const CommandLine& options) {
         display.width = 1080;
         display.height = 1920;
     }
+    if (options.windowWidth && options.windowHeight) FitWindow(*options.windowWidth, *options.windowHeight, display);
     if (!Display::Open(display) && !headless) {
         Log::Warning("APP", "no window could be opened; running headless");
         display.headless = true;

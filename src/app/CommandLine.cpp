@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/services/Clock.h"
+
 namespace bv {
 namespace {
 
@@ -12,11 +14,16 @@ bool ParseNumber(std::string_view text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A frame smaller than this shows nothing readable; larger ones exhaust memory.
+constexpr int kMinWindowSide = 64;
+constexpr int kMaxWindowSide = 8192;
+
 }  // namespace
 
 const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
-           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]";
+           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]\n"
+           "                   [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"]";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> args) {
@@ -78,6 +85,25 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
                 return r;
             }
             o.frames = n;
+        } else if (a == "--window") {
+            if (!value(v)) return r;
+            const size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+                w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide) {
+                r.error = "--window wants WIDTHxHEIGHT in pixels, each " + std::to_string(kMinWindowSide) + " to " +
+                          std::to_string(kMaxWindowSide) + ", got \"" + std::string(v) + "\"";
+                return r;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
+        } else if (a == "--now") {
+            if (!value(v)) return r;
+            if (!Clock::Parse(v)) {
+                r.error = "--now wants a local date and time as \"YYYY-MM-DD HH:MM:SS\", got \"" + std::string(v) + "\"";
+                return r;
+            }
+            o.now = v;
         } else {
             r.error = "unknown option \"" + std::string(a) + "\"";
             return r;

@@ -3,6 +3,7 @@
 //   brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N]
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
 //               [--screenshot FILE.png] [--dump-state] [--gallery]
+//               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,10 @@ struct CommandLine {
     std::string screenshot;
     bool dumpState = false;
     bool gallery = false;
+    // --window WxH: the window (headless: the off-screen frame) size in pixels.
+    std::optional<int> windowWidth, windowHeight;
+    // --now: the game clock's starting moment, as a stored-moment text.
+    std::string now;
     bool help = false;
 };
 

@@ -5,6 +5,7 @@
 #include "actors/BallControll.h"
 #include "actors/Item.h"
 #include "app/Autoplay.h"
+#include "app/HomeStateDump.h"
 #include "actors/ItemLaser.h"
 #include "actors/ItemPlusBall.h"
 #include "actors/ItemXoay.h"
@@ -18,7 +19,9 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/render/Screen.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
 
@@ -114,7 +117,8 @@ nlohmann::json PanelsJson() {
             if (go && go->activeInHierarchy()) out.push_back(name);
     }
     // Panels found by name: the pause menu's own, and the home screen's.
-    for (const char* name : {"panelHowtoPlay", "panelBackToRetry", "panelBackToMenu", "panelSetting", "panelOutGame"})
+    for (const char* name : {"panelHowtoPlay", "panelBackToRetry", "panelBackToMenu", "panelSetting", "panelOutGame",
+                             "homeBuyBall", "panelLoading", "panelSignIn"})
         if (GameObject::Find(name)) out.push_back(name);
     return out;
 }
@@ -156,6 +160,8 @@ std::string DumpState() {
     j["time"] = Time::time();
     j["timeScale"] = Time::timeScale();
     j["scene"] = {{"index", SceneManager::activeSceneIndex()}, {"name", SceneManager::activeSceneName()}};
+    j["screen"] = {{"width", Screen::width()}, {"height", Screen::height()}};
+    if (const Camera* cam = Camera::main()) j["screen"]["orthographicSize"] = cam->orthographicSize;
     int active = 0;
     for (auto& go : rt.objects()) active += go->activeInHierarchy() ? 1 : 0;
     j["objects"] = {{"total", rt.liveObjectCount()}, {"active", active}};
@@ -167,6 +173,7 @@ std::string DumpState() {
     j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
     j["services"] = ServicesJson();
+    if (nlohmann::json home = HomeStateJson(); !home.is_null()) j["home"] = std::move(home);
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},
                      {"longestVolleyFrames", a.longestVolleyFrames}, {"volleysTooLong", a.volleysTooLong},

@@ -37,6 +37,18 @@ void Show(GameObject* go, bool on) {
     if (go) go->SetActive(on);
 }
 
+// The level to open when none was chosen: the newest unlocked one. Winning the
+// last level leaves "b" one past it; that player replays the last level.
+int NewestLevel(int b) {
+    const int last = static_cast<int>(PlayGameControll::startBalls.size());
+    if (last > 0 && b > last) {
+        Log::Info("LEVEL", "every level is won (\"b\" = " + std::to_string(b) + "); opening the last level, " +
+                               std::to_string(last));
+        return last;
+    }
+    return b;
+}
+
 }  // namespace
 
 void PlayGameControll::ResetStatics() {
@@ -151,7 +163,7 @@ void PlayGameControll::StartUp() {
             },
             2.0f);
         restore = progress::SavedGameResumable();
-        if (!restore) levelPlaying = progress::UnlockedLevel();
+        if (!restore) levelPlaying = NewestLevel(progress::UnlockedLevel());
     } else {
         restore = levelPlaying == progress::UnlockedLevel() && progress::SavedGameResumable() &&
                   progress::SavedGameLevel() >= levelPlaying;
@@ -235,7 +247,7 @@ void PlayGameControll::StartPlay() {
         if (!LoadGame()) return;
     } else {
         ShowStartEffect();
-        if (levelPlaying == 0) levelPlaying = progress::UnlockedLevel();
+        if (levelPlaying == 0) levelPlaying = NewestLevel(progress::UnlockedLevel());
         if (!FreshStart()) return;
     }
     CommonEnd();

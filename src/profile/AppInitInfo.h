@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "profile/RefreshRequest.h"
+
 namespace bv {
 
 class AppInitInfo {
@@ -21,7 +23,9 @@ public:
     static inline int32_t optionsNum = 2;
     static inline int32_t skin = 1;
     static inline std::vector<int32_t> have_skin;
-    static inline bool updateButton = false;
+    // Set (to true) by every change that must redraw shop items and brick
+    // counters; each request is counted, see RefreshRequest.
+    static inline RefreshRequest updateButton;
     static inline int32_t SignDays = 0;
     static inline bool SignWatchVideo = false;
     static inline int32_t AdClicks = 0;

@@ -2,6 +2,7 @@
 
 #include "board/PlayGameControll.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "scenes/ActorTemplates.h"
 #include "scenes/BallTemplate.h"
 #include "scenes/GalleryScene.h"
@@ -29,6 +30,12 @@ void StartGame(const GameStart& start) {
     if (start.level) {
         // As the level map does: choose the level, then open the play screen.
         PlayGameControll::levelPlaying = *start.level;
+        scenes::nextAfterLaunch = scenes::kPlay;
+    } else if (!PlayerPrefs::Instance().HasKey("b")) {
+        // A fresh install has no level unlocked yet, so its map would be all
+        // locks: the first launch goes straight into level 1 and its tutorial
+        // (no level chosen: the play screen takes the newest, creating "b").
+        PlayGameControll::levelPlaying = 0;
         scenes::nextAfterLaunch = scenes::kPlay;
     }
     SceneManager::LoadScene(scenes::kLaunch);

@@ -6,18 +6,18 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIRect.h"
+#include "scenes/HomeLayout.h"
 #include "scenes/UiBuild.h"
 #include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
 #include "screens/OutGame.h"
+#include "screens/PanelSettingMove.h"
 #include "screens/SettingStart.h"
+#include "screens/StartGame.h"
 
 namespace bv {
 namespace {
-
-// Top corners of the 1080 x 1920 reference, clear of the title.
-constexpr Vector2 kSettingButton{440, 820};
-constexpr Vector2 kQuitButton{-440, 820};
 
 SettingStart* BuildSettingPanel(Transform* canvas) {
     GameObject* root = nullptr;
@@ -25,6 +25,10 @@ SettingStart* BuildSettingPanel(Transform* canvas) {
     root->SetActive(false);
     auto* ss = root->AddComponent<SettingStart>();
     Transform* b = &box->transform();
+    // The box rests off to the right and slides in when the panel opens.
+    box->transform().SetLocalPosition({PanelSettingMove::kDistance, 0, 0});
+    auto* slide = box->AddComponent<PanelSettingMove>();
+    slide->panelSetting = root;
     ui::MakeText("settingTitle", b, "Settings", {0, 190}, {600, 100}, 68)->raycastTarget = false;
     Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 20}, {520, 116}, [ss] { ss->ButtonSound(); });
     ss->soundOn = Resources::LoadSprite("ui/sound_on");
@@ -32,7 +36,11 @@ SettingStart* BuildSettingPanel(Transform* canvas) {
     ss->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {88, 88});
     ss->imgSound->raycastTarget = false;
     ss->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {50, 0}, {380, 100}, 50);
-    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -170}, {300, 110}, [ss] { ss->ButtonClose(); },
+    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -170}, {300, 110},
+                   [slide] {
+                       ControlSound::Play(&ControlSound::PlaySoundButton);
+                       slide->Move();
+                   },
                    "Close", 50);
     return ss;
 }
@@ -49,30 +57,32 @@ OutGame* BuildOutGamePanel(Transform* canvas) {
     return og;
 }
 
+Button* CornerButton(const char* name, Transform* canvas, const char* sprite, Vector2 at, std::function<void()> fn) {
+    Button* b = ui::MakeButton(name, canvas, sprite, at, home::kCornerButtonSize, std::move(fn));
+    UIRect* r = b->gameObject().GetComponent<UIRect>();
+    r->anchorMin = r->anchorMax = {0.5f, 1};
+    return b;
+}
+
 }  // namespace
 
-void BuildHomePanels(Transform* homeCanvas) {
+void BuildHomePanels(Transform* homeCanvas, StartGame* startGame) {
     Canvas* panels = ui::MakeCanvas("HomePanelCanvas", 10);
     Transform* proot = &panels->transform();
     SettingStart* setting = BuildSettingPanel(proot);
     OutGame* outGame = BuildOutGamePanel(proot);
     GameObject* panelSetting = &setting->gameObject();
-    GameObject* panelOutGame = &outGame->gameObject();
+    startGame->panelOutGame = &outGame->gameObject();
 
-    ui::MakeButton("ButtonSetting", homeCanvas, "ui/settings", kSettingButton, {110, 110}, [panelSetting] {
+    CornerButton("ButtonSetting", homeCanvas, "ui/settings", home::kSettingButton, [panelSetting] {
         ControlSound::Play(&ControlSound::PlaySoundButton);
         panelSetting->SetActive(true);
     });
-    // The home controller's quit button: the back key at rest presses it too.
-    auto buttonOutGame = [panelOutGame] {
-        ControlSound::Play(&ControlSound::PlaySoundButton);
-        BackDeviceStart::status = 1;
-        panelOutGame->SetActive(true);
-    };
-    ui::MakeButton("ButtonOutGame", homeCanvas, "ui/close", kQuitButton, {110, 110}, buttonOutGame);
+    // The back key at rest presses the quit button too.
+    CornerButton("ButtonOutGame", homeCanvas, "ui/close", home::kQuitButton, [startGame] { startGame->ButtonOutGame(); });
 
     auto* back = GameObject::Create("BackDeviceStart")->AddComponent<BackDeviceStart>();
-    back->startGame = buttonOutGame;
+    back->startGame = [startGame] { startGame->ButtonOutGame(); };
     back->outGame = outGame;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The home screen's settings and quit corner: the settings button with its
-// panel (sound toggle, close), the quit button with its confirmation, and the
+// sliding panel (sound toggle, close), the quit button with its confirmation, and the
 // back-key object.
 //
 // Button names, for scripts: "ButtonSetting", "ButtonOutGame"; settings panel
@@ -9,10 +9,12 @@
 // "BackDeviceStart".
 namespace bv {
 
+class StartGame;
 class Transform;
 
 // `homeCanvas` is the home screen's main canvas; the panels get a canvas of
-// their own above it.
-void BuildHomePanels(Transform* homeCanvas);
+// their own above it. The quit button and the back key answer through
+// `startGame`, which gets the quit confirmation as its panelOutGame.
+void BuildHomePanels(Transform* homeCanvas, StartGame* startGame);
 
 }  // namespace bv

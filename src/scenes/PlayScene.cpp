@@ -2,13 +2,14 @@
 
 #include "actors/PoolerManager.h"
 #include "actors/WallsControl.h"
-#include "aim/SimpleTouchPad.h"
+#include "aim/AimTouchArea.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "screens/AutoResize.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextRenderer.h"
@@ -133,6 +134,8 @@ PlayGameControll* BuildPlayScene() {
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->orthographicSize = kCameraOrthographicSize;
     camera->backgroundColor = kBackground;
+    // Phones narrower than 9:16 widen the view so the whole board width shows.
+    cameraObject->AddComponent<AutoResize>()->expectedFieldWidth = kViewHalfWidth;
 
     GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     BuildWalls();
@@ -173,7 +176,7 @@ PlayGameControll* BuildPlayScene() {
     c->dangreous = GameObject::FindIncludingInactive("dangreous");
 
     BuildPlayHud(*c);
-    SimpleTouchPad::Create(*c);
+    AimTouchArea::Create(*c);
     controllerObject->SetActive(true);
     return c;
 }

@@ -26,7 +26,7 @@ CheckAppUp* BuildUpdatePanel(Transform* homeCanvas) {
     check->panelUpdate = root;
     Transform* b = &box->transform();
     check->textTitle = ui::MakeText("textUpdateTitle", b, "New version", {0, 400}, {780, 110}, 64);
-    check->textMessage = ui::MakeText("textUpdateMessage", b, "", {0, 60}, {780, 520}, 44);
+    check->textMessage = ui::MakeText("textUpdateMessage", b, "", {0, 60}, {780, 520}, 36);
     check->textMessage->style = FontStyle::Regular;
     ui::MakeButton("ButtonDownLoad", b, "ui/button_green", {0, -270}, {520, 130},
                    [check] {

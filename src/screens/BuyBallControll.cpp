@@ -22,12 +22,6 @@ namespace {
 
 constexpr float kRefreshSeconds = 2.0f;
 
-// Items that have started, for the direct redraw after a press.
-std::vector<BuyBallControll*>& LiveItems() {
-    static std::vector<BuyBallControll*> items;
-    return items;
-}
-
 std::string JoinOwned() {
     std::string text;
     for (int32_t s : AppInitInfo::have_skin) {
@@ -55,11 +49,17 @@ void BuyBallControll::Start() {
     if (Transform* label = buyBtn->transform().Find("Text")) btnName = label->gameObject().GetComponent<Text>();
     if (!btnName) Log::Warning("SHOP", "item \"" + gameObject().name() + "\" has no \"Text\" label");
     started_ = true;
-    LiveItems().push_back(this);
     SetButtonState();
 }
 
+void BuyBallControll::OnEnable() {
+    // A panel closed while the skins changed draws the requests it missed.
+    if (started_ && drawnFor_ != AppInitInfo::updateButton.serial()) SetButtonState();
+}
+
 void BuyBallControll::Update() {
+    // Each request is drawn once even if another reader cleared the flag first.
+    if (drawnFor_ != AppInitInfo::updateButton.serial()) SetButtonState();
     if (!AppInitInfo::updateButton) return;
     SetButtonState();
     // One pending clear per item is enough: they all land 2 s after the first sight.
@@ -69,11 +69,6 @@ void BuyBallControll::Update() {
     }
 }
 
-void BuyBallControll::OnDestroy() {
-    auto& items = LiveItems();
-    items.erase(std::remove(items.begin(), items.end(), this), items.end());
-}
-
 Routine BuyBallControll::ClearUpdateButton() {
     co_await WaitSeconds(kRefreshSeconds);
     clearPending_ = false;
@@ -81,6 +76,7 @@ Routine BuyBallControll::ClearUpdateButton() {
 }
 
 void BuyBallControll::SetButtonState() {
+    drawnFor_ = AppInitInfo::updateButton.serial();
     if (whichBall == AppInitInfo::skin) {
         if (btnName) btnName->text = "USING";
         SetSprite(Resources::LoadSprite("Skin/using_bg"));
@@ -131,7 +127,6 @@ void BuyBallControll::BuyBall() {
     }
 
     AppInitInfo::updateButton = true;
-    RedrawAll();
     if (PoolerManager* pools = PoolerManager::Instance) {
         // Rebuilding adds ten balls that are never freed: only do it when the
         // pool does not already carry the skin in use.
@@ -147,10 +142,6 @@ void BuyBallControll::UpDateBrickNum() {
     // Written from the list itself, which always starts with skin 1, so the
     // stored text cannot drift from what the player owns.
     PlayerPrefs::Instance().SetString(AppInitInfo::HAVE_BALL_SKIN, JoinOwned());
-}
-
-void BuyBallControll::RedrawAll() {
-    for (BuyBallControll* item : LiveItems()) item->SetButtonState();
 }
 
 }  // namespace bv

@@ -2,6 +2,8 @@
 // One item of the ball skin shop: a single button whose label and background
 // show whether the skin is in use, owned, or for sale at its price. A press
 // buys (when the balance allows) and selects the skin, or selects an owned one.
+// Every refresh request (AppInitInfo::updateButton) is drawn by every item,
+// on both screens, whatever the order objects update in.
 #include <cstdint>
 #include <string_view>
 
@@ -35,16 +37,15 @@ public:
 
 protected:
     void Start() override;
+    void OnEnable() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     Routine ClearUpdateButton();
-    // Redraws every started item at once: the home brick counter may clear
-    // the refresh flag before an item has seen it.
-    static void RedrawAll();
 
     bool clearPending_ = false;
+    // The refresh request last drawn (AppInitInfo::updateButton's count).
+    uint64_t drawnFor_ = 0;
     bool started_ = false;
 };
 

@@ -20,12 +20,15 @@ void BuyBullBrickNum::Start() {
 }
 
 void BuyBullBrickNum::Update() {
-    if (!updateNum) return;
+    // A purchase (updateNum) or any other balance change that asked for a
+    // redraw (a sign-in reward, a bonus paid while the panel is open).
+    if (!updateNum && drawnFor_ == AppInitInfo::updateButton.serial()) return;
     ShowNum();
     updateNum = false;
 }
 
 void BuyBullBrickNum::ShowNum() {
+    drawnFor_ = AppInitInfo::updateButton.serial();
     if (num) num->text = std::to_string(AppInitInfo::bricks);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The skin shop panel's brick counter and close button; sits on the panel's
 // root, so closing deactivates the whole panel.
+#include <cstdint>
 #include <string_view>
 
 #include "platform/engine/Behaviour.h"
@@ -27,6 +28,9 @@ protected:
     void OnEnable() override;
     void Start() override;
     void Update() override;
+
+private:
+    uint64_t drawnFor_ = 0;  // the refresh request last drawn
 };
 
 }  // namespace bv

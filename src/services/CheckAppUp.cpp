@@ -21,7 +21,8 @@ void CheckAppUp::Start() {
 }
 
 void CheckAppUp::Update() {
-    if (!AppInitInfo::updateButton) return;
+    // A request another reader already cleared still redraws the counter.
+    if (!AppInitInfo::updateButton && drawnFor_ == AppInitInfo::updateButton.serial()) return;
     ShowBricks();
     AppInitInfo::updateButton = false;
 }
@@ -29,6 +30,7 @@ void CheckAppUp::Update() {
 void CheckAppUp::OnDestroy() { *alive_ = false; }
 
 void CheckAppUp::ShowBricks() {
+    drawnFor_ = AppInitInfo::updateButton.serial();
     if (textBrickNum) textBrickNum->text = std::to_string(AppInitInfo::bricks);
 }
 

@@ -40,6 +40,7 @@ protected:
 
 private:
     void ShowBricks();
+    uint64_t drawnFor_ = 0;  // the profile refresh request last drawn
     // The answer may come after the home screen has gone: the handler checks this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -24,8 +24,11 @@ CommandLineResult Parse(std::vector<const char*> args) {
 TEST(CommandLineTest, EveryFlagParses) {
     auto r = Parse({"--headless", "--data-dir", "/tmp/d", "--levels", "/tmp/l", "--seed", "42", "--level", "3",
                     "--autoplay", "--input", "s.jsonl", "--frames", "120", "--screenshot", "a.png", "--dump-state",
-                    "--gallery"});
+                    "--gallery", "--window", "1080x2340", "--now", "2027-01-05 08:30:00"});
     ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.windowWidth, 1080);
+    EXPECT_EQ(r.options.windowHeight, 2340);
+    EXPECT_EQ(r.options.now, "2027-01-05 08:30:00");
     const CommandLine& o = r.options;
     EXPECT_TRUE(o.headless && o.autoplay && o.dumpState && o.gallery && o.seedGiven);
     EXPECT_EQ(o.dataDir, "/tmp/d");
@@ -47,6 +50,12 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
                           Case{{"--frames", "12x"}, "--frames wants"},
                           Case{{"--level", "-1"}, "--level wants"},
                           Case{{"--seed", "abc"}, "--seed wants"},
+                          Case{{"--window", "1080"}, "--window wants"},
+                          Case{{"--window", "0x1920"}, "--window wants"},
+                          Case{{"--window", "1080x99999"}, "--window wants"},
+                          Case{{"--window", "axb"}, "--window wants"},
+                          Case{{"--now", "2027-02-30 10:00:00"}, "--now wants"},
+                          Case{{"--now", "tomorrow"}, "--now wants"},
                           Case{{"--what"}, "unknown option \"--what\""}}) {
         auto r = Parse(c.args);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;

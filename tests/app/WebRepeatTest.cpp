@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/net/LocalServer.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "support/AppProcess.h"
 #include "support/TempDataDir.h"
 #include "support/TestCertificates.h"
@@ -79,6 +80,10 @@ nlohmann::json RunGame(const std::string& host) {
                                                 test::Certificates().caCert.string() + R"("},
         "moreApps": {"host": ")" + host + R"("},
         "remoteSettings": {"address": "https://)" + host + R"(/remote-settings"}})";
+    // A returning player: a fresh install's first launch opens level 1, not the home screen.
+    PlayerPrefs::Instance().Open(dir.path());
+    PlayerPrefs::Instance().SetInt("b", 1);
+    PlayerPrefs::Instance().Close();
     const test::ProcessResult r = test::RunApp("--headless --frames 240 --seed 5 "
                                                "--dump-state --data-dir " + dir.path().string());
     EXPECT_EQ(r.code, 0);

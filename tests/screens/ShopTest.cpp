@@ -8,11 +8,13 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "profile/AppInitInfo.h"
+#include "scenes/SceneIndex.h"
 #include "screens/BuyBullBrickNum.h"
 #include "screens/ScreensFixture.h"
 
@@ -279,6 +281,47 @@ TEST_F(ShopTest, TheHomeShopOpensBuysAndCloses) {
 
     Press("ButtonCloseShop");
     EXPECT_FALSE(Active("homeBuyBall"));
+}
+
+// Another reader (the home brick counter) may clear the refresh flag before
+// any item has run this frame; every item and counter still redraws, on both
+// screens, open or closed at the time.
+TEST_F(ShopTest, EveryRefreshRequestReachesEveryItemAndCounterWhoeverClearsIt) {
+    for (bool home : {true, false}) {
+        SCOPED_TRACE(home ? "home screen" : "play screen");
+        Store({0, 1, "1"});
+        if (home) {
+            SceneManager::LoadScene(scenes::kHome);
+            Step(2);
+            AppInitInfo::ResetToProcessStart();
+            AppInitInfo::InitInfo();
+            Press("ButtonHomeShop");
+        } else {
+            OpenPlay(1);
+            Press("ButtonShop");
+        }
+        ExpectItems(1, {1});
+
+        // Skins and bricks changed elsewhere; the flag is set and at once cleared.
+        AppInitInfo::have_skin = {1, 9};
+        AppInitInfo::skin = 9;
+        AppInitInfo::bricks = 640;
+        AppInitInfo::updateButton = true;
+        AppInitInfo::updateButton = false;
+        Step();
+        ExpectItems(9, {1, 9});
+        EXPECT_EQ(BrickCounter(), "640");
+
+        // A request made while the panel is closed is drawn when it opens again.
+        Press("ButtonCloseShop");
+        AppInitInfo::skin = 1;
+        AppInitInfo::updateButton = true;
+        AppInitInfo::updateButton = false;
+        Step();
+        Press(home ? "ButtonHomeShop" : "ButtonShop");
+        ExpectItems(1, {1, 9});
+        PlayerPrefs::Instance().DeleteAll();
+    }
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ enum class PointerPhase { Down, Drag, Up };
 struct InputEvent {
     // Visible: the window was shown again (flag true) or minimised / hidden
     // (flag false); while hidden the game does not advance.
-    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible };
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Wheel };
     Kind kind = Kind::Pointer;
     PointerPhase phase = PointerPhase::Down;
     Vector2 position;           // screen pixels, or world units if inWorldUnits
     bool inWorldUnits = false;
     std::string target;         // Click: object name
-    float value = 0;            // Slider value
+    float value = 0;            // Slider value; Wheel: notches, positive away from the user
     bool flag = false;          // Focus gained / paused / visible
     // Where a scripted event came from ("play.jsonl:12"); a scripted event that
     // cannot act (a click that would not reach its button) fails the run there.

@@ -50,6 +50,12 @@ std::optional<std::string> Resources::LoadText(std::string_view name, bool logMi
     return text;
 }
 
+bool Resources::HasText(std::string_view name) {
+    if (!IsPlainName(name)) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(S().text / std::string(name), ec);
+}
+
 void Resources::RegisterTemplate(std::string path, TemplateFactory factory) {
     S().templates[std::move(path)] = std::move(factory);
 }

@@ -35,6 +35,9 @@ public:
     static std::optional<std::string> LoadText(std::string_view name, bool logMissing = true,
                                                std::string* why = nullptr);
 
+    // Whether a text named `name` exists (a regular file; refused names do not).
+    static bool HasText(std::string_view name);
+
     // The sprite at <assets>/sprites/<path>.png, cached; null (logged once) when
     // missing. Sprites load their pixels lazily, so headless runs pay little.
     static const Sprite* LoadSprite(std::string_view path);

@@ -174,6 +174,13 @@ void Runtime::DispatchInput() {
                     if (!e.source.empty()) RequestExit(2, e.source + ": " + what);
                 }
                 break;
+            case InputEvent::Kind::Wheel:
+                if (e.inWorldUnits) {
+                    if (worldToScreen) e.position = worldToScreen(e.position);
+                    e.inWorldUnits = false;
+                }
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                break;
             case InputEvent::Kind::Quit:
                 Quit();
                 RequestQuit();

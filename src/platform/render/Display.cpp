@@ -172,9 +172,13 @@ bool Display::Open(const DisplayConfig& config) {
     }
     // Keeps 9:16 with black bars in any window shape; SDL maps mouse and finger
     // coordinates into this logical frame for us.
-    SDL_RenderSetLogicalSize(s->renderer.get(), config.width, config.height);
+    if (s->config.logicalWidth <= 0 || s->config.logicalHeight <= 0) {
+        s->config.logicalWidth = config.width;
+        s->config.logicalHeight = config.height;
+    }
+    SDL_RenderSetLogicalSize(s->renderer.get(), s->config.logicalWidth, s->config.logicalHeight);
     s->device = std::make_unique<RenderDevice>(s->renderer.get());
-    Screen::SetLogicalSize(config.width, config.height);
+    Screen::SetLogicalSize(s->config.logicalWidth, s->config.logicalHeight);
     Runtime::Get().AddSystem(&s->system);
     State() = std::move(s);
     Log::Info("RENDER", std::string(config.headless ? "off-screen" : "window") + " display " +
@@ -231,7 +235,7 @@ FrameImage Display::Capture() {
     SDL_RenderSetLogicalSize(s->renderer.get(), 0, 0);
     img.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     const int rc = SDL_RenderReadPixels(s->renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4);
-    SDL_RenderSetLogicalSize(s->renderer.get(), s->config.width, s->config.height);
+    SDL_RenderSetLogicalSize(s->renderer.get(), s->config.logicalWidth, s->config.logicalHeight);
     if (rc != 0) {
         Log::Warning("RENDER", std::string("cannot read the frame: ") + SDL_GetError());
         img.rgba.clear();
@@ -318,6 +322,16 @@ void Display::PollEvents() {
                 s.mouseDown = false;
                 QueuePointer(PointerPhase::Up, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
                 break;
+            case SDL_MOUSEWHEEL: {
+                float lx = 0, ly = 0;
+                SDL_RenderWindowToLogical(s.renderer.get(), ev.wheel.mouseX, ev.wheel.mouseY, &lx, &ly);
+                InputEvent e;
+                e.kind = InputEvent::Kind::Wheel;
+                e.position = {lx, ly};
+                e.value = ev.wheel.preciseY * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+                Runtime::Get().QueueInput(std::move(e));
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {

@@ -26,8 +26,12 @@ class RenderDevice;
 
 struct DisplayConfig {
     bool headless = true;
-    int width = 540;   // logical pixels
+    int width = 540;   // window (or off-screen frame) pixels
     int height = 960;
+    // The logical frame the game lays out in; 0 = the window's size. A smaller
+    // logical frame of another shape is drawn centred with black bars.
+    int logicalWidth = 0;
+    int logicalHeight = 0;
     std::string title = "Brick Volley";
     bool drawEveryFrame = false;  // headless only: draw at the end of every frame
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -60,7 +61,34 @@ void RenderDevice::Clear(Color color) {
     SDL_RenderClear(renderer_);
 }
 
-void RenderDevice::DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color) {
+void RenderDevice::SetClip(const Rect* clip) {
+    hasClip_ = clip != nullptr;
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    clip_ = *clip;
+    const SDL_Rect r{static_cast<int>(std::floor(clip->x)), static_cast<int>(std::floor(clip->y)),
+                     std::max(0, static_cast<int>(std::ceil(clip->w))), std::max(0, static_cast<int>(std::ceil(clip->h)))};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void RenderDevice::DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& in, UvRect uv, Color color) {
+    std::array<Vector2, 4> corners = in;
+    // The software renderer drops triangles that reach past the top or left of
+    // a clip rectangle, so an upright quad is cut to the clip here instead.
+    const bool upright = in[0].y == in[1].y && in[2].y == in[3].y && in[0].x == in[3].x && in[1].x == in[2].x &&
+                         in[0].x < in[1].x && in[0].y < in[3].y;
+    if (hasClip_ && upright) {
+        const float x0 = std::max(in[0].x, clip_.x), x1 = std::min(in[1].x, clip_.x + clip_.w);
+        const float y0 = std::max(in[0].y, clip_.y), y1 = std::min(in[3].y, clip_.y + clip_.h);
+        if (x0 >= x1 || y0 >= y1) return;
+        const float w = in[1].x - in[0].x, h = in[3].y - in[0].y;
+        const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
+        uv = {uv.u0 + du * (x0 - in[0].x) / w, uv.v0 + dv * (y0 - in[0].y) / h, uv.u0 + du * (x1 - in[0].x) / w,
+              uv.v0 + dv * (y1 - in[0].y) / h};
+        corners = {Vector2{x0, y0}, Vector2{x1, y0}, Vector2{x1, y1}, Vector2{x0, y1}};
+    }
     const std::array<Vertex2D, 4> v{{
         {corners[0], {uv.u0, uv.v0}, color},
         {corners[1], {uv.u1, uv.v0}, color},

@@ -41,7 +41,14 @@ public:
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
+    // A rectangle in logical pixels (origin top-left, y down).
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+
     void Clear(Color color);
+    // Limits drawing to `clip` until the next call; null draws everywhere again.
+    void SetClip(const Rect* clip);
     // A quad with corners top-left, top-right, bottom-right, bottom-left.
     // A null sprite draws a plain quad of `color`.
     void DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
@@ -69,6 +76,8 @@ private:
     std::unordered_map<const Sprite*, TexturePtr> textures_;  // null: missing file, draws white
     std::vector<uint8_t> sdlVertices_;                         // reused SDL_Vertex buffer
     int texturesLoaded_ = 0;
+    bool hasClip_ = false;
+    Rect clip_;
 };
 
 }  // namespace bv

@@ -41,8 +41,8 @@ class WebClient;
 class AnalyticsUpload {
 public:
     static constexpr std::string_view kStateFileName = "analytics_upload.json";
-    static constexpr std::size_t kMaxBatchEvents = 200;
-    static constexpr std::size_t kMaxBatchBytes = 256 * 1024;
+    static constexpr std::size_t kMaxBatchEvents = 100;
+    static constexpr std::size_t kMaxBatchBytes = 64 * 1024;
     static constexpr double kIdleSeconds = 10.0;
     static constexpr double kFirstRetrySeconds = 2.0;
     static constexpr double kMaxRetrySeconds = 120.0;

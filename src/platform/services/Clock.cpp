@@ -14,6 +14,8 @@ constexpr std::size_t kMomentLength = 19;  // "YYYY-MM-DD HH:MM:SS"
 struct ClockState {
     bool fixed = false;
     Clock::LocalTime moment{};
+    // Added to the wall clock while not fixed (a clock started at a chosen moment).
+    std::chrono::seconds offset{0};
 };
 
 ClockState& State() {
@@ -43,7 +45,7 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 
 }  // namespace
 
-Clock::LocalTime Clock::Now() { return State().fixed ? State().moment : WallClockNow(); }
+Clock::LocalTime Clock::Now() { return State().fixed ? State().moment : WallClockNow() + State().offset; }
 
 void Clock::SetFixed(LocalTime moment) {
     State().fixed = true;
@@ -51,11 +53,19 @@ void Clock::SetFixed(LocalTime moment) {
 }
 
 void Clock::Advance(std::chrono::seconds step) {
-    if (!State().fixed) SetFixed(WallClockNow());
+    if (!State().fixed) SetFixed(WallClockNow() + State().offset);
     State().moment += step;
 }
 
-void Clock::UseRealTime() { State().fixed = false; }
+void Clock::StartAt(LocalTime moment) {
+    State().fixed = false;
+    State().offset = moment - WallClockNow();
+}
+
+void Clock::UseRealTime() {
+    State().fixed = false;
+    State().offset = std::chrono::seconds{0};
+}
 bool Clock::IsFixed() { return State().fixed; }
 
 std::string Clock::Format(LocalTime moment) {

@@ -36,6 +36,9 @@ public:
     // Moves a fixed clock forward (or back, for a negative step). On the real clock
     // it first freezes at the current reading, then moves.
     static void Advance(std::chrono::seconds step);
+    // Sets the clock to `moment` and lets it run on with the wall clock from there
+    // (the --now flag): a later reading is `moment` plus the real time elapsed.
+    static void StartAt(LocalTime moment);
     // Back to the device's wall clock.
     static void UseRealTime();
     static bool IsFixed();

@@ -10,10 +10,18 @@ namespace bv {
 
 class PointerArea : public Component {
 public:
+    // A press that starts on a button inside this area and then moves further
+    // than the UI's drag threshold becomes a drag of this area (the button is
+    // not clicked): a list of buttons still scrolls from any point.
+    bool dragFromChildren = false;
+
     Event<Vector2> onPointerDown;
     Event<Vector2> onDrag;
     Event<Vector2> onPointerUp;
     Event<Vector2> onPointerExit;
+    // Mouse wheel over the area (or a child that does not take the wheel):
+    // notches, positive away from the user.
+    Event<float> onScroll;
 
     std::string_view TypeName() const override { return "PointerArea"; }
 

@@ -8,26 +8,56 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/ui/PointerArea.h"
+#include "platform/ui/RectMask.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
 
 namespace bv {
 namespace {
 
-// Visits the active objects of a canvas in drawing order with their boxes.
-// Objects without a UIRect take their parent's box; nested canvases are
-// left to their own pass.
+// Farther than this (reference pixels) from where it went down, a press on a
+// button inside a dragging area becomes that area's drag.
+constexpr float kDragThreshold = 24.0f;
+
+UIBox Intersect(const UIBox& a, const UIBox& b) {
+    const float left = std::max(a.centre.x - a.size.x * 0.5f, b.centre.x - b.size.x * 0.5f);
+    const float right = std::min(a.centre.x + a.size.x * 0.5f, b.centre.x + b.size.x * 0.5f);
+    const float bottom = std::max(a.centre.y - a.size.y * 0.5f, b.centre.y - b.size.y * 0.5f);
+    const float top = std::min(a.centre.y + a.size.y * 0.5f, b.centre.y + b.size.y * 0.5f);
+    UIBox out;
+    out.centre = {(left + right) * 0.5f, (bottom + top) * 0.5f};
+    out.size = {std::max(0.0f, right - left), std::max(0.0f, top - bottom)};
+    return out;
+}
+
+RenderDevice::Rect ToScreen(const Canvas& canvas, const UIBox& box) {
+    const Vector2 topLeft =
+        canvas.CanvasToScreen({box.centre.x - box.size.x * 0.5f, box.centre.y + box.size.y * 0.5f});
+    const float s = canvas.scaleFactor();
+    return {topLeft.x, topLeft.y, box.size.x * s, box.size.y * s};
+}
+
+// Visits the active objects of a canvas in drawing order with their boxes and
+// the clip rectangle of the masks above them (null: none). Objects without a
+// UIRect take their parent's box; nested canvases are left to their own pass.
 template <class Fn>
-void VisitTree(GameObject& go, const UIBox& parentBox, const Canvas& root, Fn&& fn) {
+void VisitTree(GameObject& go, const UIBox& parentBox, const UIBox* clip, const Canvas& root, Fn&& fn) {
     if (!go.activeInHierarchy()) return;
     UIBox box = parentBox;
     if (const UIRect* r = go.GetComponent<UIRect>(); r && !go.GetComponent<Canvas>()) box = r->LayoutIn(parentBox);
-    fn(go, box);
+    fn(go, box, clip);
+    UIBox childClip;
+    const UIBox* clipBelow = clip;
+    if (go.GetComponent<RectMask>()) {
+        childClip = clip ? Intersect(*clip, box) : box;
+        clipBelow = &childClip;
+    }
     for (Transform* child : go.transform().children()) {
         GameObject& c = child->gameObject();
         if (const Canvas* nested = c.GetComponent<Canvas>(); nested && nested != &root) continue;
-        VisitTree(c, box, root, fn);
+        VisitTree(c, box, clipBelow, root, fn);
     }
 }
 
@@ -83,16 +113,29 @@ void UISystem::Forget(const Component* c) {
         pressed_ = nullptr;
         pressKind_ = PressKind::None;
     }
+    if (dragParent_ == c) dragParent_ = nullptr;
 }
 
 void UISystem::DrawCanvas(const Canvas& canvas, RenderDevice& device) {
     const UIBox root{{0, 0}, canvas.size(), {1, 1}, 0};
-    VisitTree(canvas.gameObject(), root, canvas, [&](GameObject& go, const UIBox& box) {
+    const UIBox* current = nullptr;
+    VisitTree(canvas.gameObject(), root, nullptr, canvas, [&](GameObject& go, const UIBox& box, const UIBox* clip) {
+        if (clip != current) {
+            current = clip;
+            if (clip) {
+                const RenderDevice::Rect r = ToScreen(canvas, *clip);
+                device.SetClip(&r);
+            } else {
+                device.SetClip(nullptr);
+            }
+        }
+        if (clip && (clip->size.x <= 0 || clip->size.y <= 0)) return;
         const Button* button = go.GetComponent<Button>();
         const Color tintMul = button && !button->interactable ? button->disabledTint : Color::White();
         for (const auto& comp : go.components())
             if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) g->DrawUI(device, canvas, box, tintMul);
     });
+    if (current) device.SetClip(nullptr);
 }
 
 GameObject* UISystem::HitTest(Vector2 screen) const {
@@ -104,7 +147,8 @@ GameObject* UISystem::HitTest(Vector2 screen) const {
         const Vector2 p = c->ScreenToCanvas(screen);
         GameObject* hit = nullptr;
         const UIBox root{{0, 0}, c->size(), {1, 1}, 0};
-        VisitTree(c->gameObject(), root, *c, [&](GameObject& go, const UIBox& box) {
+        VisitTree(c->gameObject(), root, nullptr, *c, [&](GameObject& go, const UIBox& box, const UIBox* clip) {
+            if (clip && !clip->Contains(p)) return;  // masked away
             if (box.Contains(p) && TakesPointer(go)) hit = &go;  // later in the walk is on top
         });
         if (hit) return hit;
@@ -120,6 +164,7 @@ bool UISystem::HandleInput(const InputEvent& e) {
             return PointerUp(e.position);
         case InputEvent::Kind::Click: return ClickByName(e);
         case InputEvent::Kind::Slider: return SetSlider(e.value);
+        case InputEvent::Kind::Wheel: return Wheel(e.position, e.value);
         default: return false;  // the back key belongs to the screens
     }
 }
@@ -133,19 +178,43 @@ void UISystem::SetSliderFromScreen(Slider& s, Vector2 screen) {
     s.SetValue((p.x - (box.centre.x - box.size.x * 0.5f)) / box.size.x);
 }
 
+PointerArea* UISystem::DraggingAreaAbove(Transform& from) {
+    for (Transform* t = from.parent(); t; t = t->parent()) {
+        if (auto* a = t->gameObject().GetComponent<PointerArea>(); a && a->enabled() && a->dragFromChildren) return a;
+        if (t->gameObject().GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+bool UISystem::Wheel(Vector2 screen, float notches) {
+    GameObject* hit = HitTest(screen);
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
+        if (auto* a = t->gameObject().GetComponent<PointerArea>(); a && a->enabled()) {
+            a->onScroll.Raise(notches);
+            return true;
+        }
+        if (t->gameObject().GetComponent<Canvas>()) break;
+    }
+    return hit != nullptr;
+}
+
 bool UISystem::PointerDown(Vector2 screen) {
     pressed_ = nullptr;
     pressKind_ = PressKind::None;
+    dragParent_ = nullptr;
     GameObject* hit = HitTest(screen);
     if (!hit) return false;
     for (Transform* t = &hit->transform(); t; t = t->parent()) {
         GameObject& go = t->gameObject();
         if (auto* b = go.GetComponent<Button>(); b && b->enabled()) {
-            // A disabled button takes the touch without acting on it.
+            // A disabled button takes the touch without acting on it, but a
+            // drag from it still moves the area around it.
             if (b->interactable) {
                 pressed_ = b;
                 pressKind_ = PressKind::Button;
             }
+            dragParent_ = DraggingAreaAbove(*t);
+            downAt_ = screen;
             return true;
         }
         if (auto* s = go.GetComponent<Slider>(); s && s->enabled()) {
@@ -169,7 +238,20 @@ bool UISystem::PointerDown(Vector2 screen) {
 }
 
 bool UISystem::PointerDrag(Vector2 screen) {
-    if (!pressed_) return false;
+    if (dragParent_ && (pressKind_ == PressKind::Button || pressKind_ == PressKind::None)) {
+        const Canvas* c = CanvasOf(*dragParent_);
+        const float moved = c ? (c->ScreenToCanvas(screen) - c->ScreenToCanvas(downAt_)).Magnitude() : 0.0f;
+        if (moved <= kDragThreshold) return true;
+        // The press was the start of a drag: the area takes it from where it began.
+        PointerArea* a = dragParent_;
+        dragParent_ = nullptr;
+        pressed_ = a;
+        pressKind_ = PressKind::Area;
+        exited_ = false;
+        a->onPointerDown.Raise(downAt_);
+        if (pressed_ != a) return true;  // the handler let go of it
+    }
+    if (!pressed_) return dragParent_ != nullptr;
     if (pressKind_ == PressKind::Slider) {
         SetSliderFromScreen(*static_cast<Slider*>(pressed_), screen);
     } else if (pressKind_ == PressKind::Area) {
@@ -188,7 +270,9 @@ bool UISystem::PointerDrag(Vector2 screen) {
 }
 
 bool UISystem::PointerUp(Vector2 screen) {
-    if (!pressed_) return false;
+    const bool tookDown = dragParent_ != nullptr;
+    dragParent_ = nullptr;
+    if (!pressed_) return tookDown;
     Component* target = pressed_;
     const PressKind kind = pressKind_;
     pressed_ = nullptr;

@@ -3,7 +3,11 @@
 // canvases. The topmost element under the pointer gets a press: higher canvas
 // sort order first, then later in the hierarchy (later siblings on top). The
 // press goes to the nearest Button, Slider or PointerArea at or above the hit
-// object; a hit on a plain graphic (a panel's background) is swallowed.
+// object; a hit on a plain graphic (a panel's background) is swallowed. A
+// press on a button inside a PointerArea with dragFromChildren turns into that
+// area's drag once it moves past a small threshold. The mouse wheel goes to
+// the nearest PointerArea at or above the object under the pointer. RectMask
+// clips drawing and hits below its object.
 // Registered with the runtime while any canvas is enabled.
 #include <string_view>
 #include <vector>
@@ -20,6 +24,7 @@ class GameObject;
 class PointerArea;
 class RenderDevice;
 class Slider;
+class Transform;
 
 class UISystem : public RuntimeSystem {
 public:
@@ -49,6 +54,8 @@ private:
     // Presses the named button as a pointer at its centre would: refused (with
     // a log line, and the script's run failed) when something else takes that press.
     bool ClickByName(const InputEvent& e);
+    bool Wheel(Vector2 screen, float notches);
+    static PointerArea* DraggingAreaAbove(Transform& from);
     bool SetSlider(float value);
     void SetSliderFromScreen(Slider& s, Vector2 screen);
 
@@ -58,6 +65,9 @@ private:
     PressKind pressKind_ = PressKind::None;
     Component* pressed_ = nullptr;
     bool exited_ = false;
+    // A pressed button's nearest area that takes drags from its children.
+    PointerArea* dragParent_ = nullptr;
+    Vector2 downAt_;
 };
 
 }  // namespace bv

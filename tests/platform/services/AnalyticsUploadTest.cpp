@@ -130,7 +130,7 @@ protected:
 };
 
 TEST_F(AnalyticsUploadTest, EveryEventArrivesOnceAndANewSessionSendsOnlyWhatIsNew) {
-    LogEvents(450);  // more than two batches
+    LogEvents(450);  // several batches
     std::string stream;
     {
         AnalyticsUpload up;

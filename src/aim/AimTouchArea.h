@@ -9,18 +9,18 @@ namespace bv {
 class PlayGameControll;
 class PointerArea;
 
-class SimpleTouchPad : public Behaviour {
+class AimTouchArea : public Behaviour {
 public:
     // Builds the full-screen touch area on its own canvas, below every other
     // canvas so buttons, the slider and open panels take their touches first.
-    static SimpleTouchPad* Create(PlayGameControll& controller);
+    static AimTouchArea* Create(PlayGameControll& controller);
     // The canvas sort order of the touch area (below the play HUD's 0).
     static constexpr int kSortOrder = -10;
 
     PlayGameControll* controller = nullptr;
     PointerArea* area = nullptr;
 
-    std::string_view TypeName() const override { return "SimpleTouchPad"; }
+    std::string_view TypeName() const override { return "AimTouchArea"; }
 
 protected:
     void OnEnable() override;

@@ -1,4 +1,4 @@
-#include "aim/SimpleTouchPad.h"
+#include "aim/AimTouchArea.h"
 
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -8,33 +8,33 @@
 
 namespace bv {
 
-SimpleTouchPad* SimpleTouchPad::Create(PlayGameControll& controller) {
-    GameObject* canvasObject = GameObject::Create("TouchPadCanvas");
+AimTouchArea* AimTouchArea::Create(PlayGameControll& controller) {
+    GameObject* canvasObject = GameObject::Create("AimTouchCanvas");
     canvasObject->AddComponent<Canvas>()->sortOrder = kSortOrder;
-    UIRect* rect = UIRect::Create("SimpleTouchPad", &canvasObject->transform(), {0, 0}, {0, 0});
+    UIRect* rect = UIRect::Create("AimTouchArea", &canvasObject->transform(), {0, 0}, {0, 0});
     rect->Stretch();
     GameObject& go = rect->gameObject();
     // Added while inactive so the pad subscribes once, with its fields set.
     go.SetActive(false);
     auto* area = go.AddComponent<PointerArea>();
-    auto* pad = go.AddComponent<SimpleTouchPad>();
+    auto* pad = go.AddComponent<AimTouchArea>();
     pad->controller = &controller;
     pad->area = area;
     go.SetActive(true);
     return pad;
 }
 
-void SimpleTouchPad::OnEnable() {
+void AimTouchArea::OnEnable() {
     if (!area) return;
     // Plain captures of this pad only: the handlers are copied by every raise.
-    SimpleTouchPad* self = this;
+    AimTouchArea* self = this;
     area->onPointerDown.Subscribe([self](Vector2) { self->Forward(Gesture::Down); }, this);
     area->onDrag.Subscribe([self](Vector2) { self->Forward(Gesture::Drag); }, this);
     area->onPointerUp.Subscribe([self](Vector2) { self->Forward(Gesture::Up); }, this);
     area->onPointerExit.Subscribe([self](Vector2) { self->Forward(Gesture::Exit); }, this);
 }
 
-void SimpleTouchPad::Forward(Gesture g) {
+void AimTouchArea::Forward(Gesture g) {
     if (!controller) return;
     switch (g) {
         case Gesture::Down: controller->PointerDown(); break;
@@ -44,7 +44,7 @@ void SimpleTouchPad::Forward(Gesture g) {
     }
 }
 
-void SimpleTouchPad::OnDisable() {
+void AimTouchArea::OnDisable() {
     if (!area) return;
     area->onPointerDown.UnsubscribeAll(this);
     area->onDrag.UnsubscribeAll(this);
