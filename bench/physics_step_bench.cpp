@@ -1,13 +1,18 @@
 // N balls bouncing among 81 static bricks: cost of one fixed step through our
-// runtime against raw Box2D stepping the same bodies, and heap allocations per
-// step after warm-up.
+// runtime against raw Box2D stepping the same bodies, both built in this
+// process and timed in turns (bench/Interleave.h), and heap allocations per
+// step after warm-up counted at the malloc level.
 #include <box2d/box2d.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
+#include <string>
 
-#include "AllocationCounter.h"
-#include "RatioReporter.h"
+#include "Interleave.h"
+#include "MallocCounter.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
@@ -87,27 +92,12 @@ void BuildRuntimeScene(int n) {
     }
 }
 
-void BM_RuntimeStep(benchmark::State& state) {
-    BuildRuntimeScene(static_cast<int>(state.range(0)));
-    // One frame of 0.02 s is exactly one fixed step plus the frame's phases.
-    for (int i = 0; i < kWarmupSteps; ++i) bv::Runtime::Get().Frame(kStep);
-    long long allocs = bench::Allocations();
-    long long steps = 0;
-    for (auto _ : state) {
-        bv::Runtime::Get().Frame(kStep);
-        ++steps;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - allocs) / static_cast<double>(steps);
-    state.counters["bodies"] = bv::Runtime::Get().physics().bodyCount();
-    bv::Runtime::Get().Reset();
-}
-
-void BM_RawBox2DStep(benchmark::State& state) {
-    b2World world({0, 0});
+std::unique_ptr<b2World> BuildRawScene(int n) {
+    auto world = std::make_unique<b2World>(b2Vec2(0, 0));
     auto box = [&](float x, float y, float hw, float hh, uint16 category) {
         b2BodyDef def;
         def.position = {x, y};
-        b2Body* b = world.CreateBody(&def);
+        b2Body* b = world->CreateBody(&def);
         b2PolygonShape shape;
         shape.SetAsBox(hw, hh);
         b2FixtureDef fd;
@@ -117,14 +107,14 @@ void BM_RawBox2DStep(benchmark::State& state) {
     };
     for (const Walls& w : kWalls) box(w.x, w.y, w.hw, w.hh, 1);
     ForEachBrick([&](float x, float y) { box(x, y, 0.5f, 0.5f, 1); });
-    for (const Spawn& s : MakeBalls(static_cast<int>(state.range(0)))) {
+    for (const Spawn& s : MakeBalls(n)) {
         b2BodyDef def;
         def.type = b2_dynamicBody;
         def.position = {s.x, s.y};
         def.fixedRotation = true;
         def.gravityScale = 0;
         def.linearVelocity = {s.vx, s.vy};
-        b2Body* b = world.CreateBody(&def);
+        b2Body* b = world->CreateBody(&def);
         b2CircleShape c;
         c.m_radius = kBallRadius;
         b2FixtureDef fd;
@@ -137,26 +127,95 @@ void BM_RawBox2DStep(benchmark::State& state) {
         fd.filter.maskBits = 1;  // balls never meet balls
         b->CreateFixture(&fd);
     }
-    for (int i = 0; i < kWarmupSteps; ++i) world.Step(kStep, 8, 3);
-    long long allocs = bench::Allocations();
-    long long steps = 0;
-    for (auto _ : state) {
-        world.Step(kStep, 8, 3);
-        ++steps;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(bench::Allocations() - allocs) / static_cast<double>(steps);
+    return world;
 }
 
-BENCHMARK(BM_RuntimeStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawBox2DStep)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+struct StepResult {
+    bench::Interleaved timing;
+    double oursAllocs = 0, oursSpill = 0, rawAllocs = 0, rawSpill = 0;  // per step
+};
+
+// Both scenes live side by side; each is warmed by the same number of steps,
+// then repetitions of `steps` steps alternate between them.
+StepResult CompareAt(int balls, int reps, int steps) {
+    BuildRuntimeScene(balls);
+    std::unique_ptr<b2World> raw = BuildRawScene(balls);
+    // One frame of 0.02 s is exactly one fixed step plus the frame's phases.
+    for (int i = 0; i < kWarmupSteps; ++i) {
+        bv::Runtime::Get().Frame(kStep);
+        raw->Step(kStep, 8, 3);
+    }
+    StepResult out;
+    long long oursMallocs = 0, oursSpills = 0, rawMallocs = 0, rawSpills = 0;
+    bench::gClassify = true;
+    out.timing = bench::RunInterleaved(
+        reps,
+        [&] {
+            bench::AllocWindow w;
+            const double t = bench::Seconds([&] {
+                for (int i = 0; i < steps; ++i) bv::Runtime::Get().Frame(kStep);
+            });
+            oursMallocs += w.mallocs();
+            oursSpills += w.spills();
+            return t;
+        },
+        [&] {
+            bench::AllocWindow w;
+            const double t = bench::Seconds([&] {
+                for (int i = 0; i < steps; ++i) raw->Step(kStep, 8, 3);
+            });
+            rawMallocs += w.mallocs();
+            rawSpills += w.spills();
+            return t;
+        });
+    bench::gClassify = false;
+    const double total = static_cast<double>(reps) * steps;
+    out.oursAllocs = static_cast<double>(oursMallocs - oursSpills) / total;
+    out.oursSpill = static_cast<double>(oursSpills) / total;
+    out.rawAllocs = static_cast<double>(rawMallocs - rawSpills) / total;
+    out.rawSpill = static_cast<double>(rawSpills) / total;
+    raw.reset();
+    bv::Runtime::Get().Reset();
+    return out;
+}
+
+// The smallest ball count in `counts` at which raw Box2D's own stack
+// allocator spills to the heap during a step (0 if none does).
+int SpillStartsAt(std::initializer_list<int> counts) {
+    for (int n : counts) {
+        std::unique_ptr<b2World> raw = BuildRawScene(n);
+        for (int i = 0; i < 5; ++i) raw->Step(kStep, 8, 3);
+        bench::gClassify = true;
+        bench::AllocWindow w;
+        for (int i = 0; i < 10; ++i) raw->Step(kStep, 8, 3);
+        bench::gClassify = false;
+        if (w.spills() > 0) return n;
+    }
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("BM_RuntimeStep", "BM_RawBox2DStep", "Fixed step, our runtime vs raw Box2D (goal: <= 1.15 at 500 balls)");
-    benchmark::Shutdown();
+    // Usage: physics_step_bench [repetitions] (default 31; steps per repetition scale with the count).
+    const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+    bench::InitSpillClassifier();
+    std::printf("Fixed step: our runtime vs raw Box2D, interleaved in one process (goal: <= 1.08 at 500 and 2000)\n");
+    double ratio500 = 0, ratio2000 = 0;
+    for (int balls : {50, 500, 2000}) {
+        const int steps = balls >= 2000 ? 10 : balls >= 500 ? 25 : 100;
+        StepResult r = CompareAt(balls, reps, steps);
+        const std::string label = std::to_string(balls) + " balls";
+        bench::PrintRatioLine(label.c_str(), r.timing, steps, "us/step");
+        std::printf("  %-22s allocations per step: ours %.3f (+%.3f Box2D spill)  raw %.3f (+%.3f spill)\n", "",
+                    r.oursAllocs, r.oursSpill, r.rawAllocs, r.rawSpill);
+        if (balls == 500) ratio500 = r.timing.ratio().median;
+        if (balls == 2000) ratio2000 = r.timing.ratio().median;
+    }
+    const int spill = SpillStartsAt({1000, 1500, 2000, 2500, 3000, 4000, 5000});
+    if (spill) std::printf("Box2D's stack allocator first spills to the heap at %d balls (raw Box2D, this scene)\n", spill);
+    else std::printf("Box2D's stack allocator did not spill up to 5000 balls\n");
+    bench::Figure("step_ratio_500", ratio500);
+    bench::Figure("step_ratio_2000", ratio2000);
     return 0;
 }

@@ -1,106 +1,70 @@
-// One drawn frame of a busy play screen on SDL's software renderer: 500 balls,
-// 81 numbered bricks (sprite + world-text number) and a strip of UI, at
-// 540x960 off-screen. Reports the frame time and text rasterisations per frame
-// after warm-up (should be 0: numbers come from the text cache).
-#include <benchmark/benchmark.h>
-
+// Drawn frames of the play screen at 540 x 960 on SDL's software renderer
+// with 1,000 balls in flight, on the window's own path (a real SDL window
+// and its renderer; SDL's dummy video driver unless SDL_VIDEODRIVER says
+// otherwise): draw and present time per frame, heap allocations per drawn
+// frame (malloc level, every library included) and text rasterisations per
+// frame during the volley (should be 0: text comes from the cache).
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <vector>
 
-#include "platform/engine/GameObject.h"
-#include "platform/engine/Resources.h"
-#include "platform/engine/Runtime.h"
-#include "platform/render/Camera.h"
+#include "Interleave.h"
+#include "MallocCounter.h"
+#include "VolleyScene.h"
 #include "platform/render/Display.h"
-#include "platform/render/SpriteRenderer.h"
-#include "platform/render/TextRenderer.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/UIRect.h"
+#include "platform/render/TextCache.h"
 
 namespace {
 
-using namespace bv;
-
-constexpr int kBalls = 500;
-constexpr int kColumns = 9;
-constexpr int kRows = 9;
-
-void BuildScene() {
-    Camera* cam = GameObject::Create("Main Camera")->AddComponent<Camera>();
-    cam->orthographicSize = 8.0f;
-
-    const char* brickSprites[] = {"bricks/blue", "bricks/green", "bricks/red", "bricks/yellow", "bricks/purple"};
-    for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kColumns; ++col) {
-            GameObject* brick = GameObject::Create("brick");
-            brick->transform().SetPosition({col - 4.0f, row - 2.0f});
-            auto* r = brick->AddComponent<SpriteRenderer>();
-            r->sprite = Resources::LoadSprite(brickSprites[(row + col) % 5]);
-            r->size = {0.95f, 0.95f};
-            r->SetSortingLayer(SortingLayer::Board);
-            GameObject* label = GameObject::Create("number", true, &brick->transform());
-            auto* t = label->AddComponent<WorldText>();
-            t->text = std::to_string(1 + (row * kColumns + col) % 40);
-            t->fontSize = 0.45f;
-            t->SetSortingLayer(SortingLayer::Board);
-            t->orderInLayer = 1;
-        }
-    const Sprite* ball = Resources::LoadSprite("Skin/ball");
-    for (int i = 0; i < kBalls; ++i) {
-        GameObject* b = GameObject::Create("ball");
-        b->transform().SetPosition({-4.2f + 8.4f * ((i * 37) % 100) / 100.0f, -5.6f + 12.0f * ((i * 53) % 97) / 97.0f});
-        auto* r = b->AddComponent<SpriteRenderer>();
-        r->sprite = ball;
-        r->size = {0.25f, 0.25f};
-        r->SetSortingLayer(SortingLayer::Balls);
-    }
-
-    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-    UIRect* bar = UIRect::Create("scoreBar", &canvas->transform(), {0, 860}, {900, 60});
-    auto* fill = bar->gameObject().AddComponent<Image>();
-    fill->sprite = Resources::LoadSprite("ui/bar_fill");
-    fill->type = ImageType::Filled;
-    fill->fillAmount = 0.6f;
-    UIRect* caption = UIRect::Create("txtStage", &canvas->transform(), {0, 780}, {600, 80});
-    caption->gameObject().AddComponent<Text>()->text = "Stage - 12";
-    for (int i = 0; i < 5; ++i) {
-        UIRect* skill = UIRect::Create("skill", &canvas->transform(), {-400.0f + 200.0f * i, -860}, {150, 150});
-        skill->gameObject().AddComponent<Image>()->sprite = Resources::LoadSprite("ui/button_round_blue");
-        UIRect* count = UIRect::Create("count", &skill->transform(), {40, -40}, {80, 60});
-        count->gameObject().AddComponent<Text>()->text = std::to_string(i + 1);
-    }
-}
-
-void BM_RenderFrame(benchmark::State& state) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bv-render-bench";
-    std::filesystem::create_directories(dir);
-    RuntimeConfig cfg;
-    cfg.dataDir = dir;
-    Runtime::Get().Boot(cfg);
-    DisplayConfig dc;
-    dc.drawEveryFrame = true;
-    if (!Display::Open(dc)) {
-        state.SkipWithError("no display");
-        return;
-    }
-    BuildScene();
-    for (int i = 0; i < 10; ++i) Runtime::Get().Frame(1.0f / 60.0f);  // warm-up: textures and text
-    const uint64_t rasterBefore = TextCache::rasterizations();
-    for (auto _ : state) Runtime::Get().Frame(1.0f / 60.0f);
-    state.counters["text_rasterisations_per_frame"] = benchmark::Counter(
-        static_cast<double>(TextCache::rasterizations() - rasterBefore) / static_cast<double>(state.iterations()));
-    state.counters["sprites"] = kBalls + kRows * kColumns;
-    // BV_BENCH_SHOT=file.png keeps a picture of the benchmarked frame to look at.
-    if (const char* shot = std::getenv("BV_BENCH_SHOT")) Display::SaveScreenshot(shot);
-    Display::Close();
-    Runtime::Get().Reset();
-    std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+constexpr int kWarmupFrames = 30;
+constexpr int kMeasuredFrames = 150;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace bv;
+    const int measured = argc > 1 ? std::max(10, std::atoi(argv[1])) : kMeasuredFrames;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    bench::InitSpillClassifier();
+    // The volley is built undrawn (fast), then the window opens on it.
+    const int flying = bench::StartVolley(1000);
+    DisplayConfig dc;
+    dc.headless = false;
+    if (!Display::Open(dc)) {
+        std::fprintf(stderr, "render_frame_bench: no window could be opened\n");
+        return 1;
+    }
+    for (int i = 0; i < kWarmupFrames; ++i) Runtime::Get().Frame(bench::kVolleyFrame);
+    std::vector<double> draw, whole;
+    long long mallocs = 0, spills = 0;
+    const uint64_t rasterBefore = TextCache::rasterizations();
+    int fewest = 1 << 30;
+    bench::gClassify = true;
+    for (int i = 0; i < measured; ++i) {
+        bench::AllocWindow w;
+        Runtime::Get().Frame(bench::kVolleyFrame);
+        mallocs += w.mallocs();
+        spills += w.spills();
+        const FrameTimes& t = Runtime::Get().frameTimes();
+        draw.push_back(t.drawMs + t.presentMs);
+        whole.push_back(t.totalMs());
+        fewest = std::min(fewest, t.movingBodies);
+    }
+    bench::gClassify = false;
+    const double rasters = static_cast<double>(TextCache::rasterizations() - rasterBefore) / measured;
+    const bench::Spread d = bench::Summarise(draw), f = bench::Summarise(whole);
+    std::printf("Drawn play-screen frame, 540x960, software renderer, window path (goal: <= 8 ms)\n");
+    std::printf("  balls in flight: %d at the start, fewest while measuring %d; %d frames\n", flying, fewest, measured);
+    std::printf("  draw + present ms: median %.2f  p25 %.2f  p75 %.2f  max %.2f\n", d.median, d.p25, d.p75, d.max);
+    std::printf("  whole frame ms:    median %.2f  p75 %.2f  max %.2f\n", f.median, f.p75, f.max);
+    std::printf("  allocations per drawn frame %.3f (+%.3f Box2D spill); text rasterisations per frame %.3f\n",
+                static_cast<double>(mallocs - spills) / measured, static_cast<double>(spills) / measured, rasters);
+    if (const char* shot = std::getenv("BV_BENCH_SHOT")) Display::SaveScreenshot(shot);
+    Display::Close();
+    Runtime::Get().Reset();
+    bench::Figure("draw_ms_1000", d.median);
+    bench::Figure("allocs_per_frame_drawn", static_cast<double>(mallocs - spills) / measured);
+    bench::Figure("text_rasters_per_frame", rasters);
+    return 0;
+}

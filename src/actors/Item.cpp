@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "actors/EffectTouch.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
@@ -63,6 +64,8 @@ const Sprite* Item::SpriteForIndex(int index) const {
 }
 
 void Item::OnEnable() {
+    // A pooled brick starts a new life: flashes of its last one are not its own.
+    for (EffectTouch*& f : flashes_) f = nullptr;
     if (none) SetColor();
     ShowValue();
 }
@@ -148,11 +151,30 @@ void Item::GetEffect() {
     PoolerManager* pools = Pools();
     if (!pools) return;
     const Vector3 at = transform().position();
-    if (effectSquare) ShowFromPool(pools->effectTouchSquarePooler, at);
-    if (effectTgbl) ShowFromPool(pools->effectTouchTgblPlooer, at);
-    if (effectTgbr) ShowFromPool(pools->effectTouchTgbrPooler, at);
-    if (effectTgtl) ShowFromPool(pools->effectTouchTgtlPlooer, at);
-    if (effectTgtr) ShowFromPool(pools->effectTouchTgtrPooler, at);
+    if (effectSquare) Flash(pools->effectTouchSquarePooler, flashes_[0], at);
+    if (effectTgbl) Flash(pools->effectTouchTgblPlooer, flashes_[1], at);
+    if (effectTgbr) Flash(pools->effectTouchTgbrPooler, flashes_[2], at);
+    if (effectTgtl) Flash(pools->effectTouchTgtlPlooer, flashes_[3], at);
+    if (effectTgtr) Flash(pools->effectTouchTgtrPooler, flashes_[4], at);
+}
+
+void Item::Flash(ObjectPooler* pool, EffectTouch*& mine, Vector3 at) {
+    // In a big volley a brick is hit many times a second; a new 1.1 s flash
+    // per hit piled up hundreds of sprites on one spot and slowed every drawn
+    // frame. Restarting the brick's own flash looks the same: full at each hit.
+    if (mine && mine->lender == this && mine->gameObject().activeInHierarchy()) {
+        mine->transform().SetPosition(at);
+        mine->Restart();
+        return;
+    }
+    mine = nullptr;
+    if (!pool) return;
+    GameObject* go = pool->GetPooledObject();
+    go->transform().SetPosition(at);
+    EffectTouch* fx = go->GetComponent<EffectTouch>();
+    if (fx) fx->lender = this;
+    go->SetActive(true);
+    if (fx && go->activeInHierarchy()) mine = fx;
 }
 
 void Item::SetColor() {

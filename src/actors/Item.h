@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Math.h"
 
 namespace bv {
 
+class EffectTouch;
+class ObjectPooler;
 class Sprite;
 class SpriteRenderer;
 class WorldText;
@@ -72,8 +75,14 @@ private:
     void Break();
     void SpreadBlasts();
     void ShowBurst();
+    // Shows this brick's flash of one kind: restarts the one still showing,
+    // else lends one from `pool`.
+    void Flash(ObjectPooler* pool, EffectTouch*& mine, Vector3 at);
     // The cell `stt` of a record list, or null (logged) when outside it.
     int* Cell(std::vector<int>* list, std::string_view what);
+
+    // The flashes this brick lent, by kind (square, then the four triangles).
+    EffectTouch* flashes_[5] = {};
 };
 
 }  // namespace bv

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "app/FrameTimesFile.h"
 #include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "platform/audio/Audio.h"
@@ -87,6 +88,12 @@ int RunApp(const CommandLine& options) {
         if (!script.Load(options.inputScript, error)) return Fail(2, error);
     }
 
+    FrameTimesFile frameTimes;
+    if (!options.frameTimes.empty()) {
+        std::string error;
+        if (!frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
+    }
+
     const bool headless = options.headless || !HaveDisplay();
     RuntimeConfig config;
     config.headless = headless;
@@ -127,7 +134,7 @@ int RunApp(const CommandLine& options) {
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
     if (options.autoplay) StartAutoplay(options.frames.has_value());
-    StartGame({options.level, options.autoplay, options.gallery});
+    StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
     long long frameLimit = -1;
     if (options.frames) frameLimit = *options.frames;
@@ -151,6 +158,7 @@ int RunApp(const CommandLine& options) {
             last = now;
         }
         runtime.Frame(dt);
+        frameTimes.Write(frame, runtime.frameTimes());
         ++frame;
     }
 

@@ -22,6 +22,7 @@
 #include "scenes/SceneIndex.h"
 #include "skills/OptionsControl.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -119,6 +120,7 @@ protected:
         answeredOffer_ = false;
         if (Showing(c->panelGrade)) return Press("ButtonCloseStar");
         if (Showing(c->panelEndgame)) return AtEndPanel(*c);
+        if (Showing(EndlessRun::panel)) return AtEndlessPanel();
         // The end panel has gone: the next one is a new level's.
         endCounted_ = false;
         if (EndPanels::outcome() != EndPanels::Outcome::Playing) {
@@ -253,6 +255,22 @@ private:
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
         Click(EndPanels::win() ? "ButtonNext" : "ButtonRetry");
+    }
+
+    void AtEndlessPanel() {
+        if (!endCounted_) {
+            endCounted_ = true;
+            ++gStats.endlessRuns;
+            Log::Info("AUTOPLAY", "endless run over at turn " + std::to_string(EndlessRun::Turn()) + ", score " +
+                                      std::to_string(EndlessRun::LastScore()));
+            if (!keepPlaying) {
+                Runtime::Get().RequestQuit();
+                return;
+            }
+        }
+        if (--panelWait_ > 0) return;
+        panelWait_ = kPanelFrames;
+        Click("ButtonEndlessAgain");
     }
 
     static void Click(const char* name) {

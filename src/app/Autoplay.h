@@ -20,6 +20,7 @@ struct AutoplayStats {
     int continuesDeclined = 0;
     int skillsUsed = 0;
     int volleysRecalled = 0;  // recalled after a minute in the air
+    int endlessRuns = 0;      // endless runs seen to their end
     // Fewest grid rows seen between the lowest brick and the losing line when
     // aiming (0: a brick was one advance from ending the level); -1 before any aim.
     int closestRows = -1;

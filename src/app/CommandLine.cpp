@@ -23,7 +23,8 @@ constexpr int kMaxWindowSide = 8192;
 const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
            "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]\n"
-           "                   [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"]";
+           "                   [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"] [--endless]\n"
+           "                   [--frame-times FILE]";
 }
 
 CommandLineResult ParseCommandLine(std::span<const char* const> args) {
@@ -48,6 +49,8 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
             o.dumpState = true;
         } else if (a == "--gallery") {
             o.gallery = true;
+        } else if (a == "--endless") {
+            o.endless = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--data-dir") {
@@ -62,6 +65,9 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
         } else if (a == "--screenshot") {
             if (!value(v)) return r;
             o.screenshot = v;
+        } else if (a == "--frame-times") {
+            if (!value(v)) return r;
+            o.frameTimes = v;
         } else if (a == "--seed") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.seed)) {
@@ -109,6 +115,7 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
             return r;
         }
     }
+    if (o.endless && o.level) r.error = "--endless and --level cannot be used together";
     return r;
 }
 

@@ -3,7 +3,8 @@
 //   brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N]
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
 //               [--screenshot FILE.png] [--dump-state] [--gallery]
-//               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"]
+//               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"] [--endless]
+//               [--frame-times FILE]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,12 +23,14 @@ struct CommandLine {
     std::string inputScript;
     std::optional<long long> frames;
     std::string screenshot;
+    std::string frameTimes;  // file for each frame's work time, empty: none
     bool dumpState = false;
     bool gallery = false;
     // --window WxH: the window (headless: the off-screen frame) size in pixels.
     std::optional<int> windowWidth, windowHeight;
     // --now: the game clock's starting moment, as a stored-moment text.
     std::string now;
+    bool endless = false;
     bool help = false;
 };
 

@@ -24,6 +24,7 @@
 #include "platform/render/Screen.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -172,6 +173,9 @@ std::string DumpState() {
     j["panels"] = PanelsJson();
     j["aim"] = AimJson();
     j["outcome"] = EndPanels::OutcomeName();
+    j["endless"] = {{"active", EndlessRun::Active()},         {"over", EndlessRun::Over()},
+                    {"turn", EndlessRun::Turn()},             {"lastScore", EndlessRun::LastScore()},
+                    {"bestScore", EndlessRun::BestScore()},   {"bestTurn", EndlessRun::BestTurn()}};
     j["services"] = ServicesJson();
     if (nlohmann::json home = HomeStateJson(); !home.is_null()) j["home"] = std::move(home);
     const AutoplayStats& a = GetAutoplayStats();
@@ -180,7 +184,7 @@ std::string DumpState() {
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
                      {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
-                     {"volleysRecalled", a.volleysRecalled},
+                     {"volleysRecalled", a.volleysRecalled}, {"endlessRuns", a.endlessRuns},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};
     // dump() would throw on invalid UTF-8 in a stored text; replace instead.

@@ -17,6 +17,7 @@
 #include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/Image.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -122,6 +123,7 @@ void PlayGameControll::CalculateScore() {
 }
 
 void PlayGameControll::SetStar() {
+    if (EndlessRun::Active()) return;  // a run scores, it earns no stars
     // A level with no maximum would divide by zero; its bar stays empty.
     ratioScore = maxScore != 0 ? static_cast<float>(score) / static_cast<float>(maxScore) : 0.0f;
     if (score == 0) {

@@ -5,6 +5,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -65,6 +66,11 @@ void PlayGameControll::GetDataValues() {
 }
 
 void PlayGameControll::CheckKeys() {
+    // An endless run never runs out of bricks: the next row is always to come.
+    if (EndlessRun::Active()) {
+        checkKey = true;
+        return;
+    }
     checkKey = false;
     if (!keysDim) return;
     for (int k : *keysDim)
@@ -72,6 +78,10 @@ void PlayGameControll::CheckKeys() {
 }
 
 bool PlayGameControll::LoadDataMap() {
+    if (EndlessRun::Active()) {
+        EndlessRun::FillStartRecord(*this);
+        return true;
+    }
     recordLoaded = false;
     const std::string name = "mapdata" + std::to_string(levelPlaying);
     std::string why;

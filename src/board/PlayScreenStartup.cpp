@@ -29,6 +29,7 @@
 #include "skills/OptionsControl.h"
 #include "turn/CheckGameEndFail.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -65,6 +66,7 @@ void PlayGameControll::ResetStatics() {
     brickNumMax = 3;
     isRocket = false;
     BallControll::ResetStatics();
+    EndlessRun::End();
 }
 
 bool PlayGameControll::ResetBallsFor(int level) {
@@ -95,6 +97,8 @@ void PlayGameControll::CreationSteps() {
 }
 
 void PlayGameControll::OnDestroy() {
+    // Leaving the play screen ends a run: the next start is a level again.
+    EndlessRun::End();
     // The level record outlives the screen, as the statics that name it do.
     static std::vector<int> keptKeys, keptValues;
     if (keysDim == &keys) {
@@ -168,6 +172,7 @@ void PlayGameControll::StartUp() {
         restore = levelPlaying == progress::UnlockedLevel() && progress::SavedGameResumable() &&
                   progress::SavedGameLevel() >= levelPlaying;
     }
+    if (EndlessRun::Active()) restore = false;  // a run always starts afresh
     if (restore) {
         if (!LoadGame()) return;
     } else {
@@ -204,9 +209,15 @@ bool PlayGameControll::FreshStart() {
 }
 
 void PlayGameControll::CommonEnd() {
-    if (levelPlaying == 1) Show(tutorial, true);
+    const bool endless = EndlessRun::Active();
+    if (levelPlaying == 1 && !endless) Show(tutorial, true);
     endTurn = true;
     totalBall = SaturatingAdd(totalBall, RemoteSettingsHandler::Current().ball_bonus);
+    if (endless) {
+        Analytics::Instance().LogEvent("endless_play");
+        SetAdsAfterOrBefore();
+        return;
+    }
     PlayerPrefs::Instance().SetInt("j", 1);
     SaveGame();
     Analytics::Instance().LogEvent("game_play");

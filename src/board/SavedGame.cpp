@@ -16,6 +16,7 @@
 #include "profile/StoredProgress.h"
 #include "scenes/SceneData.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -31,6 +32,8 @@ constexpr float kLaunchSlackY = 0.5f;
 }  // namespace
 
 void PlayGameControll::SaveGame() {
+    // A run is not a level: the level in progress stays saved as it was.
+    if (EndlessRun::Active()) return;
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     // All keys land together: a crash between two of them must never leave a
     // board of one save with the level or the other list of another.

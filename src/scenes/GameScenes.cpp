@@ -9,6 +9,8 @@
 #include "scenes/MenuScenes.h"
 #include "scenes/PlayScene.h"
 #include "scenes/SceneIndex.h"
+#include "turn/EndlessRun.h"
+#include "platform/engine/Random.h"
 
 namespace bv {
 
@@ -27,7 +29,11 @@ void StartGame(const GameStart& start) {
         SceneManager::LoadScene(scenes::kGallery);
         return;
     }
-    if (start.level) {
+    if (start.endless) {
+        EndlessRun::Begin(Random::seed());
+        PlayGameControll::levelPlaying = 1;  // the starting balls of the first level
+        scenes::nextAfterLaunch = scenes::kPlay;
+    } else if (start.level) {
         // As the level map does: choose the level, then open the play screen.
         PlayGameControll::levelPlaying = *start.level;
         scenes::nextAfterLaunch = scenes::kPlay;

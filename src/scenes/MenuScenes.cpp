@@ -30,6 +30,8 @@
 #include "screens/StartGame.h"
 #include "profile/StoredProgress.h"
 #include "services/RemoteSettingsHandler.h"
+#include "turn/EndlessRun.h"
+#include "platform/engine/Random.h"
 
 namespace bv {
 namespace {
@@ -76,6 +78,12 @@ void BuildHomeScene() {
     auto* startGame = controller->AddComponent<StartGame>();
     startGame->urlMoregame = std::string(kUrlMoregame);
     startGame->panelLoading = panelLoading;
+    // The classic button opens an endless run the way a level button opens a level.
+    StartGame::classicMode = [panelLoading] {
+        EndlessRun::Begin(static_cast<uint64_t>(Random::Range(0, 1 << 30)));
+        PlayGameControll::levelPlaying = 1;  // the first level's starting balls
+        panelLoading->SetActive(true);
+    };
 
     Canvas* canvas = ui::MakeCanvas("HomeCanvas", 0);
     Transform* root = &canvas->transform();

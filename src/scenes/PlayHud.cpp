@@ -20,6 +20,7 @@
 #include "turn/ControlContinue.h"
 #include "turn/ControlEndgame.h"
 #include "turn/EndPanels.h"
+#include "scenes/EndlessPanel.h"
 
 namespace bv {
 namespace {
@@ -203,6 +204,8 @@ void BuildPlayHud(PlayGameControll& c) {
     GameObject* contBox = panel("panelContinue", {820, 800});
     c.panelContinue = root_;
     BuildContinuePanel(c.panelContinue, contBox, c.panelEndgame);
+    GameObject* endlessBox = panel("panelEndless", {820, 800});
+    BuildEndlessPanel(root_, endlessBox);
     GameObject* gradeBox = panel("panelGrade", {800, 600});
     c.panelGrade = root_;
     auto* grade = c.panelGrade->AddComponent<GotoGoolePlayStar>();

@@ -3,6 +3,7 @@
 #include "actors/PoolerManager.h"
 #include "actors/WallsControl.h"
 #include "aim/AimTouchArea.h"
+#include "aim/KeyAim.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
@@ -177,6 +178,7 @@ PlayGameControll* BuildPlayScene() {
 
     BuildPlayHud(*c);
     AimTouchArea::Create(*c);
+    c->gameObject().AddComponent<KeyAim>();  // keys and controller aim like a finger
     controllerObject->SetActive(true);
     return c;
 }

@@ -26,6 +26,7 @@
 #include "screens/BackDeviceGame.h"
 #include "turn/EndPanels.h"
 #include "turn/WinRule.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -117,6 +118,7 @@ Routine PlayGameControll::AdvanceBoard() {
 
     ++slAdvance;
     endTurn = true;
+    if (EndlessRun::Active() && loaded >= CellCount()) EndlessRun::AddRow(*this);
     const int cells = CellCount();
     if (isMoveUp && cells == 81 && slAdvance > 0) {
         // A one-row rise in a one-screen level: the rows that came back down

@@ -10,6 +10,7 @@
 #include "screens/ControlSound.h"
 #include "turn/EndPanels.h"
 #include "turn/TurnAds.h"
+#include "turn/EndlessRun.h"
 
 namespace bv {
 namespace {
@@ -32,6 +33,11 @@ void CheckGameEndFail::OnTriggerEnter2D(Collider2D& other) {
     if (other.gameObject().layer() != scene::kLayerBricks) return;
     if (AlreadyHandled()) return;
     handledFrame_ = Time::frameCount();
+    if (EndlessRun::Active()) {
+        // The run is over: no continue, and the level in progress is not touched.
+        if (PlayGameControll* c = PlayGameControll::instane) EndlessRun::Lose(*c);
+        return;
+    }
 
     PlayerPrefs::Instance().SetInt("j", 0);  // the saved game is discarded
     if (GameObject* warning = OrController(dangreous, &PlayGameControll::dangreous)) warning->SetActive(false);

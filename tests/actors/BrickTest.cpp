@@ -81,6 +81,34 @@ TEST_F(BrickTest, ABallHitTakesOnePointAndRewritesTheLevelRecord) {
     }
 }
 
+TEST_F(BrickTest, HitsWhileItsFlashShowsRestartThatFlashOnePerBrick) {
+    const int a = Index(0, 2), b = Index(0, 6);
+    OpenBoard({{a, {1, 20}}, {b, {1, 20}}});
+    Item* first = BrickAt(a);
+    Item* second = BrickAt(b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ObjectPooler* pool = PoolerManager::Instance->effectTouchSquarePooler;
+    first->TakeDamage();
+    StepSeconds(0.5f);  // the flash is fading now
+    GameObject* flash = pool->PooledObjects[0];
+    ASSERT_TRUE(flash->activeSelf());
+    ASSERT_LT(flash->GetComponent<SpriteRenderer>()->color.a, 0.9f);
+    first->TakeDamage();
+    EXPECT_EQ(ActiveCount(pool), 1) << "the brick's own flash, restarted";
+    EXPECT_EQ(flash->GetComponent<SpriteRenderer>()->color.a, 1.0f);
+    EXPECT_EQ(flash->transform().localScale().x, 1.0f);
+    StepSeconds(0.9f);
+    EXPECT_TRUE(flash->activeSelf()) << "restarted: it runs its whole 1.1 s again";
+    second->TakeDamage();
+    EXPECT_EQ(ActiveCount(pool), 2) << "another brick shows its own flash";
+    StepSeconds(1.3f);
+    EXPECT_EQ(ActiveCount(pool), 0);
+    first->TakeDamage();
+    EXPECT_EQ(ActiveCount(pool), 1) << "after the flash ended, a hit lends one again";
+    EXPECT_EQ(first->value, 17);
+}
+
 TEST_F(BrickTest, ABrickAtOneBreaksScoresOnceAndShowsItsBurst) {
     const int cell = Index(0, 2);
     PlayGameControll* c = OpenBoard({{cell, {1, 1}}, {Index(4, 4), {1, 9}}});

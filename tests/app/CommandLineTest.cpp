@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,8 @@ CommandLineResult Parse(std::vector<const char*> args) {
 TEST(CommandLineTest, EveryFlagParses) {
     auto r = Parse({"--headless", "--data-dir", "/tmp/d", "--levels", "/tmp/l", "--seed", "42", "--level", "3",
                     "--autoplay", "--input", "s.jsonl", "--frames", "120", "--screenshot", "a.png", "--dump-state",
-                    "--gallery", "--window", "1080x2340", "--now", "2027-01-05 08:30:00"});
+                    "--gallery", "--window", "1080x2340", "--now", "2027-01-05 08:30:00",
+                    "--frame-times", "t.txt"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.windowWidth, 1080);
     EXPECT_EQ(r.options.windowHeight, 2340);
@@ -38,6 +40,7 @@ TEST(CommandLineTest, EveryFlagParses) {
     EXPECT_EQ(o.inputScript, "s.jsonl");
     EXPECT_EQ(o.frames, 120);
     EXPECT_EQ(o.screenshot, "a.png");
+    EXPECT_EQ(o.frameTimes, "t.txt");
 }
 
 TEST(CommandLineTest, UsageErrorsNameTheProblem) {
@@ -56,11 +59,14 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
                           Case{{"--window", "axb"}, "--window wants"},
                           Case{{"--now", "2027-02-30 10:00:00"}, "--now wants"},
                           Case{{"--now", "tomorrow"}, "--now wants"},
-                          Case{{"--what"}, "unknown option \"--what\""}}) {
+                          Case{{"--frame-times"}, "--frame-times needs a value"},
+                          Case{{"--what"}, "unknown option \"--what\""},
+                          Case{{"--endless", "--level", "3"}, "--endless and --level"}}) {
         auto r = Parse(c.args);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
     }
     EXPECT_EQ(Parse({"--level", "0"}).options.level, 0) << "level 0 means no level chosen";
+    EXPECT_TRUE(Parse({"--endless", "--autoplay"}).options.endless);
 }
 
 class InputScriptTest : public RuntimeFixture {};
@@ -134,6 +140,35 @@ TEST(AppProcessTest, TheSameSeedReplaysTheSameGame) {
     ASSERT_FALSE(first.is_null());
     EXPECT_EQ(run("9"), first);
     EXPECT_NE(run("10"), first) << "a different seed plays differently";
+}
+
+TEST(AppProcessTest, FrameTimesFileHasOneLineOfPhaseTimesPerFrame) {
+    TempDir dir;
+    const auto file = dir.path() / "times.txt";
+    ProcessResult r = RunExe("--headless --level 1 --seed 3 --frames 30 --data-dir " + dir.path().string() +
+                             " --frame-times " + file.string());
+    ASSERT_EQ(r.code, 0);
+    std::ifstream in(file);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies");
+    long long expected = 0;
+    for (std::string line; std::getline(in, line); ++expected) {
+        std::istringstream fields(line);
+        long long frame = -1;
+        double update = -1, physics = -1, draw = -1, present = -1, total = -1;
+        int moving = -1;
+        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving) << line;
+        EXPECT_EQ(frame, expected);
+        EXPECT_TRUE(update >= 0 && physics >= 0 && draw >= 0 && present >= 0 && moving >= 0) << line;
+        EXPECT_NEAR(total, update + physics + draw + present, 0.01) << line;
+    }
+    EXPECT_EQ(expected, 30);
+    // A file that cannot be written is a usage error, not a silent run.
+    EXPECT_EQ(RunExe("--headless --frames 1 --data-dir " + dir.path().string() + " --frame-times " +
+                     (dir.path() / "no" / "such" / "t.txt").string())
+                  .code,
+              2);
 }
 
 TEST(AppProcessTest, DumpTakenWhileAimingShowsWhereTheAimLineAndGhostBallEnd) {

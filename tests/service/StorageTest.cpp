@@ -3,6 +3,8 @@
 // nothing; and several services can share one PostgreSQL database.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include <thread>
@@ -29,6 +31,23 @@ protected:
             storage = OpenPostgresStorage(postgres.Connection());
         }
         ASSERT_TRUE(storage);
+    }
+
+    // Raw SQL on the backend behind the storage, for a test's own set-up.
+    bool Exec(const std::string& sql) {
+        if (GetParam() == Backend::Sqlite) {
+            sqlite3* db = nullptr;
+            bool ok = sqlite3_open((dir / "service.sqlite").c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return ok;
+        }
+        PGconn* conn = PQconnectdb(postgres.Connection().c_str());
+        PGresult* r = PQexec(conn, sql.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        PQfinish(conn);
+        return ok;
     }
 
     static AnalyticsEvent Event(const std::string& stream, std::int64_t seq, const std::string& name) {
@@ -89,6 +108,26 @@ TEST_P(StorageTest, AnalyticsEventsAreStoredOncePerStreamAndSeq) {
     EXPECT_EQ(all[0].paramsJson, R"({"level_number":5})");
     EXPECT_EQ(all[2].seq, 20);
     EXPECT_EQ(all[3].stream, b);
+}
+
+// A batch that fails part-way stores none of its events, so the resend that
+// follows cannot leave gaps or half a batch behind.
+TEST_P(StorageTest, ABatchThatFailsPartWayStoresNothing) {
+    const bool poisoned =
+        GetParam() == Backend::Sqlite
+            ? Exec("CREATE TRIGGER poison BEFORE INSERT ON analytics_events WHEN NEW.name = 'poison' "
+                   "BEGIN SELECT RAISE(ABORT, 'poisoned'); END;")
+            : Exec("CREATE FUNCTION poison() RETURNS trigger AS $$ BEGIN IF NEW.name = 'poison' THEN "
+                   "RAISE EXCEPTION 'poisoned'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+                   "CREATE TRIGGER poison BEFORE INSERT ON analytics_events FOR EACH ROW EXECUTE FUNCTION poison();");
+    ASSERT_TRUE(poisoned);
+    const std::string s = "dddddddddddddddd";
+    EXPECT_FALSE(storage->AddAnalytics({Event(s, 0, "ok"), Event(s, 1, "poison"), Event(s, 2, "ok")}));
+    EXPECT_EQ(storage->CountAnalytics(), 0);
+    // The storage is still usable afterwards.
+    auto next = storage->AddAnalytics({Event(s, 0, "ok"), Event(s, 2, "ok")});
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->accepted, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -71,13 +71,18 @@ protected:
             SceneManager::LoadScene(scenes::kHome);
         Settle();
     }
-    // How many update checks reached the game so far.
-    static int UpdateAnswers() {
-        int n = 0;
-        for (const auto& d : WebClient::Instance().recentDeliveries())
-            if (d.address.ends_with("/index.php/info") && d.ok) ++n;
-        return n;
+    // How many update checks reached the game so far in this test (the
+    // client's record is shared by the tests of one process and keeps 64).
+    int UpdateAnswers() {
+        for (const auto& d : WebClient::Instance().recentDeliveries()) {
+            if (d.seq <= seen) continue;
+            seen = d.seq;
+            if (d.address.ends_with("/index.php/info") && d.ok) ++updateAnswers;
+        }
+        return updateAnswers;
     }
+    std::uint64_t seen = 0;
+    int updateAnswers = 0;
     std::string Admin() {
         httplib::Client client(service.httpsBase());
         client.set_ca_cert_path(service.caFile().c_str());

@@ -48,6 +48,8 @@ private:
     virtual void RuntimeAttach() {}
     virtual void RuntimeDetach() {}
     virtual void RuntimeDestroyed() {}
+    // The object's layer changed (colliders refresh their collision filter).
+    virtual void RuntimeLayerChanged() {}
     void RunActivate();
     void RunDeactivate();
 

@@ -58,7 +58,9 @@ void GameObject::SetLayer(int layer) {
         Log::Warning("ENGINE", "layer must be 0 to 31, got " + std::to_string(layer) + " on " + name_);
         return;
     }
+    if (layer_ == layer) return;
     layer_ = layer;
+    for (auto& c : components_) c->RuntimeLayerChanged();
 }
 
 void GameObject::SetActive(bool active) {

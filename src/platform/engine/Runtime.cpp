@@ -1,6 +1,7 @@
 #include "platform/engine/Runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #include "platform/engine/Behaviour.h"
@@ -114,6 +115,8 @@ int Runtime::liveObjectCount() const { return static_cast<int>(objects_.size());
 
 void Runtime::Frame(float realSeconds) {
     inFrame_ = true;
+    frameTimes_ = {};
+    const auto start = std::chrono::steady_clock::now();
     // A hidden window's frame is no game time at all; the frame that shows it
     // again starts the clock from where it stopped.
     Time::Advance(suspended_ ? 0.0f : realSeconds);
@@ -123,7 +126,9 @@ void Runtime::Frame(float realSeconds) {
         return;
     }
     RunPendingStarts();
+    const auto physicsStart = std::chrono::steady_clock::now();
     RunFixedSteps();
+    frameTimes_.physicsMs = MillisecondsSince(physicsStart);
     RunPendingStarts();
     RunUpdates();
     ResumeRoutines();
@@ -132,6 +137,8 @@ void Runtime::Frame(float realSeconds) {
     SceneManager::ApplyPending();
     CompactLive();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
+    frameTimes_.updateMs = MillisecondsSince(start) - frameTimes_.physicsMs;
+    frameTimes_.movingBodies = physics_->movingBodies();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     inFrame_ = false;
 }
@@ -185,6 +192,19 @@ void Runtime::DispatchInput() {
                 Quit();
                 RequestQuit();
                 break;
+            case InputEvent::Kind::Nav: {
+                const int k = static_cast<int>(e.nav);
+                if (k < 0 || k >= kNavKeyCount) break;
+                if (e.phase == PointerPhase::Up) {
+                    Input::navHeld_[k] = false;  // a release always lets go
+                    break;
+                }
+                // The UI (panel focus) first; what it leaves is the game's.
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                if (!taken) Input::navDown_[k] = Input::navHeld_[k] = true;
+                break;
+            }
+            case InputEvent::Kind::AimAxis: Input::axis_ = e.value; break;
             case InputEvent::Kind::Focus: SendFocus(e.flag); break;
             case InputEvent::Kind::Pause: SendPause(e.flag); break;
             case InputEvent::Kind::Visible:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/FrameTimes.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Routine.h"
 
@@ -61,6 +62,9 @@ public:
     // True between a Visible(false) event and the next Visible(true).
     bool suspended() const { return suspended_; }
     bool inFrame() const { return inFrame_; }
+    // The work time of the frame that ran last (or is running: systems add
+    // their draw and present times during Render).
+    FrameTimes& frameTimes() { return frameTimes_; }
 
     // Queues an event for the start of the next frame.
     void QueueInput(InputEvent e) { inputQueue_.push_back(std::move(e)); }
@@ -170,6 +174,7 @@ private:
     std::vector<InputEvent> inputWork_;
     std::vector<RuntimeSystem*> systems_;
     std::unique_ptr<PhysicsWorld> physics_;
+    FrameTimes frameTimes_;
 };
 
 }  // namespace bv

@@ -132,6 +132,7 @@ struct WebClient::Impl {
     bool polling = false;
     int deliveryFrames = 0;
     long long polls = 0;
+    std::uint64_t delivered = 0;
     FrameHook hook;
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -372,7 +373,8 @@ void WebClient::Poll() {
         if (done) {
             auto& log = impl_->log;
             if (log.size() == kDeliveryLog) log.erase(log.begin());
-            log.push_back({impl_->delivering[i].address, Time::frameCount(), impl_->delivering[i].response.ok()});
+            log.push_back({impl_->delivering[i].address, Time::frameCount(), impl_->delivering[i].response.ok(),
+                           ++impl_->delivered});
         }
         if (done) done(impl_->delivering[i].response);
     }

@@ -119,6 +119,7 @@ public:
         std::string address;  // without its query (it may carry the device id)
         long long frame = 0;  // Time::frameCount() when it was handed over
         bool ok = false;
+        std::uint64_t seq = 0;  // 1 for the first answer this client handed over, then counting up
     };
     static constexpr std::size_t kDeliveryLog = 64;
     // The last kDeliveryLog answers handed over, oldest first.

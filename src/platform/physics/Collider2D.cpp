@@ -62,11 +62,15 @@ void Collider2D::RuntimeAttach() {
     // is not on the trigger list.
     def.isSensor = isTrigger_ || queryOnly_;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    const PhysicsWorld::LayerFilter filter = world.FilterFor(gameObject().layer(), def.isSensor);
+    def.filter.categoryBits = filter.category;
+    def.filter.maskBits = filter.mask;
     Vector3 s = transform().lossyScale();
     FixtureSink sink(record_->body, def, fixtures_);
     BuildShapes({std::fabs(s.x), std::fabs(s.y)}, sink);
     record_->world->PartLive(record_, true);
     if (isTrigger_ && !queryOnly_) record_->world->AddTrigger(this);
+    record_->world->NoteMoved(record_);
 }
 
 void Collider2D::RuntimeDetach() {
@@ -75,6 +79,19 @@ void Collider2D::RuntimeDetach() {
     fixtures_.clear();
     record_->world->ForgetCollider(this);
     record_->world->PartLive(record_, false);
+    record_->world->NoteMoved(record_);
+}
+
+void Collider2D::RuntimeLayerChanged() {
+    if (!record_ || fixtures_.empty()) return;
+    record_->world->NoteMoved(record_);
+    const PhysicsWorld::LayerFilter want = record_->world->FilterFor(gameObject().layer(), isTrigger_ || queryOnly_);
+    for (b2Fixture* f : fixtures_) {
+        b2Filter filter = f->GetFilterData();
+        filter.categoryBits = want.category;
+        filter.maskBits = want.mask;
+        f->SetFilterData(filter);  // also refilters its existing contacts
+    }
 }
 
 void Collider2D::Rebuild() {

@@ -74,6 +74,7 @@ private:
     friend class Rigidbody2D;
     void RuntimeAttach() override;
     void RuntimeDetach() override;
+    void RuntimeLayerChanged() override;
 
     static inline uint64_t nextSerial_ = 1;
     uint64_t serial_ = nextSerial_++;

@@ -62,9 +62,13 @@ struct PhysicsDispatch {
 };
 
 struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
+    // Box2D's own filter (category and mask bits), used while every layer in
+    // use has a bit; `this` (the exact matrix) takes over past 16 layers.
+    b2ContactFilter bitFilter;
     PhysicsWorld* owner = nullptr;
     b2World* world = nullptr;
     std::vector<std::unique_ptr<BodyRecord>> records;
+    std::vector<BodyRecord*> movers;  // records of dynamic and kinematic bodies
     std::unordered_map<uint64_t, BodyRecord*> byObject;
     std::vector<ContactEvent> contacts;
     std::vector<Collider2D*> triggers;
@@ -105,7 +109,7 @@ PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0, 0))), 
     impl_->world = world_.get();
     impl_->contacts.reserve(1024);
     world_->SetContactListener(impl_.get());
-    world_->SetContactFilter(impl_.get());
+    world_->SetContactFilter(&impl_->bitFilter);
     matrix_.fill(0xFFFFFFFFu);
 }
 
@@ -129,6 +133,7 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
         Log::Warning("PHYSICS", "layer numbers must be 0 to 31");
         return;
     }
+    ++filterEpoch_;
     if (collide) {
         matrix_[a] |= 1u << b;
         matrix_[b] |= 1u << a;
@@ -137,11 +142,51 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
         matrix_[b] &= ~(1u << a);
     }
     // Existing contacts must be filtered again.
-    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
-        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+    RefilterAll();
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const { return (matrix_[a & 31] >> (b & 31)) & 1u; }
+
+PhysicsWorld::LayerFilter PhysicsWorld::FilterOfAssigned(int layer, bool trigger) const {
+    if (trigger) return {0, 0};
+    if (exactFilter_) return {1, 0xFFFF};  // the exact filter decides
+    LayerFilter f;
+    f.category = layerBit_[static_cast<size_t>(layer & 31)];
+    for (size_t other = 0; other < 32; ++other)
+        if (layerBit_[other] && LayersCollide(layer, static_cast<int>(other))) f.mask |= layerBit_[other];
+    return f;
+}
+
+PhysicsWorld::LayerFilter PhysicsWorld::FilterFor(int layer, bool trigger) {
+    if (!trigger && !exactFilter_ && layerBit_[static_cast<size_t>(layer & 31)] == 0) {
+        if (bitsUsed_ < 16) {
+            layerBit_[static_cast<size_t>(layer & 31)] = static_cast<uint16_t>(1u << bitsUsed_++);
+        } else {
+            Log::Info("PHYSICS", "more than 16 layers in use: switching to the exact layer filter");
+            exactFilter_ = true;
+            world_->SetContactFilter(impl_.get());
+        }
+        // Fixtures already in the world may meet the new layer.
+        RefilterAll();
+    }
+    return FilterOfAssigned(layer, trigger);
+}
+
+void PhysicsWorld::RefilterAll() {
+    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            const LayerFilter want = FilterOfAssigned(ColliderOf(f)->gameObject().layer(), f->IsSensor());
+            b2Filter filter = f->GetFilterData();
+            if (filter.categoryBits == want.category && filter.maskBits == want.mask) {
+                // Same bits; the exact filter still reads a matrix that may have changed.
+                if (exactFilter_) f->Refilter();
+                continue;
+            }
+            filter.categoryBits = want.category;
+            filter.maskBits = want.mask;
+            f->SetFilterData(filter);  // refilters the fixture's contacts too
+        }
+}
 
 BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
     auto it = impl_->byObject.find(object.id());
@@ -162,6 +207,7 @@ BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
     rec->body = world_->CreateBody(&def);
     rec->syncedVersion = t.version();
+    rec->movedAt = clock_;
     BodyRecord* raw = rec.get();
     impl_->byObject[object.id()] = raw;
     impl_->records.push_back(std::move(rec));
@@ -172,6 +218,8 @@ void PhysicsWorld::Release(BodyRecord* record) {
     if (--record->owners > 0) return;
     if (world_->IsLocked()) Log::Error("PHYSICS", "body released during a step: " + record->object->name());
     world_->DestroyBody(record->body);
+    SetMover(record, false);
+    ++changes_;
     impl_->byObject.erase(record->object->id());
     std::erase_if(impl_->records, [record](const std::unique_ptr<BodyRecord>& r) { return r.get() == record; });
 }
@@ -185,6 +233,8 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
     }
     b2Body* body = record->body;
     if (body->GetType() != type) body->SetType(type);
+    SetMover(record, type != b2_staticBody);
+    NoteMoved(record);
     if (rb) {
         body->SetFixedRotation(rb->fixedRotation_);
         body->SetBullet(rb->bullet_);
@@ -192,7 +242,24 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
     }
 }
 
+void PhysicsWorld::SetMover(BodyRecord* record, bool moving) {
+    auto& movers = impl_->movers;
+    if (moving == (record->moverSlot >= 0)) return;
+    if (moving) {
+        record->moverSlot = static_cast<int>(movers.size());
+        movers.push_back(record);
+        return;
+    }
+    // Swap with the last and pop; the order of this list carries no meaning.
+    BodyRecord* last = movers.back();
+    movers[static_cast<size_t>(record->moverSlot)] = last;
+    last->moverSlot = record->moverSlot;
+    movers.pop_back();
+    record->moverSlot = -1;
+}
+
 void PhysicsWorld::PartLive(BodyRecord* record, bool live) {
+    NoteMoved(record);
     record->liveParts += live ? 1 : -1;
     const bool enable = record->liveParts > 0;
     if (record->body->IsEnabled() == enable) return;
@@ -218,6 +285,7 @@ void PhysicsWorld::ForgetCollider(Collider2D* c) {
 }
 
 void PhysicsWorld::Step(float dt) {
+    ++clock_;
     SyncBodiesFromTransforms();
     impl_->contacts.clear();
     impl_->beginCount = 0;
@@ -235,17 +303,23 @@ void PhysicsWorld::SyncBodiesFromTransforms() {
         if (t.version() == r->syncedVersion) continue;
         r->body->SetTransform(ToB2(t.position().xy()), t.rotationZ() * kDeg2Rad);
         r->syncedVersion = t.version();
+        NoteMoved(r.get());
     }
 }
 
 void PhysicsWorld::SyncTransformsFromBodies() {
-    for (auto& r : impl_->records) {
+    // Only dynamic and kinematic bodies can have moved: walk just those.
+    movingBodies_ = 0;
+    for (BodyRecord* r : impl_->movers) {
         b2Body* body = r->body;
-        if (body->GetType() == b2_staticBody || !body->IsEnabled() || !body->IsAwake()) continue;
+        if (!body->IsEnabled() || !body->IsAwake()) continue;
+        ++movingBodies_;
         Transform& t = r->object->transform();
         t.SetFromPhysics(FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg);
         r->syncedVersion = t.version();
+        r->movedAt = clock_;
     }
+    changes_ += static_cast<uint64_t>(movingBodies_);
 }
 
 void PhysicsWorld::DispatchContacts() {
@@ -287,16 +361,31 @@ void PhysicsWorld::DispatchContacts() {
 
 namespace {
 
+BodyRecord* RecordOf(const b2Body* body) {
+    return reinterpret_cast<BodyRecord*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+}
+
 struct TriggerQuery : b2QueryCallback {
     const PhysicsWorld* world;
     Collider2D* trigger;
     b2Fixture* fixture;
     std::vector<TriggerPair>* out;
+    // When both bodies stood still since `stillSince`, the pair overlaps
+    // exactly when it did at that pass (`known`, sorted): no shape test.
+    uint64_t stillSince = 0;  // 0: test every pair
+    const std::vector<TriggerPair>* known = nullptr;
+    uint64_t kept = 0;
     bool ReportFixture(b2Fixture* f) override {
         if (f->GetBody() == fixture->GetBody() || f->IsSensor()) return true;
         Collider2D* other = ColliderOf(f);
         if (!other->isActiveAndEnabled()) return true;
         if (!world->LayersCollide(trigger->gameObject().layer(), other->gameObject().layer())) return true;
+        if (stillSince != 0 && RecordOf(f->GetBody())->movedAt < stillSince) {
+            ++kept;
+            if (std::binary_search(known->begin(), known->end(), TriggerPair{trigger, other}))
+                out->push_back({trigger, other});
+            return true;
+        }
         for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
             if (b2TestOverlap(fixture->GetShape(), 0, f->GetShape(), child, fixture->GetBody()->GetTransform(),
                               f->GetBody()->GetTransform())) {
@@ -311,10 +400,18 @@ struct TriggerQuery : b2QueryCallback {
 }  // namespace
 
 void PhysicsWorld::RunTriggerPass() {
+    const bool sameMatrix = passEpoch_ == filterEpoch_;
+    // Nothing moved, joined, left or changed layer, and the matrix is the
+    // same: the overlaps are those of the last pass, so no event is due.
+    if (changes_ == 0 && sameMatrix) {
+        ++skippedPasses_;
+        return;
+    }
     auto& current = impl_->currentPairs;
     current.clear();
     for (Collider2D* t : impl_->triggers) {
         if (!t->inWorld()) continue;
+        const bool triggerStill = sameMatrix && t->record_->movedAt < lastPass_;
         for (b2Fixture* f : t->fixtures_) {
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
@@ -323,11 +420,18 @@ void PhysicsWorld::RunTriggerPass() {
             q.trigger = t;
             q.fixture = f;
             q.out = &current;
+            q.stillSince = triggerStill ? lastPass_ : 0;
+            q.known = &impl_->pairs;
             world_->QueryAABB(&q, box);
+            keptVerdicts_ += q.kept;
         }
     }
     std::sort(current.begin(), current.end());
     current.erase(std::unique(current.begin(), current.end()), current.end());
+    // What the handlers below change counts towards the next pass.
+    lastPass_ = clock_;
+    passEpoch_ = filterEpoch_;
+    changes_ = 0;
 
     // Settle the new set first: handlers may deactivate colliders, which
     // edits `pairs`. The three buffers keep their capacity from step to step.

@@ -32,6 +32,8 @@ struct BodyRecord {
     int owners = 0;             // components holding this record
     int liveParts = 0;          // live colliders plus a live Rigidbody2D
     unsigned syncedVersion = 0; // transform version the body was placed from
+    uint64_t movedAt = 0;       // world clock when the body last moved or changed its shapes
+    int moverSlot = -1;         // index among the moving (non-static) bodies, -1: static
 };
 
 class PhysicsWorld {
@@ -44,11 +46,31 @@ public:
     // One fixed step: re-place bodies whose objects the game moved, step Box2D,
     // copy moving bodies back to their transforms, dispatch contacts, then run
     // the trigger overlap pass.
+    //
+    // The trigger pass keeps what it found: when nothing moved or changed
+    // since the last pass it is skipped (the overlaps are the same), and a
+    // pair whose two bodies both stood still keeps its last verdict without
+    // a new shape test. Enter and exit events and their order are those of a
+    // full pass.
     void Step(float dt);
 
     // Collision matrix by layer number (0-31). All layers meet by default.
+    // Box2D's own category and mask bits carry it: each layer in use gets one
+    // of Box2D's 16 category bits and a fixture's mask holds the layers it
+    // meets. A world that uses more than 16 layers switches for good to an
+    // exact contact filter that reads the matrix (slower, same result).
     void SetLayerCollision(int a, int b, bool collide);
     bool LayersCollide(int a, int b) const;
+    // Box2D category and mask for a fixture of `layer` (a trigger's meet
+    // nothing: the trigger pass finds their overlaps). Gives the layer a
+    // category bit on first use.
+    struct LayerFilter {
+        uint16_t category = 0;
+        uint16_t mask = 0;
+    };
+    LayerFilter FilterFor(int layer, bool trigger);
+    // True once the world has switched to the exact contact filter.
+    bool exactLayerFilter() const { return exactFilter_; }
     uint32_t CollisionMask(int layer) const { return matrix_[static_cast<size_t>(layer & 31)]; }
 
     // Queries see bodies where their objects stand now (moved objects are
@@ -66,6 +88,8 @@ public:
     int bodyCount() const;
     // Solid contacts that began during the last step (for tests and benches).
     int lastStepContacts() const { return lastStepContacts_; }
+    // Awake moving bodies after the last step (balls in flight).
+    int movingBodies() const { return movingBodies_; }
 
     // Called by the physics components; not for game code.
     BodyRecord* Acquire(GameObject& object);
@@ -74,6 +98,16 @@ public:
     void PartLive(BodyRecord* record, bool live);
     void AddTrigger(Collider2D* c);
     void ForgetCollider(Collider2D* c);
+    // The body moved or its shapes, layer or liveness changed outside a step:
+    // the trigger pass must look at it afresh.
+    void NoteMoved(BodyRecord* record) {
+        record->movedAt = clock_;
+        ++changes_;
+    }
+    // Trigger passes that found nothing to look at, and shape tests spared
+    // by kept verdicts (for tests and benches).
+    uint64_t skippedTriggerPasses() const { return skippedPasses_; }
+    uint64_t keptTriggerVerdicts() const { return keptVerdicts_; }
 
 private:
     struct Impl;
@@ -81,11 +115,26 @@ private:
     void SyncTransformsFromBodies();
     void DispatchContacts();
     void RunTriggerPass();
+    LayerFilter FilterOfAssigned(int layer, bool trigger) const;
+    // Brings every fixture's filter up to date with the matrix and the bits.
+    void RefilterAll();
+    void SetMover(BodyRecord* record, bool moving);
 
     std::unique_ptr<b2World> world_;
     std::unique_ptr<Impl> impl_;
     std::array<uint32_t, 32> matrix_{};
+    std::array<uint16_t, 32> layerBit_{};  // Box2D category bit per layer, 0: none yet
+    int bitsUsed_ = 0;
+    bool exactFilter_ = false;
     int lastStepContacts_ = 0;
+    int movingBodies_ = 0;
+    uint64_t clock_ = 1;        // advanced by every step
+    uint64_t changes_ = 1;      // NoteMoved calls since the last trigger pass
+    uint64_t lastPass_ = 0;     // clock of the last trigger pass
+    uint64_t filterEpoch_ = 0;  // bumped by every change of the layer matrix
+    uint64_t passEpoch_ = ~uint64_t{0};
+    uint64_t skippedPasses_ = 0;
+    uint64_t keptVerdicts_ = 0;
 };
 
 // Game-facing queries and settings over the running world.

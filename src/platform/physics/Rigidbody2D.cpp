@@ -74,6 +74,7 @@ void Rigidbody2D::SetPosition(Vector2 p) {
     if (record_) {
         record_->body->SetTransform({p.x, p.y}, record_->body->GetAngle());
         record_->syncedVersion = transform().version();
+        record_->world->NoteMoved(record_);
     }
 }
 

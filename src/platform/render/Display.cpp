@@ -1,9 +1,11 @@
 #include "platform/render/Display.h"
+#include "platform/render/SdlInput.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,7 @@ public:
 struct DisplayState {
     DisplayConfig config;
     bool videoStarted = false;
+    bool controllersStarted = false;
     bool imageStarted = false;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surface;  // headless target
@@ -60,6 +63,10 @@ struct DisplayState {
         window.reset();
         surface.reset();
         if (imageStarted) IMG_Quit();
+        if (controllersStarted) {
+            sdl_input::CloseControllers();
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -72,8 +79,15 @@ std::unique_ptr<DisplayState>& State() {
 void DisplaySystem::Render() {
     DisplayState& s = *State();
     if (s.config.headless && !s.config.drawEveryFrame) return;
+    FrameTimes& times = Runtime::Get().frameTimes();
+    const auto drawStart = std::chrono::steady_clock::now();
     Display::DrawFrame();
-    if (!s.config.headless) SDL_RenderPresent(s.renderer.get());
+    times.drawMs = MillisecondsSince(drawStart);
+    if (!s.config.headless) {
+        const auto presentStart = std::chrono::steady_clock::now();
+        SDL_RenderPresent(s.renderer.get());
+        times.presentMs = MillisecondsSince(presentStart);
+    }
 }
 
 void QueuePointer(PointerPhase phase, float x, float y) {
@@ -151,7 +165,8 @@ bool Display::Open(const DisplayConfig& config) {
 
     if (config.headless) {
         // A software renderer on a plain surface needs no video driver at all.
-        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_RGBA32));
+        // ARGB8888: the target SDL's fastest blend blitters write (RGBA32 takes its slowest path).
+        s->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, config.width, config.height, 32, SDL_PIXELFORMAT_ARGB8888));
         if (s->surface) s->renderer.reset(SDL_CreateSoftwareRenderer(s->surface.get()));
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -159,6 +174,12 @@ bool Display::Open(const DisplayConfig& config) {
             return false;
         }
         s->videoStarted = true;
+        // Game controllers are optional: without the subsystem the keyboard still plays.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            Log::Warning("INPUT", std::string("no game controller support: ") + SDL_GetError());
+        } else {
+            s->controllersStarted = true;
+        }
         s->window.reset(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          config.width, config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
         if (s->window) {
@@ -303,10 +324,12 @@ void Display::PollEvents() {
         switch (ev.type) {
             case SDL_QUIT: QueueSimple(InputEvent::Kind::Quit); break;
             case SDL_KEYDOWN:
-                if (!ev.key.repeat &&
-                    (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE || ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
-                    QueueSimple(InputEvent::Kind::BackKey);
-                break;
+            case SDL_KEYUP:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED: sdl_input::Queue(ev); break;
             case SDL_MOUSEBUTTONDOWN:
                 // Touches also arrive as synthetic mouse events; the finger path owns them.
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;

@@ -20,8 +20,11 @@ SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte
 }  // namespace
 
 void RenderDevice::TextureDeleter::operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+void RenderDevice::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 
 RenderDevice::RenderDevice(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_Surface* px = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
     if (px) {
         SDL_FillRect(px, nullptr, SDL_MapRGBA(px->format, 255, 255, 255, 255));
@@ -35,24 +38,110 @@ RenderDevice::RenderDevice(SDL_Renderer* renderer) : renderer_(renderer), text_(
 
 RenderDevice::~RenderDevice() = default;
 
-SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite) {
-    if (!sprite) return white_.get();
-    if (auto it = textures_.find(sprite); it != textures_.end()) return it->second ? it->second.get() : white_.get();
+RenderDevice::SpriteTextures* RenderDevice::Load(const Sprite* sprite) {
+    if (auto it = textures_.find(sprite); it != textures_.end()) return &it->second;
+    SpriteTextures s;
     const std::string* encoded = sprite->encoded();
-    TexturePtr tex(encoded ? IMG_LoadTexture_RW(renderer_,
-                                                SDL_RWFromConstMem(encoded->data(), static_cast<int>(encoded->size())), 1)
-                           : IMG_LoadTexture(renderer_, sprite->file().c_str()));
-    if (tex) {
+    // Decoded once into 32-bit ARGB, the format SDL's blitters handle fastest.
+    SDL_Surface* loaded =
+        encoded ? IMG_Load_RW(SDL_RWFromConstMem(encoded->data(), static_cast<int>(encoded->size())), 1)
+                : IMG_Load(sprite->file().c_str());
+    if (loaded) {
+        s.image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
+        SDL_FreeSurface(loaded);
+    }
+    if (s.image) s.texture.reset(SDL_CreateTextureFromSurface(renderer_, s.image.get()));
+    if (s.texture) {
         ++texturesLoaded_;
-        SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(s.texture.get(), SDL_BLENDMODE_BLEND);
     } else {
         Log::Warning("RENDER", "cannot load sprite " + (encoded ? sprite->path() : sprite->file().string()) + " (" +
                                    IMG_GetError() +
                                    "); drawing it white");
+        s.image.reset();
     }
-    SDL_Texture* raw = tex ? tex.get() : white_.get();
-    textures_.emplace(sprite, std::move(tex));
-    return raw;
+    // Without a software renderer the copies are never made: keep no pixels.
+    if (!software_) s.image.reset();
+    return &textures_.emplace(sprite, std::move(s)).first->second;
+}
+
+SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite) {
+    if (!sprite) return white_.get();
+    SpriteTextures* s = Load(sprite);
+    return s->texture ? s->texture.get() : white_.get();
+}
+
+SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height) {
+    for (int i = 0; i < s.prescaledCount; ++i)
+        if (s.prescaled[i].width == width && s.prescaled[i].height == height) return s.prescaled[i].texture.get();
+    // A sprite animated through many sizes (a growing flash) keeps the first
+    // few and draws the rest scaled, so memory stays bounded.
+    if (!s.image || s.prescaledCount == kPrescaledPerSprite) return nullptr;
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!scaled) return nullptr;
+    // The same nearest-pixel scaling the renderer would do at every draw, done once.
+    SDL_SetSurfaceBlendMode(s.image.get(), SDL_BLENDMODE_NONE);
+    if (SDL_BlitScaled(s.image.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+    Prescaled& slot = s.prescaled[s.prescaledCount++];
+    slot.width = width;
+    slot.height = height;
+    slot.texture = std::move(tex);
+    ++prescaledCopies_;
+    return slot.texture.get();
+}
+
+namespace {
+
+// Upright and not mirrored: top and bottom edges level, left and right edges
+// plumb, corners clockwise from the top left.
+bool Upright(const std::array<Vector2, 4>& c) {
+    constexpr float kEps = 1e-3f;
+    return std::fabs(c[0].y - c[1].y) <= kEps && std::fabs(c[2].y - c[3].y) <= kEps &&
+           std::fabs(c[0].x - c[3].x) <= kEps && std::fabs(c[1].x - c[2].x) <= kEps && c[1].x > c[0].x &&
+           c[3].y > c[0].y;
+}
+
+}  // namespace
+
+bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& c, UvRect uv, Color color) {
+    if (!Upright(c)) return false;
+    const float w = c[1].x - c[0].x, h = c[3].y - c[0].y;
+    if (w < 1 || h < 1) return false;
+    int flip = SDL_FLIP_NONE;
+    if (uv.u0 > uv.u1) {
+        std::swap(uv.u0, uv.u1);
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (uv.v0 > uv.v1) {
+        std::swap(uv.v0, uv.v1);
+        flip |= SDL_FLIP_VERTICAL;
+    }
+    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
+    if (du <= 0 || dv <= 0) return false;
+    // The pixel size the renderer will blit at (it truncates, after its scale).
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    const int pw = static_cast<int>(w * sx), ph = static_cast<int>(h * sy);
+    // The whole image at the size that makes the drawn part exactly pw x ph.
+    const int fullW = static_cast<int>(std::lround(static_cast<float>(pw) / du));
+    const int fullH = static_cast<int>(std::lround(static_cast<float>(ph) / dv));
+    if (pw < 1 || ph < 1 || fullW > 4096 || fullH > 4096) return false;
+    SpriteTextures* s = Load(sprite);
+    if (!s->texture) return false;
+    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH);
+    if (!tex) return false;
+    const SDL_Rect src{static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW))),
+                       static_cast<int>(std::lround(uv.v0 * static_cast<float>(fullH))), pw, ph};
+    const SDL_FRect dst{c[0].x, c[0].y, w, h};
+    const SDL_Color k = ToSdl(color);
+    SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
+    SDL_SetTextureAlphaMod(tex, k.a);
+    if (flip == SDL_FLIP_NONE) return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;
+    return SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)) == 0;
 }
 
 void RenderDevice::Clear(Color color) {
@@ -89,6 +178,15 @@ void RenderDevice::DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& 
               uv.v0 + dv * (y1 - in[0].y) / h};
         corners = {Vector2{x0, y0}, Vector2{x1, y0}, Vector2{x1, y1}, Vector2{x0, y1}};
     }
+    if (software_ && prescaling_ && sprite && DrawPrescaled(sprite, corners, uv, color)) return;
+    if (software_ && !sprite && Upright(corners)) {
+        // A plain upright quad (walls, bars) is a filled rectangle: no texture to stretch.
+        const SDL_Color k = ToSdl(color);
+        const SDL_FRect r{corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[3].y - corners[0].y};
+        SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
+        SDL_RenderFillRectF(renderer_, &r);
+        return;
+    }
     const std::array<Vertex2D, 4> v{{
         {corners[0], {uv.u0, uv.v0}, color},
         {corners[1], {uv.u1, uv.v0}, color},
@@ -116,24 +214,68 @@ void RenderDevice::DrawTriangles(const Sprite* sprite, std::span<const Vertex2D>
     }
 }
 
+bool RenderDevice::DrawnFromGlyphs(std::string_view text) {
+    // Digits have no kerning in our font and each glyph sits inside its
+    // advance, so drawn side by side they give the string's own picture.
+    constexpr size_t kLongest = 12;
+    if (text.empty() || text.size() > kLongest) return false;
+    size_t i = (text[0] == 'x' || text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+const TextCache::Entry* RenderDevice::Glyph(char c, int pixelSize, FontStyle style) {
+    return text_.Get(std::string_view(&c, 1), pixelSize, style);
+}
+
 Vector2 RenderDevice::MeasureText(std::string_view text, int pixelSize, FontStyle style) {
+    if (DrawnFromGlyphs(text)) {
+        Vector2 size{};
+        for (char c : text) {
+            const TextCache::Entry* g = Glyph(c, pixelSize, style);
+            if (!g) return {};
+            size.x += static_cast<float>(g->width);
+            size.y = std::max(size.y, static_cast<float>(g->height));
+        }
+        return size;
+    }
     const TextCache::Entry* e = text_.Get(text, pixelSize, style);
     return e ? Vector2{static_cast<float>(e->width), static_cast<float>(e->height)} : Vector2{};
 }
 
 void RenderDevice::DrawText(std::string_view text, int pixelSize, FontStyle style, Color color, Vector2 at,
                             TextAlign align) {
+    const SDL_Color c = ToSdl(color);
+    auto place = [&](float w) {
+        float left = at.x;
+        if (align == TextAlign::Center) left -= w * 0.5f;
+        if (align == TextAlign::Right) left -= w;
+        return left;
+    };
+    auto copy = [&](const TextCache::Entry& e, float left) {
+        const float h = static_cast<float>(e.height);
+        const SDL_FRect dst{left, at.y - h * 0.5f, static_cast<float>(e.width), h};
+        SDL_SetTextureColorMod(e.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(e.texture, c.a);
+        SDL_RenderCopyF(renderer_, e.texture, nullptr, &dst);
+    };
+    if (DrawnFromGlyphs(text)) {
+        const Vector2 size = MeasureText(text, pixelSize, style);
+        if (size.x <= 0) return;
+        float left = place(size.x);
+        for (char ch : text) {
+            const TextCache::Entry* g = Glyph(ch, pixelSize, style);
+            if (!g) return;
+            copy(*g, left);
+            left += static_cast<float>(g->width);
+        }
+        return;
+    }
     const TextCache::Entry* e = text_.Get(text, pixelSize, style);
     if (!e) return;
-    const float w = static_cast<float>(e->width), h = static_cast<float>(e->height);
-    float left = at.x;
-    if (align == TextAlign::Center) left -= w * 0.5f;
-    if (align == TextAlign::Right) left -= w;
-    const SDL_FRect dst{left, at.y - h * 0.5f, w, h};
-    const SDL_Color c = ToSdl(color);
-    SDL_SetTextureColorMod(e->texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(e->texture, c.a);
-    SDL_RenderCopyF(renderer_, e->texture, nullptr, &dst);
+    copy(*e, place(static_cast<float>(e->width)));
 }
 
 }  // namespace bv

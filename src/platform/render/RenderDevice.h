@@ -4,6 +4,13 @@
 // draw and kept per Sprite; a sprite whose file cannot be read draws as plain
 // white (logged once). Only the Display creates a device; components receive
 // it in their draw calls and must not keep it.
+//
+// On SDL's software renderer, scaling a sprite while blending it is the
+// slowest blit there is, and a frame of a big volley draws a thousand balls.
+// So an upright sprite drawn at a steady pixel size is drawn from a copy
+// scaled to that size once (a few sizes per sprite, kept for the run), and a
+// number is drawn from cached digit glyphs, so no new number is ever
+// rasterised while bricks count down.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,6 +23,7 @@
 #include "platform/render/TextCache.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace bv {
@@ -62,20 +70,52 @@ public:
     TextCache& textCache() { return text_; }
     // Sprite images decoded so far (headless runs without drawing stay at 0).
     int texturesLoaded() const { return texturesLoaded_; }
+    // Sprite copies made at a drawn size so far (software renderer only).
+    int prescaledCopies() const { return prescaledCopies_; }
+    // Off: every sprite is stretched at draw time, as without the copies
+    // (to compare the two pictures).
+    void SetPrescaling(bool on) { prescaling_ = on; }
+    // Strings of digits (with an optional leading 'x', '-' or '+') are drawn
+    // glyph by glyph from the cache; others as one cached string.
+    static bool DrawnFromGlyphs(std::string_view text);
 
 private:
     struct TextureDeleter {
         void operator()(SDL_Texture* t) const;
     };
     using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+    struct SurfaceDeleter {
+        void operator()(SDL_Surface* s) const;
+    };
+    // A copy of a sprite's image scaled to whole pixels `width` x `height`.
+    struct Prescaled {
+        int width = 0, height = 0;
+        TexturePtr texture;
+    };
+    static constexpr int kPrescaledPerSprite = 6;
+    struct SpriteTextures {
+        TexturePtr texture;  // null: missing file, draws white
+        std::unique_ptr<SDL_Surface, SurfaceDeleter> image;  // decoded pixels, kept for scaling
+        std::array<Prescaled, kPrescaledPerSprite> prescaled;
+        int prescaledCount = 0;
+    };
+    SpriteTextures* Load(const Sprite* sprite);
     SDL_Texture* TextureFor(const Sprite* sprite);
+    // Draws an upright quad from a copy at its pixel size; false when the quad
+    // is not upright or no copy can be had (the caller then draws it scaled).
+    bool DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
+    SDL_Texture* PrescaledFor(SpriteTextures& s, int width, int height);
+    const TextCache::Entry* Glyph(char c, int pixelSize, FontStyle style);
 
     SDL_Renderer* renderer_;
     TextCache text_;
     TexturePtr white_;
-    std::unordered_map<const Sprite*, TexturePtr> textures_;  // null: missing file, draws white
-    std::vector<uint8_t> sdlVertices_;                         // reused SDL_Vertex buffer
+    std::unordered_map<const Sprite*, SpriteTextures> textures_;
+    std::vector<uint8_t> sdlVertices_;  // reused SDL_Vertex buffer
+    bool software_ = false;             // the renderer is SDL's software one
+    bool prescaling_ = true;
     int texturesLoaded_ = 0;
+    int prescaledCopies_ = 0;
     bool hasClip_ = false;
     Rect clip_;
 };

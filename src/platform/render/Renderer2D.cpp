@@ -28,9 +28,18 @@ void Renderer2D::SortForDrawing(std::vector<Renderer2D*>& out) {
 
 void Renderer2D::RuntimeAttach() {
     sequence_ = gNextSequence++;
+    slot_ = Registry().size();
     Registry().push_back(this);
 }
 
-void Renderer2D::RuntimeDetach() { std::erase(Registry(), this); }
+void Renderer2D::RuntimeDetach() {
+    // Swap with the last and pop: a pooled effect leaves in O(1). Drawing
+    // order comes from the sort (its sequence breaks ties), not from here.
+    std::vector<Renderer2D*>& list = Registry();
+    if (slot_ >= list.size() || list[slot_] != this) return;
+    list[slot_] = list.back();
+    list[slot_]->slot_ = slot_;
+    list.pop_back();
+}
 
 }  // namespace bv

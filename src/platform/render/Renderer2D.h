@@ -29,7 +29,7 @@ public:
     // Draws through `device` as seen by `camera`. Called by the display only.
     virtual void Draw(RenderDevice& device, const Camera& camera) = 0;
 
-    // Renderers currently drawn, in enabling order (unsorted).
+    // Renderers currently drawn, in no particular order (SortForDrawing orders them).
     static const std::vector<Renderer2D*>& Enabled();
     // Sorts `out` into drawing order.
     static void SortForDrawing(std::vector<Renderer2D*>& out);
@@ -38,6 +38,7 @@ private:
     void RuntimeAttach() override;
     void RuntimeDetach() override;
     uint64_t sequence_ = 0;
+    size_t slot_ = 0;  // index in the registry while attached
 };
 
 // Colours of anything tinted by animations (sprites, texts, UI images).

@@ -1,6 +1,7 @@
 #include "platform/ui/UISystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/engine/GameObject.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/RectMask.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
+#include "platform/render/RenderDevice.h"
 
 namespace bv {
 namespace {
@@ -104,7 +106,10 @@ void UISystem::RemoveCanvas(Canvas* c) {
 }
 
 void UISystem::AddButton(Button* b) { buttons_.push_back(b); }
-void UISystem::RemoveButton(Button* b) { std::erase(buttons_, b); }
+void UISystem::RemoveButton(Button* b) {
+    std::erase(buttons_, b);
+    if (focused_ == b) focused_ = nullptr;
+}
 void UISystem::AddSlider(Slider* s) { sliders_.push_back(s); }
 void UISystem::RemoveSlider(Slider* s) { std::erase(sliders_, s); }
 
@@ -113,6 +118,7 @@ void UISystem::Forget(const Component* c) {
         pressed_ = nullptr;
         pressKind_ = PressKind::None;
     }
+    if (focused_ == c) focused_ = nullptr;
     if (dragParent_ == c) dragParent_ = nullptr;
 }
 
@@ -136,6 +142,94 @@ void UISystem::DrawCanvas(const Canvas& canvas, RenderDevice& device) {
             if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) g->DrawUI(device, canvas, box, tintMul);
     });
     if (current) device.SetClip(nullptr);
+    DrawFocusRing(canvas, device);
+}
+
+void UISystem::DrawFocusRing(const Canvas& canvas, RenderDevice& device) const {
+    if (!focused_ || !focused_->isActiveAndEnabled() || CanvasOf(*focused_) != &canvas) return;
+    const UIBox box = BoxOf(*focused_);
+    const float w = kFocusRingWidth;
+    const Vector2 h{box.size.x * 0.5f + w, box.size.y * 0.5f + w};
+    const Color ring = Color::FromBytes(255, 214, 64);
+    // Four bars around the button, in canvas units, y up.
+    const Vector2 bars[4][2] = {{{-h.x, h.y}, {h.x, h.y - w}},
+                                {{-h.x, -h.y + w}, {h.x, -h.y}},
+                                {{-h.x, h.y}, {-h.x + w, -h.y}},
+                                {{h.x - w, h.y}, {h.x, -h.y}}};
+    for (const auto& b : bars) {
+        const Vector2 tl = canvas.CanvasToScreen(box.centre + b[0]);
+        const Vector2 br = canvas.CanvasToScreen(box.centre + b[1]);
+        device.DrawQuad(nullptr, {tl, Vector2{br.x, tl.y}, br, Vector2{tl.x, br.y}}, {}, ring);
+    }
+}
+
+std::vector<Button*> UISystem::FocusScope() const {
+    std::vector<Button*> out;
+    if (canvases_.empty()) return out;
+    GameObject* hit = HitTest(canvases_.front()->CanvasToScreen({0, 0}));
+    if (!hit) return out;
+    // The hit's ancestor right under its canvas: a panel's root, or a part of the screen.
+    Transform* scope = &hit->transform();
+    while (scope->parent() && !scope->parent()->gameObject().GetComponent<Canvas>()) scope = scope->parent();
+    auto under = [](const Transform* t, const Transform* root) {
+        for (; t; t = t->parent())
+            if (t == root) return true;
+        return false;
+    };
+    for (Transform* root : {scope, scope->parent()}) {
+        if (!root) break;
+        for (Button* b : buttons_)
+            if (b->isActiveAndEnabled() && b->interactable && under(&b->transform(), root)) out.push_back(b);
+        if (!out.empty()) break;
+    }
+    // Reading order: top to bottom, then left to right.
+    std::stable_sort(out.begin(), out.end(), [](const Button* a, const Button* b) {
+        const Vector2 pa = BoxOf(*a).centre, pb = BoxOf(*b).centre;
+        if (std::fabs(pa.y - pb.y) > 20) return pa.y > pb.y;
+        return pa.x < pb.x;
+    });
+    return out;
+}
+
+bool UISystem::Navigate(NavKey key) {
+    if (key == NavKey::Recall) return false;
+    const std::vector<Button*> scope = FocusScope();
+    if (scope.empty()) {
+        focused_ = nullptr;
+        return false;
+    }
+    auto at = std::find(scope.begin(), scope.end(), focused_);
+    if (at == scope.end()) {
+        // The first key on a panel shows where the focus is; it presses nothing.
+        focused_ = scope.front();
+        return true;
+    }
+    const size_t i = static_cast<size_t>(at - scope.begin()), n = scope.size();
+    switch (key) {
+        case NavKey::Select: focused_->Click(); return true;
+        case NavKey::Next: focused_ = scope[(i + 1) % n]; return true;
+        case NavKey::Previous: focused_ = scope[(i + n - 1) % n]; return true;
+        default: break;
+    }
+    // The nearest button in the direction pressed; none there keeps the focus.
+    const Vector2 dir = key == NavKey::Left ? Vector2{-1, 0} : key == NavKey::Right ? Vector2{1, 0}
+                        : key == NavKey::Up ? Vector2{0, 1} : Vector2{0, -1};
+    const Vector2 from = BoxOf(*focused_).centre;
+    Button* best = nullptr;
+    float bestCost = 0;
+    for (Button* b : scope) {
+        if (b == focused_) continue;
+        const Vector2 d = BoxOf(*b).centre - from;
+        const float along = Vector2::Dot(d, dir);
+        if (along <= 1) continue;
+        const float cost = along + 2 * std::fabs(d.x * dir.y - d.y * dir.x);
+        if (!best || cost < bestCost) {
+            best = b;
+            bestCost = cost;
+        }
+    }
+    if (best) focused_ = best;
+    return true;
 }
 
 GameObject* UISystem::HitTest(Vector2 screen) const {
@@ -164,6 +258,7 @@ bool UISystem::HandleInput(const InputEvent& e) {
             return PointerUp(e.position);
         case InputEvent::Kind::Click: return ClickByName(e);
         case InputEvent::Kind::Slider: return SetSlider(e.value);
+        case InputEvent::Kind::Nav: return e.phase == PointerPhase::Down && Navigate(e.nav);
         case InputEvent::Kind::Wheel: return Wheel(e.position, e.value);
         default: return false;  // the back key belongs to the screens
     }

@@ -46,6 +46,14 @@ public:
     // Drops a pressed element that is going away.
     void Forget(const Component* c);
 
+    // Keyboard and controller focus: the button Select presses, drawn with a
+    // ring. The buttons in reach are those of the panel on top (found under
+    // the middle of the screen), else of that screen's canvas; none while the
+    // play area is on top, so the keys aim instead. Null until a key moves it.
+    Button* focused() const { return focused_; }
+    std::vector<Button*> FocusScope() const;
+    static constexpr float kFocusRingWidth = 6;  // reference pixels
+
 private:
     enum class PressKind { None, Button, Slider, Area };
     bool PointerDown(Vector2 screen);
@@ -58,6 +66,8 @@ private:
     static PointerArea* DraggingAreaAbove(Transform& from);
     bool SetSlider(float value);
     void SetSliderFromScreen(Slider& s, Vector2 screen);
+    bool Navigate(NavKey key);
+    void DrawFocusRing(const Canvas& canvas, RenderDevice& device) const;
 
     std::vector<Canvas*> canvases_;
     std::vector<Button*> buttons_;
@@ -68,6 +78,7 @@ private:
     // A pressed button's nearest area that takes drags from its children.
     PointerArea* dragParent_ = nullptr;
     Vector2 downAt_;
+    Button* focused_ = nullptr;
 };
 
 }  // namespace bv

@@ -2,6 +2,7 @@
 // and the transform/body link.
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -90,6 +91,120 @@ TEST_F(PhysicsTest, TriggersRespectTheCollisionMatrix) {
     Box("brick", {0, 0}, {0.9f, 0.9f}, 10);
     Step(5);
     EXPECT_TRUE(counter->enters.empty());
+}
+
+PhysicsWorld& physics() { return Runtime::Get().physics(); }
+
+TEST_F(PhysicsTest, TheLayerMatrixDecidesWhatMeetsHoweverManyLayersAreInUse) {
+    using Hook = void (*)(GameObject* ball);
+    struct Case {
+        const char* what;
+        bool meets;
+        Hook before;  // after the objects exist, before the first step
+        Hook midway;  // after the first step: Box2D holds a contact for the pair by then
+    };
+    const Case cases[] = {
+        {"layers that meet", true, nullptr, nullptr},
+        {"a pair the matrix keeps apart", false, [](GameObject*) { physics().SetLayerCollision(9, 16, false); },
+         nullptr},
+        {"the matrix changed with a contact pending", false, nullptr,
+         [](GameObject*) { physics().SetLayerCollision(9, 16, false); }},
+        {"the matrix opened again", true, [](GameObject*) { physics().SetLayerCollision(9, 16, false); },
+         [](GameObject*) { physics().SetLayerCollision(9, 16, true); }},
+        {"the ball moved to a layer the wall ignores", false,
+         [](GameObject*) { physics().SetLayerCollision(5, 16, false); }, [](GameObject* b) { b->SetLayer(5); }},
+        {"the ball moved back to a layer that meets", true,
+         [](GameObject* b) {
+             physics().SetLayerCollision(5, 16, false);
+             b->SetLayer(5);
+         },
+         [](GameObject* b) { b->SetLayer(9); }},
+    };
+    for (bool manyLayers : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (manyLayers ? ", more than 16 layers in use" : ""));
+            TearDown();
+            SetUp();
+            // Far-away static boxes, one per layer: past 16 layers Box2D's bits run out.
+            if (manyLayers)
+                for (int layer = 0; layer < 20; ++layer) Box("spare", {50.0f + 2 * layer, 50}, {1, 1}, layer);
+            Box("wall", {3, 0}, {1, 6}, 16);
+            GameObject* ball = Ball("ball", {2.2f, 0}, {1, 0});
+            if (c.before) c.before(ball);
+            physics().Step(0.02f);
+            if (c.midway) c.midway(ball);
+            for (int i = 0; i < 100; ++i) physics().Step(0.02f);
+            EXPECT_EQ(physics().exactLayerFilter(), manyLayers);
+            const float x = ball->transform().position().x;
+            if (c.meets) EXPECT_LT(x, 2.2f) << "bounced off the wall";
+            else EXPECT_GT(x, 3.5f) << "went through the wall";
+        }
+    }
+}
+
+TEST_F(PhysicsTest, TheTriggerPassSparesStillPairsYetMissesNoChange) {
+    using Change = void (*)(GameObject* zone, GameObject* brick);
+    struct Case {
+        const char* what;
+        Change change;
+        int brickEnters, brickExits, lateEnters;
+    };
+    const Case cases[] = {
+        {"nothing changes", nullptr, 1, 0, 0},
+        {"the brick leaves", [](GameObject*, GameObject* b) { b->transform().SetPosition({6, 0, 0}); }, 1, 1, 0},
+        {"the zone leaves", [](GameObject* z, GameObject*) { z->transform().SetPosition({-8, 0, 0}); }, 1, 1, 0},
+        {"the board under the brick moves",
+         [](GameObject*, GameObject* b) { b->transform().parent()->SetPosition({0, 5, 0}); }, 1, 1, 0},
+        {"another brick comes in",
+         [](GameObject*, GameObject*) { GameObject::Find("late")->transform().SetPosition({-0.5f, 0, 0}); }, 1, 0, 1},
+        {"the brick's collider goes off and on in place",
+         [](GameObject*, GameObject* b) {
+             b->GetComponent<BoxCollider2D>()->SetEnabled(false);
+             b->GetComponent<BoxCollider2D>()->SetEnabled(true);
+         },
+         2, 0, 0},
+        {"the brick moves to a layer the zone ignores", [](GameObject*, GameObject* b) { b->SetLayer(11); }, 1, 1, 0},
+        {"the matrix stops the pair",
+         [](GameObject*, GameObject*) { Runtime::Get().physics().SetLayerCollision(13, 10, false); }, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Runtime::Get().physics().SetLayerCollision(13, 11, false);
+        GameObject* zone = Box("zone", {0, 0}, {3, 1}, 13);
+        zone->GetComponent<BoxCollider2D>()->SetTrigger(true);
+        auto* counter = zone->AddComponent<Counter>();
+        GameObject* board = GameObject::Create("board");
+        GameObject* brick = Box("brick", {0.5f, 0}, {0.9f, 0.9f}, 10, &board->transform());
+        Box("late", {6, 3}, {0.9f, 0.9f}, 10);
+        Step(30);
+        ASSERT_EQ(counter->enters["brick"], 1);
+        // Nothing moved for many steps: passes were skipped, not run.
+        const uint64_t skipped = Runtime::Get().physics().skippedTriggerPasses();
+        Step(30);
+        EXPECT_GT(Runtime::Get().physics().skippedTriggerPasses(), skipped);
+        if (c.change) c.change(zone, brick);
+        Step(30);
+        EXPECT_EQ(counter->enters["brick"], c.brickEnters);
+        EXPECT_EQ(counter->exits["brick"], c.brickExits);
+        EXPECT_EQ(counter->enters["late"], c.lateEnters);
+    }
+}
+
+TEST_F(PhysicsTest, AStillTriggerStillNoticesBallsFlyingThroughIt) {
+    Runtime::Get().physics().SetLayerCollision(9, 10, false);  // the ball flies through the brick
+    GameObject* zone = Box("zone", {0, 0}, {3, 1}, 13);
+    zone->GetComponent<BoxCollider2D>()->SetTrigger(true);
+    auto* counter = zone->AddComponent<Counter>();
+    Box("brick", {0.5f, 0}, {0.9f, 0.9f}, 10);
+    Ball("ball", {-3, 0.2f}, {4, 0});
+    Step(120);
+    EXPECT_EQ(counter->enters["ball"], 1);
+    EXPECT_EQ(counter->exits["ball"], 1);
+    EXPECT_EQ(counter->enters["brick"], 1) << "the still pair keeps its overlap while the ball moves";
+    EXPECT_EQ(counter->exits["brick"], 0);
+    EXPECT_GT(Runtime::Get().physics().keptTriggerVerdicts(), 0u);
 }
 
 TEST_F(PhysicsTest, ABallWithBounciness1InAClosedBoxKeepsItsSpeed) {

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <fstream>
+#include <string>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
@@ -43,6 +45,34 @@ TEST_F(DrawTest, SpriteCoversItsWorldRectangleScaledAndSortedByLayer) {
     EXPECT_GT(img.At(270 + 50, 480).r, 0.9f);  // red still shows around the smaller green
 }
 
+TEST_F(DrawTest, AnUprightSpriteDrawsTheSameFromItsCopyAtItsSizeAndCopiesStayFew) {
+    SpriteRenderer* ball = Quad("ball", {0, 0}, {1, 1}, Color::White());
+    ball->sprite = Resources::LoadSprite("Skin/ball");
+    ASSERT_NE(ball->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    device->SetPrescaling(false);
+    const FrameImage scaled = Display::Capture();
+    const int copies = device->prescaledCopies();
+    device->SetPrescaling(true);
+    const FrameImage fromCopy = Display::Capture();
+    EXPECT_EQ(device->prescaledCopies(), copies + 1);
+    int lit = 0, differ = 0;
+    for (int y = 420; y < 540; ++y)
+        for (int x = 210; x < 330; ++x) {
+            const Color a = scaled.At(x, y), b = fromCopy.At(x, y);
+            lit += Lit(b);
+            differ += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.3f;
+        }
+    EXPECT_GT(lit, 1500);
+    EXPECT_EQ(differ, 0) << "the same picture";
+    // A sprite animated through many sizes keeps a few copies and draws the rest scaled.
+    for (int i = 0; i < 40; ++i) {
+        ball->size = {0.5f + 0.02f * static_cast<float>(i), 0.5f + 0.02f * static_cast<float>(i)};
+        EXPECT_GT(Display::Capture().Count(Lit), 100);
+    }
+    EXPECT_LE(device->prescaledCopies(), copies + 6);
+}
+
 TEST_F(DrawTest, MissingSpriteFileDrawsWhiteAndLogsOnce) {
     Sprite ghost("Skin/ghost", dir_.Path() / "missing.png", 60, 60);
     SpriteRenderer* r = Quad("ghost", {0, 0}, {}, Color::White());
@@ -72,8 +102,8 @@ TEST_F(DrawTest, SolidAndDottedLinesDrawAlongTheirPoints) {
 
 TEST_F(DrawTest, RepeatedTextIsRasterisedOnce) {
     for (int i = 0; i < 3; ++i) {
-        auto* t = GameObject::Create("number")->AddComponent<WorldText>();
-        t->text = "12";
+        auto* t = GameObject::Create("label")->AddComponent<WorldText>();
+        t->text = "Go";
         t->fontSize = 0.5f;
         t->transform().SetPosition({static_cast<float>(i), 0});
         t->color = i == 1 ? Color{1, 0, 0, 1} : Color::White();  // colour is modulation, not a new raster
@@ -86,10 +116,43 @@ TEST_F(DrawTest, RepeatedTextIsRasterisedOnce) {
 
     // A new size is a new raster; the cache stays within its bound.
     auto* big = GameObject::Create("big")->AddComponent<WorldText>();
-    big->text = "12";
+    big->text = "Go";
     big->fontSize = 1.0f;
     Display::Capture();
     EXPECT_EQ(TextCache::rasterizations() - before, 2u);
+}
+
+TEST_F(DrawTest, NumbersComeFromDigitGlyphsSoCountingDownRasterisesNothing) {
+    auto* t = GameObject::Create("number")->AddComponent<WorldText>();
+    t->fontSize = 0.5f;
+    t->text = "1234567890";
+    Display::Capture();
+    FrameImage first = Display::Capture();
+    EXPECT_GT(first.Count(Lit), 50);
+    const uint64_t before = TextCache::rasterizations();
+    for (int n = 999; n >= 950; --n) {
+        t->text = std::to_string(n);
+        Display::Capture();
+    }
+    t->text = "x75";
+    Display::Capture();
+    t->text = "-3";
+    Display::Capture();
+    EXPECT_EQ(TextCache::rasterizations() - before, 2u) << "only the 'x' and '-' glyphs were new";
+
+    // Glyph by glyph, a number has the size it has as one string.
+    RenderDevice* device = Display::device();
+    for (int px : {12, 20, 31, 45})
+        for (const char* text : {"1234567890", "7", "x42", "-15", "+3"}) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(px) + " px");
+            ASSERT_TRUE(RenderDevice::DrawnFromGlyphs(text));
+            const TextCache::Entry* whole = device->textCache().Get(text, px, FontStyle::Bold);
+            ASSERT_NE(whole, nullptr);
+            const Vector2 glyphs = device->MeasureText(text, px, FontStyle::Bold);
+            EXPECT_EQ(glyphs.x, static_cast<float>(whole->width));
+            EXPECT_EQ(glyphs.y, static_cast<float>(whole->height));
+        }
+    for (const char* text : {"Stage - 12", "12x", "", "x", "1.5"}) EXPECT_FALSE(RenderDevice::DrawnFromGlyphs(text)) << text;
 }
 
 TEST_F(DrawTest, TextCacheDropsLeastRecentlyUsedPastItsCapacity) {

@@ -1,0 +1,34 @@
+#include "app/FrameTimesFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace bv {
+
+FrameTimesFile::~FrameTimesFile() { Close(); }
+
+bool FrameTimesFile::Open(const std::string& path, std::string& error) {
+    Close();
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        error = "--frame-times: cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fputs("frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies\n", file_);
+    return true;
+}
+
+void FrameTimesFile::Write(long long frame, const FrameTimes& t) {
+    if (!file_) return;
+    std::fprintf(file_, "%lld %.3f %.3f %.3f %.3f %.3f %d\n", frame, t.updateMs, t.physicsMs, t.drawMs, t.presentMs,
+                 t.totalMs(), t.movingBodies);
+    // A run cut short (a killed window) still leaves nearly every line.
+    if (frame % 60 == 59) std::fflush(file_);
+}
+
+void FrameTimesFile::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+}  // namespace bv

@@ -1,0 +1,24 @@
+#pragma once
+// Where one frame's work time went, in milliseconds of wall time: the runtime
+// fills update and physics, the display fills draw and present. Read it after
+// Runtime::Frame returns (the `--frame-times` file and the benchmarks do).
+#include <chrono>
+
+namespace bv {
+
+struct FrameTimes {
+    double updateMs = 0;   // input, Update, routines, delayed calls, destruction
+    double physicsMs = 0;  // the fixed steps: FixedUpdate, Box2D, contact and trigger callbacks
+    double drawMs = 0;     // building the frame in the renderer
+    double presentMs = 0;  // handing it to the window
+    int movingBodies = 0;  // awake bodies the last step moved (balls in flight)
+
+    double totalMs() const { return updateMs + physicsMs + drawMs + presentMs; }
+};
+
+// Milliseconds since `start` on the steady clock.
+inline double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace bv
