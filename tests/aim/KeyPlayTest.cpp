@@ -9,6 +9,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/SdlInput.h"
@@ -103,6 +104,18 @@ TEST_F(KeyPlayTest, AKeyboardOnlySession) {
     const float held = aim->angle;
     Step(20);
     EXPECT_EQ(aim->angle, held) << "a released key turns no further";
+    // A key held while the window loses the focus is let go with it.
+    Send(Key(SDL_SCANCODE_RIGHT, true));
+    Step(5);
+    InputEvent away;
+    away.kind = InputEvent::Kind::Focus;
+    away.flag = false;
+    Runtime::Get().QueueInput(away);
+    Step();
+    const float atFocusLoss = aim->angle;
+    EXPECT_LT(atFocusLoss, held);
+    Step(20);
+    EXPECT_EQ(aim->angle, atFocusLoss) << "no release arrives for a key let go elsewhere";
 
     // Space fires along the aim.
     Tap(SDL_SCANCODE_SPACE);

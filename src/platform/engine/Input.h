@@ -61,6 +61,10 @@ private:
         down_ = up_ = back_ = false;
         for (bool& d : navDown_) d = false;
     }
+    static void ReleaseHeld() {
+        for (bool& h : navHeld_) h = false;
+        axis_ = 0;
+    }
     static void Reset() {
         down_ = held_ = up_ = back_ = overUI_ = false;
         position_ = {};

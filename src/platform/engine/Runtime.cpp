@@ -205,7 +205,11 @@ void Runtime::DispatchInput() {
                 break;
             }
             case InputEvent::Kind::AimAxis: Input::axis_ = e.value; break;
-            case InputEvent::Kind::Focus: SendFocus(e.flag); break;
+            case InputEvent::Kind::Focus:
+                // Keys let go while the window was away never report their release.
+                if (!e.flag) Input::ReleaseHeld();
+                SendFocus(e.flag);
+                break;
             case InputEvent::Kind::Pause: SendPause(e.flag); break;
             case InputEvent::Kind::Visible:
                 if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
