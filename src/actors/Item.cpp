@@ -3,6 +3,8 @@
 #include <limits>
 #include <string>
 
+#include "actors/BoardShake.h"
+#include "actors/BrickFeel.h"
 #include "actors/EffectTouch.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
@@ -92,6 +94,7 @@ void Item::TakeDamage() {
     // The lowest number a level text can give has no number below it; it breaks as it is.
     if (value > std::numeric_limits<int>::min()) --value;
     GetEffect();
+    if (feel) feel->Hit();
     if (int* key = Cell(PlayGameControll::keysDim, "brick"); key && *key == 2) *key = 1;
     if (int* number = Cell(PlayGameControll::valuesDim, "brick")) *number = value;
     ControlSound::Play(&ControlSound::PlaySoundTouchItem);
@@ -120,6 +123,7 @@ void Item::Break() {
 }
 
 void Item::SpreadBlasts() {
+    if (horizontal || vertical || cross || square) BoardShake::Kick();
     if (horizontal) HorizontalBom();
     if (vertical) VerticalBom();
     if (cross) {
@@ -130,7 +134,14 @@ void Item::SpreadBlasts() {
 }
 
 void Item::ShowBurst() {
-    if (PoolerManager* pools = Pools()) ShowFromPool(pools->brokenPooler, transform().position());
+    PoolerManager* pools = Pools();
+    if (!pools || !pools->brokenPooler) return;
+    GameObject* go = pools->brokenPooler->GetPooledObject();
+    go->transform().SetPosition(transform().position());
+    // The shards fly in the colour the body had as it broke.
+    if (feel)
+        if (auto* shards = go->GetComponent<SpriteRenderer>()) shards->color = feel->BodyColour(*this);
+    go->SetActive(true);
 }
 
 void Item::HorizontalBom() {

@@ -13,6 +13,7 @@ namespace bv {
 class EffectTouch;
 class ObjectPooler;
 class Sprite;
+class BrickFeel;
 class SpriteRenderer;
 class WorldText;
 
@@ -45,6 +46,8 @@ public:
     bool effectTgtr = false;
     bool effectTgbl = false;
     bool effectTgbr = false;
+    // Hit pop and burst colour (template data; may be null).
+    BrickFeel* feel = nullptr;
 
     // One hit: a point off, the record rewritten, and the break when it reaches 0.
     void TakeDamage();

@@ -7,6 +7,7 @@
 
 #include "actors/AddOneBall.h"
 #include "actors/AutoHide.h"
+#include "actors/BrickFeel.h"
 #include "actors/BrokenControl.h"
 #include "actors/DestroyOnself.h"
 #include "actors/EffectStart.h"
@@ -48,6 +49,9 @@ constexpr float kBoardMiddleY = kYstart + 4 * kRowPitch;
 constexpr float kBlastSeconds = 0.5f;
 constexpr float kBeamSeconds = 0.3f;
 constexpr float kBurstSeconds = 0.6f;
+constexpr float kTouchFadeSeconds = 0.3f;
+// Midway between the lowest row's lower edge and the launch line.
+constexpr float kStartBannerY = (kYstart - 0.5f + kLaunchY) * 0.5f + 0.1f;
 
 constexpr float kNumberSize = 0.42f;
 constexpr float kTriangleNumberSize = 0.32f;
@@ -60,6 +64,17 @@ constexpr float kTriangleNumberWidth = 0.40f;
 // stands at least 4.5:1 against what is under it (the art uses the same two).
 constexpr Color kNumberInk = Color{11 / 255.0f, 15 / 255.0f, 36 / 255.0f, 1};
 constexpr Color kNumberOnBomb = Color::White();
+
+constexpr Color Hex(unsigned rgb) {
+    return {static_cast<float>((rgb >> 16) & 0xff) / 255.0f, static_cast<float>((rgb >> 8) & 0xff) / 255.0f,
+            static_cast<float>(rgb & 0xff) / 255.0f, 1.0f};
+}
+// The bodies' colours as the art draws them, by colour index (red, blue,
+// green, purple, orange, pink, light yellow, yellow): break bursts fly in them.
+constexpr std::array<Color, 8> kBodyColours{Hex(0xff6b78), Hex(0x5c9cff), Hex(0x27d07a), Hex(0xb888ff),
+                                            Hex(0xff8c26), Hex(0xff74d0), Hex(0xfff08a), Hex(0xffc21a)};
+constexpr Color kTriangleColour = Hex(0x22cfe0);
+constexpr Color kBombColour = Hex(0xff5a36);
 constexpr float kPickupRadius = 0.4f;
 
 GameObject* Root(const char* name, Transform* parent, int layer = kLayerDefault) {
@@ -188,6 +203,12 @@ GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     item->effectTgbr = def.shape == BrickShape::BottomRight;
     item->effectTgtr = def.shape == BrickShape::TopRight;
     item->effectTgtl = def.shape == BrickShape::TopLeft;
+    auto* feel = go->AddComponent<BrickFeel>();
+    feel->body = body;
+    feel->bodySize = body->size;
+    feel->colours = kBodyColours;
+    feel->fixedColour = bomb ? kBombColour : kTriangleColour;
+    item->feel = feel;
     return go;
 }
 
@@ -213,8 +234,11 @@ GameObject* BuildLaser(const char* name, const char* sprite, LaserKind kind, Tra
 GameObject* BuildPlusBall(Transform* parent) {
     GameObject* go = Root("plusBall", parent);
     go->AddComponent<CircleCollider2D>(kPickupRadius)->SetTrigger(true);
+    // Only the dashed ring spins: the plus stays upright, so it never reads
+    // as a cross.
+    AddSprite(go, "pickups/plus_ball_core", {1, 1}, SortingLayer::Board, 1);
     GameObject* ring = GameObject::Create("Ring", true, &go->transform());
-    AddSprite(ring, "pickups/plus_ball", {1, 1}, SortingLayer::Board);
+    AddSprite(ring, "pickups/plus_ball_ring", {1, 1}, SortingLayer::Board);
     ring->AddComponent<AddOneBall>();
     go->AddComponent<ItemPlusBall>();
     return go;
@@ -236,7 +260,11 @@ GameObject* BuildXoay(Transform* parent) {
 GameObject* BuildTouch(const char* name, const char* sprite, Transform* parent) {
     GameObject* go = Root(name, parent);
     SpriteRenderer* sr = AddSprite(go, sprite, {1, 1}, SortingLayer::Effects);
-    go->AddComponent<EffectTouch>()->spriteRenderer = sr;
+    auto* flash = go->AddComponent<EffectTouch>();
+    flash->spriteRenderer = sr;
+    // A quick ripple: a long fade would linger in the cell of a broken brick
+    // and read as a dimmed brick.
+    flash->timeDuration = kTouchFadeSeconds;
     return go;
 }
 
@@ -250,15 +278,20 @@ GameObject* BuildBroken(Transform* parent) {
 
 GameObject* BuildStart(Transform* parent) {
     GameObject* go = Root("effectStart", parent);
-    go->AddComponent<SkeletonAnimation>();
+    // The banner stands in the free band between the lowest row and the
+    // launch line, so the whole board stays in view while the player plans
+    // the first shot; it pops about its own middle.
     GameObject* banner = GameObject::Create("Banner", true, &go->transform());
+    banner->transform().SetLocalPosition({0, kStartBannerY, 0});
+    auto* skeleton = banner->AddComponent<SkeletonAnimation>();
     auto* text = banner->AddComponent<WorldText>();
     text->text = "GO!";
-    text->fontSize = 1.4f;
+    text->fontSize = 0.8f;
     text->style = FontStyle::Bold;
-    text->color = {1.0f, 0.85f, 0.25f, 1.0f};
+    text->color = {1.0f, 0.85f, 0.25f, 0.9f};
     text->SetSortingLayer(SortingLayer::UIWorld);
     auto* effect = go->AddComponent<EffectStart>();
+    effect->skeletonAnimation = skeleton;
     effect->anim = "animation";
     return go;
 }

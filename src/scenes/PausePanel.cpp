@@ -21,9 +21,7 @@
 namespace bv {
 namespace {
 
-// Reference pixels inside the pause box (800 x 900): a title and five rows.
-constexpr float kRowTop = 220;
-constexpr float kRowStep = 140;
+// Reference pixels: a title and five rows of this size.
 constexpr Vector2 kRowSize{520, 116};
 
 GameObject* ChildNamed(GameObject* parent, std::string_view name) {
@@ -35,24 +33,20 @@ GameObject* ChildNamed(GameObject* parent, std::string_view name) {
 void NoCaptionHits(Text* t) { t->raycastTarget = false; }
 
 void BuildPauseBox(SettingPause* sp, Transform* box) {
-    NoCaptionHits(ui::MakeText("pauseTitle", box, "Paused", {0, 360}, {600, 100}, 72));
-    float y = kRowTop;
-    Button* sound = ui::MakeButton("ButSound", box, "ui/button_blue", {0, y}, kRowSize, [sp] { sp->ButSound(); });
+    // The box stacks its rows (the HUD made it a fitted panel).
+    NoCaptionHits(ui::MakeText("pauseTitle", box, "Paused", {0, 0}, {600, 96}, 72));
+    Button* sound = ui::MakeButton("ButSound", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButSound(); });
     sp->soundOn = Resources::LoadSprite("ui/sound_on");
     sp->soundOff = Resources::LoadSprite("ui/sound_off");
-    sp->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {88, 88});
+    sp->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {80, 80});
     sp->imgSound->raycastTarget = false;
-    sp->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {50, 0}, {380, 100}, 50);
+    sp->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {40, 0}, {320, 100}, 50);
     NoCaptionHits(sp->textSound);
-    y -= kRowStep;
-    ui::MakeButton("ButHowtoPlay", box, "ui/button_blue", {0, y}, kRowSize, [sp] { sp->ButHowtoPlay(); },
+    ui::MakeButton("ButHowtoPlay", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButHowtoPlay(); },
                    "How to play", 50);
-    y -= kRowStep;
-    ui::MakeButton("ButRetry", box, "ui/button_blue", {0, y}, kRowSize, [sp] { sp->ButRetry(); }, "Restart", 50);
-    y -= kRowStep;
-    ui::MakeButton("ButtonMenu", box, "ui/button_red", {0, y}, kRowSize, [sp] { sp->ButtonMenu(); }, "Home", 50);
-    y -= kRowStep;
-    ui::MakeButton("ButContinue", box, "ui/button_green", {0, y}, kRowSize, [sp] { sp->ButContinue(); },
+    ui::MakeButton("ButRetry", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButRetry(); }, "Restart", 50);
+    ui::MakeButton("ButtonMenu", box, "ui/button_red", {0, 0}, kRowSize, [sp] { sp->ButtonMenu(); }, "Home", 50);
+    ui::MakeButton("ButContinue", box, "ui/button_green", {0, 0}, kRowSize, [sp] { sp->ButContinue(); },
                    "Continue", 50);
 }
 
@@ -81,13 +75,16 @@ HowtoPlayGame* BuildTutorial(Transform* canvas, GameObject** root) {
 template <class Panel>
 Panel* BuildConfirmation(Transform* canvas, const char* name, const char* question, const char* yesName,
                          const char* noName, void (Panel::*yes)(), void (Panel::*no)(), GameObject** root) {
-    GameObject* box = ui::MakePanel(name, canvas, {760, 480}, root);
+    GameObject* box = ui::MakeStackPanel(name, canvas, 760, root);
     (*root)->SetActive(false);
     auto* p = (*root)->template AddComponent<Panel>();
     Transform* b = &box->transform();
-    NoCaptionHits(ui::MakeText(std::string(name) + "Question", b, question, {0, 110}, {680, 120}, 56));
-    ui::MakeButton(yesName, b, "ui/button_green", {170, -110}, {280, 116}, [p, yes] { (p->*yes)(); }, "Yes", 52);
-    ui::MakeButton(noName, b, "ui/button_grey", {-170, -110}, {280, 116}, [p, no] { (p->*no)(); }, "No", 52);
+    NoCaptionHits(ui::MakeText(std::string(name) + "Question", b, question, {0, 0}, {640, 100}, 56));
+    GameObject* row = ui::MakeRow(std::string(name) + "Buttons", b, 116, 40);
+    ui::MakeButton(noName, &row->transform(), "ui/button_grey", {0, 0}, {280, 116}, [p, no] { (p->*no)(); }, "No",
+                   52);
+    ui::MakeButton(yesName, &row->transform(), "ui/button_green", {0, 0}, {280, 116}, [p, yes] { (p->*yes)(); },
+                   "Yes", 52);
     return p;
 }
 

@@ -67,52 +67,76 @@ protected:
     void OnDestroy() override { EndPanels::ClearHooks(); }
 };
 
+// Button pairs stand side by side, centred; labels shrink to fit.
+constexpr Vector2 kPairButton{300, 120};
+constexpr float kPairGap = 40;
+
+void NoHits(Text* t) { t->raycastTarget = false; }
+
+// Cleared form: title, stage line, the stars, the reward with its coin, the
+// video bonus ("+90" beside a coin), then the buttons. The lost form hides
+// the cleared block and the panel closes up around what is left.
 void BuildEndgamePanel(GameObject* root, GameObject* box) {
     auto* ce = root->AddComponent<ControlEndgame>();
     Transform* b = &box->transform();
-    ce->imgStatus = ui::MakeImage("imgStatus", b, "ui/complete", {0, 440}, {640, 120});
+    ce->imgStatus = ui::MakeImage("imgStatus", b, "ui/complete", {0, 0}, {640, 120});
     ce->spriteComplete = Resources::LoadSprite("ui/complete");
     ce->spriteFail = Resources::LoadSprite("ui/fail");
-    ce->txtStage = ui::MakeText("txtStageEnd", b, "Stage - 1", {0, 320}, {600, 80}, 56);
-    GameObject* winGroup = ui::MakeGroup("Win", b, {0, 80}, {800, 360});
+    ce->txtStage = ui::MakeText("txtStageEnd", b, "Stage - 1", {0, 0}, {600, 70}, 56);
+    NoHits(ce->txtStage);
+    GameObject* winGroup = ui::MakeColumn("Win", b, 760, 24);
     ce->Win = winGroup;
+    GameObject* stars = ui::MakeRow("endStars", &winGroup->transform(), 170, 36);
     for (int i = 0; i < 3; ++i) {
-        Image* img = ui::MakeImage("endStar" + std::to_string(i + 1), &winGroup->transform(), "ui/star_off",
-                                   {-180.0f + 180.0f * i, 110}, {140, 140});
+        Image* img = ui::MakeImage("endStar" + std::to_string(i + 1), &stars->transform(), "ui/star_off", {0, 0},
+                                   {170, 170});
         img->raycastTarget = false;
         ce->effectStar[static_cast<size_t>(i)] = img->gameObject().AddComponent<EffectStar>();
     }
-    ui::MakeImage("rewardCoin", &winGroup->transform(), "ui/brick_coin", {-90, -40}, {90, 90})->raycastTarget = false;
-    ce->Number_ = ui::MakeText("Number_", &winGroup->transform(), "+10", {60, -40}, {240, 90}, 60);
-    Button* video = ui::MakeButton("WatchVideo", &winGroup->transform(), "ui/button_blue", {0, -150}, {460, 110},
+    GameObject* reward = ui::MakeRow("rewardRow", &winGroup->transform(), 96, 16);
+    ui::MakeImage("rewardCoin", &reward->transform(), "ui/brick_coin", {0, 0}, {96, 96})->raycastTarget = false;
+    ce->Number_ = ui::MakeText("Number_", &reward->transform(), "+10", {0, 0}, {170, 90}, 64);
+    ce->Number_->alignment = TextAlign::Left;
+    NoHits(ce->Number_);
+    Button* video = ui::MakeButton("WatchVideo", &winGroup->transform(), "ui/button_blue", {0, 0}, {440, 116},
                                    [ce] { ce->WatchVideoAddBrick(); });
-    ui::MakeImage("videoIcon", &video->transform(), "ui/video", {-160, 0}, {80, 80})->raycastTarget = false;
-    ce->WatchNumber = ui::MakeText("WatchNumber", &video->transform(), "+30", {40, 0}, {300, 90}, 52);
+    ui::MakeImage("videoIcon", &video->transform(), "ui/video", {-140, 0}, {76, 76})->raycastTarget = false;
+    ce->WatchNumber = ui::MakeText("WatchNumber", &video->transform(), "+30", {10, 0}, {150, 80}, 54);
+    NoHits(ce->WatchNumber);
+    ui::MakeImage("videoCoin", &video->transform(), "ui/brick_coin", {130, 0}, {72, 72})->raycastTarget = false;
     ce->WatchVideo = &video->gameObject();
-    ce->butNext = &ui::MakeButton("ButtonNext", b, "ui/button_green", {150, -380}, {300, 120},
+    GameObject* buttons = ui::MakeRow("endButtons", b, kPairButton.y, kPairGap);
+    ui::MakeButton("ButtonClose", &buttons->transform(), "ui/button_red", {0, 0}, kPairButton,
+                   [ce] { ce->ButtonClose(); }, "Home", 54);
+    ce->butNext = &ui::MakeButton("ButtonNext", &buttons->transform(), "ui/button_green", {0, 0}, kPairButton,
                                   [ce] { ce->ButtonNext(); }, "Next", 54)->gameObject();
-    ce->butReplay = &ui::MakeButton("ButtonRetry", b, "ui/button_green", {150, -380}, {300, 120},
+    ce->butReplay = &ui::MakeButton("ButtonRetry", &buttons->transform(), "ui/button_green", {0, 0}, kPairButton,
                                     [ce] { ce->ButtonRetry(); }, "Replay", 54)->gameObject();
-    ui::MakeButton("ButtonClose", b, "ui/button_red", {-200, -380}, {260, 120}, [ce] { ce->ButtonClose(); }, "Home",
-                   54);
 }
 
+// Title, the countdown (the fill with the whole seconds beside it), the
+// video offer, and the way out.
 void BuildContinuePanel(GameObject* root, GameObject* box, GameObject* endgame) {
     auto* cc = root->AddComponent<ControlContinue>();
     cc->panelEndgame = endgame;
     Transform* b = &box->transform();
-    ui::MakeText("continueTitle", b, "Out of space!", {0, 280}, {700, 100}, 64)->raycastTarget = false;
-    Image* ring = ui::MakeImage("timeRing", b, "ui/circle", {0, 40}, {260, 260}, Color{0.15f, 0.18f, 0.35f, 1});
+    NoHits(ui::MakeText("continueTitle", b, "Out of space!", {0, 0}, {640, 90}, 64));
+    GameObject* timer = ui::MakeRow("timerRow", b, 240, 36);
+    Image* ring = ui::MakeImage("timeRing", &timer->transform(), "ui/circle", {0, 0}, {240, 240},
+                                Color{0.15f, 0.18f, 0.35f, 1});
     ring->raycastTarget = false;
-    cc->imgTimeRun = ui::MakeImage("imgTimeRun", &ring->transform(), "ui/circle", {0, 0}, {260, 260},
+    cc->imgTimeRun = ui::MakeImage("imgTimeRun", &ring->transform(), "ui/circle", {0, 0}, {240, 240},
                                    Color::FromBytes(255, 200, 60));
     cc->imgTimeRun->type = ImageType::Filled;
     cc->imgTimeRun->fillMethod = FillMethod::Radial360;
     cc->imgTimeRun->raycastTarget = false;
-    ui::MakeImage("continueVideo", &ring->transform(), "ui/video", {0, 0}, {120, 120})->raycastTarget = false;
-    ui::MakeButton("ButtonContinue", b, "ui/button_green", {0, -200}, {460, 120}, [cc] { cc->ButtonContinue(); },
+    ui::MakeImage("continueVideo", &ring->transform(), "ui/video", {0, 0}, {110, 110})->raycastTarget = false;
+    cc->txtTimeLeft = ui::MakeText("txtTimeLeft", &timer->transform(), "5", {0, 0}, {130, 160}, 120,
+                                   Color::FromBytes(255, 200, 60));
+    NoHits(cc->txtTimeLeft);
+    ui::MakeButton("ButtonContinue", b, "ui/button_green", {0, 0}, {460, 120}, [cc] { cc->ButtonContinue(); },
                    "Continue", 54);
-    ui::MakeButton("ButtonCloseContinue", b, "ui/button_grey", {0, -330}, {300, 100}, [cc] { cc->ButtonClose(); },
+    ui::MakeButton("ButtonCloseContinue", b, "ui/button_grey", {0, 0}, {320, 100}, [cc] { cc->ButtonClose(); },
                    "No thanks", 44);
 }
 
@@ -172,8 +196,9 @@ void BuildPlayHud(PlayGameControll& c) {
     c.slider->onValueChanged.Subscribe([&c](float) { c.ShootBallBySlider(); });
     c.slider->onPointerUp.Subscribe([&c] { c.OnPointerUp(); });
 
-    // Level-1 hint, hidden as soon as the player aims.
-    Text* hint = ui::MakeText("tutorial", root, "Drag up to aim, let go to fire", {0, -430}, {900, 80}, 46,
+    // Level-1 hint, hidden as soon as the player aims: at the foot of the
+    // screen, under the slider, clear of every row of the board.
+    Text* hint = ui::MakeText("tutorial", root, "Drag up to aim, let go to fire", {0, -925}, {900, 60}, 38,
                               Color::FromBytes(255, 230, 140));
     hint->raycastTarget = false;
     c.tutorial = &hint->gameObject();
@@ -196,30 +221,39 @@ void BuildPlayHud(PlayGameControll& c) {
         root_->SetActive(false);
         return box;
     };
-    panel("panelPause", {800, 900});
+    // A panel as tall as its content.
+    auto fitted = [&](const char* name, float width) {
+        GameObject* box = ui::MakeStackPanel(name, proot, width, &root_);
+        root_->SetActive(false);
+        return box;
+    };
+    fitted("panelPause", 760);
     c.panelPause = root_;
-    GameObject* endBox = panel("panelEndgame", {860, 1100});
+    GameObject* endBox = fitted("panelEndgame", 860);
     c.panelEndgame = root_;
     BuildEndgamePanel(c.panelEndgame, endBox);
-    GameObject* contBox = panel("panelContinue", {820, 800});
+    GameObject* contBox = fitted("panelContinue", 780);
     c.panelContinue = root_;
     BuildContinuePanel(c.panelContinue, contBox, c.panelEndgame);
     GameObject* endlessBox = panel("panelEndless", {820, 800});
     BuildEndlessPanel(root_, endlessBox);
-    GameObject* gradeBox = panel("panelGrade", {800, 600});
+    GameObject* gradeBox = fitted("panelGrade", 800);
     c.panelGrade = root_;
     auto* grade = c.panelGrade->AddComponent<GotoGoolePlayStar>();
-    ui::MakeText("gradeTitle", &gradeBox->transform(), "Enjoying Brick Volley?", {0, 170}, {720, 90}, 56)
-        ->raycastTarget = false;
+    NoHits(ui::MakeText("gradeTitle", &gradeBox->transform(), "Enjoying Brick Volley?", {0, 0}, {680, 90}, 56));
+    GameObject* gradeStars = ui::MakeRow("gradeStars", &gradeBox->transform(), 100, 20);
     for (int i = 0; i < 5; ++i)
-        ui::MakeImage("gradeStar" + std::to_string(i), &gradeBox->transform(), "ui/star_on",
-                      {-240.0f + 120.0f * i, 40}, {100, 100})->raycastTarget = false;
-    ui::MakeButton("ButtonRate", &gradeBox->transform(), "ui/button_green", {250, -170}, {230, 110},
-                   [grade] { grade->GoToGrade(); }, "Rate", 50);
-    ui::MakeButton("ButtonFeedback", &gradeBox->transform(), "ui/button_blue", {0, -170}, {230, 110},
-                   [grade] { grade->GoToFeedback(); }, "Feedback", 42);
-    ui::MakeButton("ButtonCloseStar", &gradeBox->transform(), "ui/button_grey", {-250, -170}, {230, 110},
+        ui::MakeImage("gradeStar" + std::to_string(i), &gradeStars->transform(), "ui/star_on", {0, 0}, {100, 100})
+            ->raycastTarget = false;
+    // Three choices side by side, centred.
+    constexpr Vector2 kGradeButton{230, 110};
+    GameObject* gradeButtons = ui::MakeRow("gradeButtons", &gradeBox->transform(), kGradeButton.y, 24);
+    ui::MakeButton("ButtonCloseStar", &gradeButtons->transform(), "ui/button_grey", {0, 0}, kGradeButton,
                    [grade] { grade->CloseStar(); }, "Later", 48);
+    ui::MakeButton("ButtonFeedback", &gradeButtons->transform(), "ui/button_blue", {0, 0}, kGradeButton,
+                   [grade] { grade->GoToFeedback(); }, "Feedback", 42);
+    ui::MakeButton("ButtonRate", &gradeButtons->transform(), "ui/button_green", {0, 0}, kGradeButton,
+                   [grade] { grade->GoToGrade(); }, "Rate", 50);
     GameObject* buyBox = panel("buyBall", {900, 1400});
     c.buyBall = root_;
     BuildShopPanel(c.buyBall, buyBox);

@@ -1,5 +1,6 @@
 #include "scenes/PlayScene.h"
 
+#include "actors/BoardShake.h"
 #include "actors/PoolerManager.h"
 #include "actors/WallsControl.h"
 #include "aim/AimTouchArea.h"
@@ -20,6 +21,7 @@
 #include "services/RemoteSettingsHandler.h"
 #include "turn/CheckGameEndFail.h"
 #include "turn/Dangreous.h"
+#include "turn/DangerPulse.h"
 
 namespace bv {
 namespace {
@@ -79,6 +81,8 @@ void BuildLines() {
     band->sprite = Resources::LoadSprite("ui/danger_line");
     band->size = {2 * kWallInnerX, 0.25f};
     band->SetSortingLayer(SortingLayer::Effects);
+    auto* pulse = danger->AddComponent<DangerPulse>();
+    pulse->band = band;
 
     GameObject* warning = MakeBox("Dangreous", {0, kWarningLineY}, {2 * kWallInnerX, kWarningLineHeight},
                                   kLayerWarning, true, Color::Clear());
@@ -137,6 +141,7 @@ PlayGameControll* BuildPlayScene() {
     camera->backgroundColor = kBackground;
     // Phones narrower than 9:16 widen the view so the whole board width shows.
     cameraObject->AddComponent<AutoResize>()->expectedFieldWidth = kViewHalfWidth;
+    cameraObject->AddComponent<BoardShake>();
 
     GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     BuildWalls();

@@ -31,8 +31,9 @@ void BuildShopPanel(GameObject* panelRoot, GameObject* box) {
     ui::MakeText("shopTitle", b, "Ball skins", {0, 620}, {600, 100}, 66)->raycastTarget = false;
 
     auto* counter = panelRoot->AddComponent<BuyBullBrickNum>();
-    ui::MakeImage("shopBrickCoin", b, "ui/brick_coin", {-80, 510}, {80, 80})->raycastTarget = false;
-    counter->num = ui::MakeText("shopBrickNum", b, "0", {60, 510}, {220, 80}, 54);
+    // The balance reads coin first, then the number starting clear of it.
+    ui::MakeImage("shopBrickCoin", b, "ui/brick_coin", {-90, 510}, {80, 80})->raycastTarget = false;
+    counter->num = ui::MakeText("shopBrickNum", b, "0", {86, 510}, {240, 80}, 54);
     counter->num->alignment = TextAlign::Left;
     counter->close = ui::MakeButton("ButtonCloseShop", b, "ui/close", {380, 620}, {96, 96}, nullptr);
 

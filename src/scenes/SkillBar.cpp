@@ -59,18 +59,23 @@ BuiltButton BuildButton(const SkillButtonDef& def, OptionsControl* bar, Transfor
     fill->fillAmount = 0;
     fill->raycastTarget = false;
 
-    // Stock and price badge share the top edge (only one shows at a time),
-    // clear of the corner labels some icons carry.
+    // One pill above the icon, clear of it, holding one number: the stock
+    // ("x2") or, at 0 stock, the price beside a coin. The button's disabled
+    // tint reaches everything under it, so a greyed skill is grey all over.
     const float s = size / 110.0f;
-    Text* stock = ui::MakeText(name + "Stock", root, "", {size * 0.30f, size * 0.42f}, {64 * s, 40 * s}, 34 * s);
-    stock->alignment = TextAlign::Right;
+    const Vector2 pillSize{92 * s, 40 * s};
+    Image* pill = ui::MakeImage(name + "Pill", root, "ui/pill", {0, size * 0.5f + pillSize.y * 0.5f + 6 * s}, pillSize);
+    pill->raycastTarget = false;
+    Transform* p = &pill->transform();
+    Text* stock = ui::MakeText(name + "Stock", p, "", {0, 0}, {pillSize.x - 16 * s, pillSize.y}, 30 * s);
+    stock->raycastTarget = false;
 
-    Image* badge = ui::MakeImage(name + "Badge", root, "ui/brick_coin", {-size * 0.22f, size * 0.44f},
-                                 {36 * s, 36 * s});
+    // The badge is its coin, with the price beside it.
+    Image* badge = ui::MakeImage(name + "Badge", p, "ui/brick_coin", {-22 * s, 0}, {28 * s, 28 * s});
     badge->raycastTarget = false;
-    Text* price = ui::MakeText(name + "Price", &badge->transform(), std::to_string(def.price), {46 * s, 0},
-                               {60 * s, 36 * s}, 30 * s);
-    price->alignment = TextAlign::Left;
+    Text* price = ui::MakeText(name + "Price", &badge->transform(), std::to_string(def.price), {38 * s, 0},
+                               {46 * s, pillSize.y}, 28 * s);
+    price->raycastTarget = false;
     badge->gameObject().SetActive(false);
 
     auto* cooldown = button->gameObject().AddComponent<Skill>();

@@ -5,10 +5,50 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RaiseOnOpen.h"
+#include "platform/ui/StackLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 
 namespace bv::ui {
+namespace {
+
+// The frame sprites and their nine-slice insets (sprite pixels, as the art
+// generator draws them: tools/art/ui.py) and corner scale.
+struct FrameDef {
+    std::string_view sprite;
+    SliceBorder border;
+    float pixelSize;
+};
+constexpr FrameDef kFrames[] = {
+    {"ui/panel", {64, 64, 64, 64}, 1.0f},
+    {"ui/button_green", {56, 56, 60, 64}, 0.75f},
+    {"ui/button_blue", {56, 56, 60, 64}, 0.75f},
+    {"ui/button_red", {56, 56, 60, 64}, 0.75f},
+    {"ui/button_grey", {56, 56, 60, 64}, 0.75f},
+    // The shop's tiles swap among these three; one border serves them all.
+    {"Skin/buy_ball_bg", {44, 44, 44, 48}, 1.0f},
+    {"Skin/have_ball_bg", {44, 44, 44, 48}, 1.0f},
+    {"Skin/using_bg", {44, 44, 44, 48}, 1.0f},
+    // The sign-in days' tiles.
+    {"Skin/sign_day_bg_default", {40, 40, 40, 40}, 1.0f},
+    {"Skin/sign_doday_bg01", {40, 40, 40, 40}, 1.0f},
+    {"Skin/sign_more_bg_default", {40, 40, 40, 40}, 1.0f},
+    {"Skin/sign_doday_bg02", {40, 40, 40, 40}, 1.0f},
+};
+
+}  // namespace
+
+bool SliceIfFrame(Image& image, std::string_view sprite) {
+    for (const FrameDef& f : kFrames) {
+        if (f.sprite != sprite) continue;
+        image.type = ImageType::Sliced;
+        image.border = f.border;
+        image.pixelSize = f.pixelSize;
+        return true;
+    }
+    return false;
+}
 
 Canvas* MakeCanvas(std::string_view name, int sortOrder) {
     GameObject* go = GameObject::Create(name);
@@ -25,7 +65,10 @@ Image* MakeImage(std::string_view name, Transform* parent, std::string_view spri
                  Color tint) {
     GameObject* go = MakeGroup(name, parent, centre, size);
     auto* img = go->AddComponent<Image>();
-    if (!sprite.empty()) img->sprite = Resources::LoadSprite(sprite);
+    if (!sprite.empty()) {
+        img->sprite = Resources::LoadSprite(sprite);
+        SliceIfFrame(*img, sprite);
+    }
     img->color = tint;
     return img;
 }
@@ -56,8 +99,32 @@ GameObject* MakePanel(std::string_view name, Transform* canvas, Vector2 boxSize,
     Image* backdrop = MakeImage(name, canvas, {}, {0, 0}, {1080, 1920}, Color{0.02f, 0.03f, 0.08f, 0.72f});
     backdrop->gameObject().GetComponent<UIRect>()->Stretch();
     Image* box = MakeImage(std::string(name) + "Box", &backdrop->transform(), "ui/panel", {0, 0}, boxSize);
+    // The panel opened last is the one on top.
+    backdrop->gameObject().AddComponent<RaiseOnOpen>();
     if (root) *root = &backdrop->gameObject();
     return &box->gameObject();
+}
+
+GameObject* MakeStackPanel(std::string_view name, Transform* canvas, float width, GameObject** root) {
+    GameObject* box = MakePanel(name, canvas, {width, 2 * kPanelPadding}, root);
+    auto* stack = box->AddComponent<StackLayout>();
+    stack->padding = kPanelPadding;
+    stack->spacing = kPanelSpacing;
+    return box;
+}
+
+GameObject* MakeRow(std::string_view name, Transform* parent, float height, float spacing) {
+    GameObject* row = MakeGroup(name, parent, {0, 0}, {0, height});
+    auto* stack = row->AddComponent<StackLayout>();
+    stack->axis = StackLayout::Axis::Row;
+    stack->spacing = spacing;
+    return row;
+}
+
+GameObject* MakeColumn(std::string_view name, Transform* parent, float width, float spacing) {
+    GameObject* column = MakeGroup(name, parent, {0, 0}, {width, 0});
+    column->AddComponent<StackLayout>()->spacing = spacing;
+    return column;
 }
 
 }  // namespace bv::ui

@@ -31,6 +31,23 @@ Button* MakeButton(std::string_view name, Transform* parent, std::string_view sp
 // A panel: a dimmed full-screen backdrop that swallows touches, and a framed
 // box in the middle; returns the box. The backdrop object is the panel root.
 GameObject* MakePanel(std::string_view name, Transform* canvas, Vector2 boxSize, GameObject** root);
+// A panel whose box is `width` wide and as tall as its content: the box's
+// children stack top to bottom with the panel padding and spacing.
+GameObject* MakeStackPanel(std::string_view name, Transform* canvas, float width, GameObject** root);
+// A row of children laid side by side, centred, `height` tall, as wide as
+// they are (a button pair, a reward line); hidden children leave no gap.
+GameObject* MakeRow(std::string_view name, Transform* parent, float height, float spacing);
+// A column group inside a panel (a form's optional block), as tall as its children.
+GameObject* MakeColumn(std::string_view name, Transform* parent, float width, float spacing);
+
+// Frames drawn as nine-slices: every panel and button of one kind keeps one
+// corner radius and border at any size. Applied by MakeImage and MakeButton
+// to the frame sprites; true when `image` was set up as one.
+bool SliceIfFrame(Image& image, std::string_view sprite);
+
+// Panel metrics, reference pixels.
+constexpr float kPanelPadding = 64;
+constexpr float kPanelSpacing = 30;
 
 }  // namespace ui
 }  // namespace bv

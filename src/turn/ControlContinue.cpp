@@ -1,10 +1,14 @@
 #include "turn/ControlContinue.h"
 
+#include <cmath>
+#include <string>
+
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "screens/BackDeviceGame.h"
 #include "screens/ControlSound.h"
 #include "services/OM_AdManager.h"
@@ -18,6 +22,8 @@ void ControlContinue::OnEnable() {
     timeBuyRuby = timeBuyRubyStart;
     counting_ = true;
     if (imgTimeRun) imgTimeRun->fillAmount = 1;
+    secondsShown_ = -1;
+    ShowSecondsLeft();
     Analytics::Instance().LogEvent("game_out_of_move");
     Analytics::Instance().LogEvent("game_out_of_move_level",
                                    {{"level_number", static_cast<int64_t>(PlayGameControll::levelPlaying)}});
@@ -27,6 +33,7 @@ void ControlContinue::Update() {
     if (!counting_) return;
     timeBuyRuby -= Time::deltaTime();
     if (imgTimeRun) imgTimeRun->fillAmount = timeBuyRubyStart > 0 ? timeBuyRuby / timeBuyRubyStart : 0;
+    ShowSecondsLeft();
     if (timeBuyRuby <= 0) {
         counting_ = false;  // one interstitial, however long the hand-over takes
         OM_AdManager::ShowIntertitial();
@@ -34,6 +41,15 @@ void ControlContinue::Update() {
         EndPanels::SetWin(false);
         StartRoutine(ShowEndGame());
     }
+}
+
+void ControlContinue::ShowSecondsLeft() {
+    if (!txtTimeLeft) return;
+    // Rounded up: "3" for the whole of the last three seconds down to 2.
+    const int left = timeBuyRuby > 0 ? static_cast<int>(std::ceil(timeBuyRuby)) : 0;
+    if (left == secondsShown_) return;
+    secondsShown_ = left;
+    txtTimeLeft->text = std::to_string(left);
 }
 
 Routine ControlContinue::ShowEndGame() {

@@ -7,12 +7,15 @@ namespace bv {
 
 class GameObject;
 class Image;
+class Text;
 
 class ControlContinue : public Behaviour {
 public:
     GameObject* panelEndgame = nullptr;
     float timeBuyRubyStart = 5.0f;
     Image* imgTimeRun = nullptr;
+    // Whole seconds left, beside the fill (scene data; may be null).
+    Text* txtTimeLeft = nullptr;
     GameObject* boomContinue = nullptr;
     float timeBuyRuby = 0;
 
@@ -28,6 +31,8 @@ protected:
 
 private:
     bool counting_ = false;
+    int secondsShown_ = -1;
+    void ShowSecondsLeft();
 };
 
 }  // namespace bv

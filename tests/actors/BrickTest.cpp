@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actors/BoardSceneFixture.h"
+#include "actors/EffectTouch.h"
 #include "actors/Item.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
@@ -90,19 +91,21 @@ TEST_F(BrickTest, HitsWhileItsFlashShowsRestartThatFlashOnePerBrick) {
     ASSERT_NE(second, nullptr);
     ObjectPooler* pool = PoolerManager::Instance->effectTouchSquarePooler;
     first->TakeDamage();
-    StepSeconds(0.5f);  // the flash is fading now
     GameObject* flash = pool->PooledObjects[0];
+    // Timed by the template's flash: hold, then the fade.
+    const float life = EffectTouch::kHoldSeconds + flash->GetComponent<EffectTouch>()->timeDuration;
+    StepSeconds(life * 0.5f);  // the flash is fading now
     ASSERT_TRUE(flash->activeSelf());
     ASSERT_LT(flash->GetComponent<SpriteRenderer>()->color.a, 0.9f);
     first->TakeDamage();
     EXPECT_EQ(ActiveCount(pool), 1) << "the brick's own flash, restarted";
     EXPECT_EQ(flash->GetComponent<SpriteRenderer>()->color.a, 1.0f);
     EXPECT_EQ(flash->transform().localScale().x, 1.0f);
-    StepSeconds(0.9f);
-    EXPECT_TRUE(flash->activeSelf()) << "restarted: it runs its whole 1.1 s again";
+    StepSeconds(life * 0.8f);
+    EXPECT_TRUE(flash->activeSelf()) << "restarted: it runs its whole life again";
     second->TakeDamage();
     EXPECT_EQ(ActiveCount(pool), 2) << "another brick shows its own flash";
-    StepSeconds(1.3f);
+    StepSeconds(life + 0.2f);
     EXPECT_EQ(ActiveCount(pool), 0);
     first->TakeDamage();
     EXPECT_EQ(ActiveCount(pool), 1) << "after the flash ended, a hit lends one again";

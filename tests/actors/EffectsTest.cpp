@@ -37,14 +37,15 @@ protected:
 
 TEST_F(EffectsTest, EachPooledEffectReturnsToItsPoolAfterItsTime) {
     PoolerManager* m = PoolerManager::Instance;
+    StepSeconds(2.1f);  // the level's own start effect has gone back to its pool
     struct Case {
         const char* what;
         ObjectPooler* pool;
-        float seconds;  // < 0: the template's own AutoHide delay
+        float seconds;  // -1: the template's own AutoHide delay; -2: the flash's hold and fade
     };
     const Case cases[] = {
-        {"touch flash", m->effectTouchSquarePooler, 1.1f},
-        {"triangle flash", m->effectTouchTgtrPooler, 1.1f},
+        {"touch flash", m->effectTouchSquarePooler, -2},
+        {"triangle flash", m->effectTouchTgtrPooler, -2},
         {"break burst", m->brokenPooler, 1.0f},
         {"level start", m->effectStartPooler, 2.0f},
         {"row blast", m->effectBoomHorizontalPooler, -1},
@@ -58,7 +59,12 @@ TEST_F(EffectsTest, EachPooledEffectReturnsToItsPoolAfterItsTime) {
         SCOPED_TRACE(k.what);
         GameObject* go = Show(k.pool, {0, 8, 0});  // above the board: it touches no brick
         float seconds = k.seconds;
-        if (seconds < 0) {
+        if (seconds == -2) {
+            auto* flash = go->GetComponent<EffectTouch>();
+            ASSERT_NE(flash, nullptr);
+            seconds = EffectTouch::kHoldSeconds + flash->timeDuration;
+            EXPECT_LE(seconds, 0.5f) << "a hit's ripple must not linger in an emptied cell";
+        } else if (seconds < 0) {
             auto* hide = go->GetComponent<AutoHide>();
             ASSERT_NE(hide, nullptr);
             EXPECT_TRUE(hide->offTime);
@@ -73,8 +79,12 @@ TEST_F(EffectsTest, EachPooledEffectReturnsToItsPoolAfterItsTime) {
 }
 
 TEST_F(EffectsTest, TheTouchFlashHoldsThenGrowsAndFades) {
-    GameObject* go = Show(PoolerManager::Instance->effectTouchSquarePooler);
+    // The fade as the rules give it, for a flash of one second.
+    GameObject* go = PoolerManager::Instance->effectTouchSquarePooler->GetPooledObject();
     auto* flash = go->GetComponent<EffectTouch>();
+    ASSERT_NE(flash, nullptr);
+    flash->timeDuration = 1;
+    go->SetActive(true);
     auto* sprite = go->GetComponent<SpriteRenderer>();
     Step(4);  // within the first 0.1 s
     EXPECT_EQ(sprite->color.a, 1.0f);

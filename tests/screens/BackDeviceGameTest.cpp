@@ -9,6 +9,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Display.h"
+#include "platform/ui/UISystem.h"
 #include "scenes/SceneIndex.h"
 #include "screens/BackDeviceGame.h"
 #include "screens/ScreensFixture.h"
@@ -133,6 +135,30 @@ TEST_F(PlayBackKey, WithoutAnOverlayStatusOneStillGoesBackToPlay) {
     EXPECT_EQ(BackDeviceGame::status, 0);
     Back();
     EXPECT_TRUE(Active("panelPause")) << "then the back key pauses";
+}
+
+TEST_F(PlayBackKey, APanelTheKeyOpensIsDrawnAndTouchedAboveThePanelAlreadyOpen) {
+    PlayGameControll* c = OpenPlay(2);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Display::Open(DisplayConfig{}));
+    // The shop is open (it keeps the back key's number at play) when the key pauses.
+    c->buyBall->SetActive(true);
+    Frames(2);
+    ASSERT_EQ(BackDeviceGame::status, 0);
+    Back();
+    Frames(1);
+    ASSERT_TRUE(Active("panelPause"));
+    ASSERT_TRUE(Active("buyBall"));
+    EXPECT_GT(c->panelPause->transform().GetSiblingIndex(), c->buyBall->transform().GetSiblingIndex())
+        << "the pause panel is drawn under the shop";
+    // The middle of the screen belongs to the pause panel: a touch there reaches it, not the shop.
+    const FrameImage frame = Display::Capture();
+    GameObject* hit = UISystem::Get().HitTest({frame.width * 0.5f, frame.height * 0.5f});
+    ASSERT_NE(hit, nullptr);
+    bool inPause = false;
+    for (Transform* t = &hit->transform(); t; t = t->parent()) inPause = inPause || t == &c->panelPause->transform();
+    EXPECT_TRUE(inPause) << "touched " << hit->name();
+    Display::Close();
 }
 
 }  // namespace

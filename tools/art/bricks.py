@@ -109,11 +109,18 @@ def laser_pickup(kind):
     return c.result()
 
 
-def plus_ball():
-    c = Canvas(CELL, CELL)
+def plus_ball_ring(c=None):
+    """The dashed ring that spins around the extra-ball pickup."""
+    c = c or Canvas(CELL, CELL)
     dashes = union(*[c.arc(64, 64, 50, i * 30 + 4, i * 30 + 22, 7, steps=8) for i in range(12)])
     c.glow(dashes, P.PLUS, 4, 0.7)
     c.fill(dashes, P.PLUS)
+    return c
+
+
+def plus_ball_core(c=None):
+    """The disc with its plus, which stays upright while the ring spins."""
+    c = c or Canvas(CELL, CELL)
     disc = c.ellipse(64, 64, 34)
     c.fill(disc, shade(P.PLUS, -0.35))
     c.fill(inter(disc, shift(disc, 0, -4)), P.PLUS)
@@ -121,7 +128,11 @@ def plus_ball():
     plus = union(c.rrect(44, 58, 84, 68, 4), c.rrect(59, 43, 69, 83, 4))
     c.fill(shift(plus, 0, 2), shade(P.PLUS, -0.6), 0.6)
     c.fill(plus, P.WHITE)
-    return c.result()
+    return c
+
+
+def plus_ball():
+    return plus_ball_core(plus_ball_ring()).result()
 
 
 def spin_arrows(c, r=30, width=8):
@@ -172,6 +183,8 @@ def build():
     for kind in ("horizontal", "vertical", "cross"):
         out[f"pickups/laser_{kind}"] = laser_pickup(kind)
     out["pickups/plus_ball"] = plus_ball()
+    out["pickups/plus_ball_ring"] = plus_ball_ring().result()
+    out["pickups/plus_ball_core"] = plus_ball_core().result()
     out["pickups/rotate"] = rotate_full()
     out["pickups/rotate_ring"] = rotate_ring().result()
     out["pickups/rotate_inner"] = rotate_inner()

@@ -12,12 +12,14 @@ BURST_FRAMES = 8
 
 
 def touch_flash(shape):
-    """White outline of the cell; the game tints its alpha and grows it to 1.7x."""
+    """A bright rim of the cell that the game grows to 1.7x while it fades in
+    a fraction of a second: a ripple off the hit brick, nearly clear inside so
+    the number stays readable under it."""
     c = Canvas(128, 128)
     m = bricks.square_shape(c) if shape == "square" else bricks.triangle_shape(c, shape)
-    edge = sub(m, erode(m, 6))
+    edge = sub(m, erode(m, 5))
     c.glow(edge, P.WHITE, 5, 0.9)
-    c.fill(m, P.WHITE, 0.22)
+    c.fill(m, P.WHITE, 0.08)
     c.fill(edge, P.WHITE)
     return c.result()
 

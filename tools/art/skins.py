@@ -212,19 +212,27 @@ def basketball():
 
 
 def master_ball():
+    """The champion's orb: a night-indigo sphere with a gold rim, a gold star
+    and a few sparkles (our own design)."""
     c = Canvas(128, 128)
     d = disc(c)
-    c.fill(d, "#f5f6ff")
-    top = inter(d, c.rect(0, 0, 128, C))
-    c.fill(top, "#7b3fe0")
-    for x in (36, 92):
-        c.fill(c.ellipse(x, 40, 10), "#ff5cc6")
-        c.fill(c.ellipse(x - 2, 37, 4), "#ffb3e6", 0.8)
-    c.fill(c.text("M", C, 34, 24), P.WHITE)
-    c.fill(inter(d, c.rect(0, C - 5, 128, C + 5)), "#14142a")
-    c.fill(c.ellipse(C, C, 16), "#14142a")
-    c.fill(c.ellipse(C, C, 10), "#f5f6ff")
-    c.fill(c.ring(C, C, 7, 2), "#c9cce0")
+    c.fill(d, "#2a1f6e")
+    c.fill(inter(d, c.vgrad(4, 90, 0.0, 0.35)), "#120c3a")
+    c.fill(inter(d, c.ellipse(C - 14, C - 18, 44, 40)), "#4b3bb0", 0.55)
+    c.fill(c.ring(C, C, R - 4, 5), "#ffc928")
+    c.fill(c.ring(C, C, R - 4, 1.5), "#fff1b0", 0.8)
+    points = []
+    for k in range(10):
+        a = math.radians(-90 + k * 36)
+        rad = 30 if k % 2 == 0 else 13
+        points.append((C + rad * math.cos(a), C + 2 + rad * math.sin(a)))
+    star = rounded(c.poly(points), 2)
+    c.glow(star, "#ffc928", 5, 0.6)
+    c.fill(shift(star, 0, 2), "#8a4a00", 0.6)
+    c.fill(star, "#ffd23f")
+    c.fill(inter(star, c.vgrad(C - 28, C, 0.55, 0)), P.WHITE)
+    for x, y, r in ((36, 86, 3), (92, 40, 2.5), (90, 88, 2), (40, 44, 2)):
+        c.fill(c.ellipse(x, y, r), P.WHITE, 0.85)
     finish(c, d)
     return done(c)
 

@@ -4,7 +4,9 @@ Each page teaches one rule with a picture, a title and one or two short lines.
 """
 import math
 
-from canvas import Canvas, font, inter, sub, union
+from PIL import Image
+
+from canvas import Canvas, font, inter, rgba, sub, union
 import palette as P
 
 W, H = 1080, 1500
@@ -202,8 +204,12 @@ def page_numbers(sp):
     p.put_brick("blue", xs[0], y, 3, 180)
     p.put_brick("red", xs[1], y, 2, 180)
     p.put_brick("yellow", xs[2], y, 1, 180)
-    burst = sp["effects/break_burst"].crop((128 * 3, 0, 128 * 4, 128))
-    p.c.paste(burst.resize((240, 240), resample=1), xs[3] - 120, y - 120)
+    # The shards fly in the colour of the brick that broke, as in the game.
+    burst = sp["effects/break_burst"].crop((128 * 3, 0, 128 * 4, 128)).resize((240, 240), resample=1)
+    r, g, b, a = burst.split()
+    tint = rgba(P.BRICK["yellow"])
+    burst = Image.merge("RGBA", [ch.point(lambda v, k=k: v * k // 255) for ch, k in ((r, tint[0]), (g, tint[1]), (b, tint[2]))] + [a])
+    p.c.paste(burst, xs[3] - 120, y - 120)
     for a, b in zip(xs, xs[1:]):
         p.arrow((a + 96, y), (b - 96, y), P.WHITE, 10, 24)
     for x in xs[:3]:

@@ -393,13 +393,24 @@ def skill_rocket():
 def skill_extra_balls():
     c = Canvas(128, 128)
     badge(c, "#1fb868")
-    for (x, y) in ((44, 72), (84, 72), (64, 40)):
-        c.fill(c.ellipse(x, y + 3, 19), P.INK, 0.3)
-        c.fill(c.ellipse(x, y, 19), P.WHITE)
-        c.fill(c.ellipse(x - 6, y - 6, 5), "#dfe6ff")
-    t = c.text("x3", 92, 104, 30)
-    c.fill(dilate(t, 3), P.INK)
-    c.fill(t, P.GOLD)
+    # Three balls, no number: the button's own badge carries the count.
+    for (x, y) in ((42, 78), (86, 78), (64, 42)):
+        c.fill(c.ellipse(x, y + 3, 21), P.INK, 0.3)
+        c.fill(c.ellipse(x, y, 21), P.WHITE)
+        c.fill(c.ellipse(x - 7, y - 7, 6), "#dfe6ff")
+    return c.result()
+
+
+def pill():
+    """Badge under a skill button (stock or price), drawn as a nine-slice:
+    dark fill, bright rim, fully round ends."""
+    c = Canvas(96, 48)
+    outer = c.rrect(1, 1, 95, 47, 23)
+    c.fill(outer, P.INK, 0.9)
+    c.fill(c.rrect(3, 3, 93, 45, 21), P.NAVY_RIM)
+    inner = c.rrect(6, 6, 90, 42, 18)
+    c.fill(inner, P.NAVY_DEEP)
+    c.fill(inter(inner, c.vgrad(6, 24, 0.12, 0)), P.WHITE)
     return c.result()
 
 
@@ -437,7 +448,7 @@ def build():
         "ui/star_on": star(True), "ui/star_off": star(False),
         "ui/bar_bg": bar_bg(), "ui/bar_fill": bar_fill(),
         "ui/circle": circle(), "ui/aim_dot": aim_dot(), "ui/ghost_ball": ghost_ball(),
-        "ui/panel": panel(),
+        "ui/panel": panel(), "ui/pill": pill(),
         "ui/button_green": button(P.GREEN), "ui/button_blue": button(P.BLUE),
         "ui/button_red": button(P.RED), "ui/button_grey": button(P.GREY),
         "ui/button_round_blue": round_button(P.BLUE), "ui/button_round_green": round_button(P.GREEN),

@@ -13,7 +13,8 @@ namespace bv {
 namespace {
 
 constexpr std::array<AnimatorStateDef, 3> kStates{{
-    {"wallFlicker", AnimMotion::Flash, 1.0f, false, 0.2f, 6.0f},
+    // A wall struck by a ball glows softly instead of strobing.
+    {"wallFlicker", AnimMotion::Glow, 0.45f, false, 0.45f, 0.0f},
     {"lazerCross", AnimMotion::Pulse, 0.4f, false, 0.3f, 2.5f},
     {"title", AnimMotion::Bob, 1.6f, true, 6.0f, 0.625f},
 }};
@@ -45,9 +46,9 @@ void Animator::Play(std::string_view state) {
     baseScale_ = transform().localScale();
     basePosition_ = transform().localPosition();
     tints_.clear();
-    baseAlpha_.clear();
+    baseTint_.clear();
     CollectTints(gameObject(), tints_);
-    for (Tintable* t : tints_) baseAlpha_.push_back(t->tint().a);
+    for (Tintable* t : tints_) baseTint_.push_back(t->tint());
     Apply(0);
 }
 
@@ -60,7 +61,7 @@ void Animator::Restore() {
     if (!def_) return;
     transform().SetLocalScale(baseScale_);
     transform().SetLocalPosition(basePosition_);
-    for (size_t i = 0; i < tints_.size(); ++i) tints_[i]->tint().a = baseAlpha_[i];
+    for (size_t i = 0; i < tints_.size(); ++i) tints_[i]->tint() = baseTint_[i];
     def_ = nullptr;
 }
 
@@ -70,7 +71,19 @@ void Animator::Apply(float t) {
         case AnimMotion::Flash: {
             // Square-ish blink between full and `amount` alpha.
             const float f = std::sin(phase) >= 0 ? 1.0f : def_->amount;
-            for (size_t i = 0; i < tints_.size(); ++i) tints_[i]->tint().a = baseAlpha_[i] * f;
+            for (size_t i = 0; i < tints_.size(); ++i) tints_[i]->tint().a = baseTint_[i].a * f;
+            break;
+        }
+        case AnimMotion::Glow: {
+            // Up in the first tenth, then an ease-out back to the base colour.
+            const float u = math::Clamp01(t / def_->duration);
+            const float rise = 0.1f;
+            const float e = u < rise ? u / rise : (1.0f - (u - rise) / (1.0f - rise)) * (1.0f - (u - rise) / (1.0f - rise));
+            const float k = def_->amount * e;
+            for (size_t i = 0; i < tints_.size(); ++i) {
+                const Color b = baseTint_[i];
+                tints_[i]->tint() = {b.r + (1 - b.r) * k, b.g + (1 - b.g) * k, b.b + (1 - b.b) * k, b.a};
+            }
             break;
         }
         case AnimMotion::Pulse: {

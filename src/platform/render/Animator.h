@@ -17,14 +17,16 @@ namespace bv {
 
 class Tintable;
 
-enum class AnimMotion { Flash, Pulse, Bob };
+// Glow: a soft brightening towards white that rises fast and eases off.
+enum class AnimMotion { Flash, Pulse, Bob, Glow };
 
 struct AnimatorStateDef {
     std::string_view name;
     AnimMotion motion;
     float duration;   // seconds (one cycle when looping)
     bool loop;
-    float amount;     // Flash: lowest alpha factor; Pulse: peak extra scale; Bob: height in local units
+    float amount;     // Flash: lowest alpha factor; Pulse: peak extra scale; Bob: height in local units;
+                      // Glow: peak share of white
     float frequency;  // flashes or breaths per second
 };
 
@@ -60,7 +62,7 @@ private:
     Vector3 baseScale_{1, 1, 1};
     Vector3 basePosition_{};
     std::vector<Tintable*> tints_;
-    std::vector<float> baseAlpha_;
+    std::vector<Color> baseTint_;
 };
 
 }  // namespace bv

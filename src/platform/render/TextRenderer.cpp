@@ -19,11 +19,17 @@ void WorldText::Draw(RenderDevice& device, const Camera& camera) {
     const Vector2 at = camera.WorldToScreenPoint(transform().position().xy());
     int size = PixelSize(camera);
     if (maxWidth > 0) {
-        // Both sizes come from the text cache: a long number is rasterised
-        // twice once, then never again.
         const float limit = maxWidth * std::fabs(transform().lossyScale().x) * camera.pixelsPerUnit();
-        const float width = device.MeasureText(text, size, style).x;
-        if (width > limit && width > 0) size = std::max(1, static_cast<int>(size * limit / width));
+        if (size != fittedFor_ || limit != fittedLimit_ || text != fittedText_) {
+            // Both sizes come from the text cache: a long number is rasterised
+            // twice once, then never again.
+            const float width = device.MeasureText(text, size, style).x;
+            fittedFor_ = size;
+            fittedLimit_ = limit;
+            fittedText_ = text;
+            fittedSize_ = width > limit && width > 0 ? std::max(1, static_cast<int>(size * limit / width)) : size;
+        }
+        size = fittedSize_;
     }
     device.DrawText(text, size, style, color, at, alignment);
 }

@@ -26,6 +26,14 @@ public:
     void Draw(RenderDevice& device, const Camera& camera) override;
     Color& tint() override { return color; }
     std::string_view TypeName() const override { return "WorldText"; }
+
+private:
+    // The fitted size of the last string and size measured, so a number that
+    // does not change is measured once, not every frame.
+    std::string fittedText_;
+    int fittedFor_ = -1;
+    float fittedLimit_ = 0;
+    int fittedSize_ = 0;
 };
 
 }  // namespace bv

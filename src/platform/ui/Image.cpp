@@ -33,6 +33,10 @@ void Image::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& boxI
         else
             box.size.y = box.size.x / spriteAspect;
     }
+    if (type == ImageType::Sliced && sprite && sprite->width() > 0 && sprite->height() > 0) {
+        DrawSliced(device, canvas, box, c);
+        return;
+    }
     const float amount = type == ImageType::Filled ? math::Clamp01(fillAmount) : 1.0f;
     if (amount <= 0) return;
     if (type == ImageType::Filled && fillMethod == FillMethod::Radial360 && amount < 1.0f) {
@@ -45,6 +49,44 @@ void Image::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& boxI
                     {LocalToScreen(canvas, box, {-hw, hh}), LocalToScreen(canvas, box, {right, hh}),
                      LocalToScreen(canvas, box, {right, -hh}), LocalToScreen(canvas, box, {-hw, -hh})},
                     {0, 0, amount, 1}, c);
+}
+
+void Image::DrawSliced(RenderDevice& device, const Canvas& canvas, const UIBox& box, Color c) {
+    const float w = static_cast<float>(sprite->width()), h = static_cast<float>(sprite->height());
+    const float hw = box.size.x * 0.5f, hh = box.size.y * 0.5f;
+    // Corner sizes on the canvas, shrunk evenly when the box is too small for them.
+    float l = border.left * pixelSize, r = border.right * pixelSize;
+    float t = border.top * pixelSize, b = border.bottom * pixelSize;
+    if (l + r > box.size.x && l + r > 0) {
+        const float k = box.size.x / (l + r);
+        l *= k;
+        r *= k;
+    }
+    if (t + b > box.size.y && t + b > 0) {
+        const float k = box.size.y / (t + b);
+        t *= k;
+        b *= k;
+    }
+    // Column and row edges: local x left to right, local y top to bottom (y up).
+    const std::array<float, 4> xs{-hw, -hw + l, hw - r, hw};
+    const std::array<float, 4> ys{hh, hh - t, -hh + b, -hh};
+    const std::array<float, 4> us{0, border.left / w, 1 - border.right / w, 1};
+    const std::array<float, 4> vs{0, border.top / h, 1 - border.bottom / h, 1};
+    // Upright boxes put their slice edges on whole pixels: adjacent quads
+    // then meet exactly, with no seam where the renderer rounds their edges.
+    const bool upright = box.rotation == 0;
+    auto corner = [&](size_t col, size_t row) {
+        Vector2 p = LocalToScreen(canvas, box, {xs[col], ys[row]});
+        if (upright) p = {std::round(p.x), std::round(p.y)};
+        return p;
+    };
+    for (size_t row = 0; row < 3; ++row) {
+        for (size_t col = 0; col < 3; ++col) {
+            if (xs[col + 1] - xs[col] <= 0 || ys[row] - ys[row + 1] <= 0) continue;
+            device.DrawQuad(sprite, {corner(col, row), corner(col + 1, row), corner(col + 1, row + 1), corner(col, row + 1)},
+                            {us[col], vs[row], us[col + 1], vs[row + 1]}, c);
+        }
+    }
 }
 
 void Image::DrawRadial(RenderDevice& device, const Canvas& canvas, const UIBox& box, Color c, float amount) {

@@ -1,5 +1,6 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -12,7 +13,7 @@ namespace bv {
 void Text::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& box, Color tintMul) {
     const Color c = color * tintMul;
     if (text.empty() || c.a <= 0) return;
-    const int px = static_cast<int>(std::lround(fontSize * std::fabs(box.scale.y) * canvas.scaleFactor()));
+    int px = static_cast<int>(std::lround(fontSize * std::fabs(box.scale.y) * canvas.scaleFactor()));
     float x = box.centre.x;
     if (alignment == TextAlign::Left) x -= box.size.x * 0.5f;
     if (alignment == TextAlign::Right) x += box.size.x * 0.5f;
@@ -29,7 +30,20 @@ void Text::DrawUI(RenderDevice& device, const Canvas& canvas, const UIBox& box, 
     };
     std::size_t lines = 0;
     forEachLine([&](std::size_t, std::string_view) { ++lines; });
-    const float lineHeight = fontSize * 1.25f * std::fabs(box.scale.y);
+    float lineHeight = fontSize * 1.25f * std::fabs(box.scale.y);
+    if (shrinkToFit && px > 0) {
+        // The widest line decides; all lines keep one size.
+        const float room = box.size.x * canvas.scaleFactor();  // size is after scale
+        float widest = 0;
+        forEachLine([&](std::size_t, std::string_view line) {
+            if (!line.empty()) widest = std::max(widest, device.MeasureText(line, px, style).x);
+        });
+        if (widest > room && room > 0) {
+            const float k = room / widest;
+            px = std::max(1, static_cast<int>(static_cast<float>(px) * k));
+            lineHeight *= k;
+        }
+    }
     const float top = box.centre.y + lineHeight * (static_cast<float>(lines) - 1) * 0.5f;
     forEachLine([&](std::size_t i, std::string_view line) {
         if (line.empty()) return;

@@ -122,26 +122,60 @@ void UISystem::Forget(const Component* c) {
     if (dragParent_ == c) dragParent_ = nullptr;
 }
 
+namespace {
+
+// The clip the device holds now: set only when it changes.
+struct ClipState {
+    bool on = false;
+    UIBox box;
+};
+
+// The drawing walk: VisitTree's order, boxes and mask clips, plus one thing
+// of its own: a disabled button's tint reaches everything drawn under it
+// (its caption, badges, counters), so a disabled button greys as a whole.
+void DrawTree(GameObject& go, const UIBox& parentBox, const UIBox* clip, const Canvas& root, Color inherited,
+              RenderDevice& device, ClipState& current) {
+    if (!go.activeInHierarchy()) return;
+    UIBox box = parentBox;
+    if (const UIRect* r = go.GetComponent<UIRect>(); r && !go.GetComponent<Canvas>()) box = r->LayoutIn(parentBox);
+    // Compared by value: two masks' clips may share an address on the stack.
+    const bool changed = (clip != nullptr) != current.on ||
+                         (clip && (clip->centre != current.box.centre || clip->size != current.box.size));
+    if (changed) {
+        current.on = clip != nullptr;
+        if (clip) {
+            current.box = *clip;
+            const RenderDevice::Rect r = ToScreen(root, *clip);
+            device.SetClip(&r);
+        } else {
+            device.SetClip(nullptr);
+        }
+    }
+    Color tint = inherited;
+    if (const Button* button = go.GetComponent<Button>(); button && !button->interactable) tint = tint * button->disabledTint;
+    if (!(clip && (clip->size.x <= 0 || clip->size.y <= 0)))
+        for (const auto& comp : go.components())
+            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) g->DrawUI(device, root, box, tint);
+    UIBox childClip;
+    const UIBox* clipBelow = clip;
+    if (go.GetComponent<RectMask>()) {
+        childClip = clip ? Intersect(*clip, box) : box;
+        clipBelow = &childClip;
+    }
+    for (Transform* child : go.transform().children()) {
+        GameObject& c = child->gameObject();
+        if (const Canvas* nested = c.GetComponent<Canvas>(); nested && nested != &root) continue;
+        DrawTree(c, box, clipBelow, root, tint, device, current);
+    }
+}
+
+}  // namespace
+
 void UISystem::DrawCanvas(const Canvas& canvas, RenderDevice& device) {
     const UIBox root{{0, 0}, canvas.size(), {1, 1}, 0};
-    const UIBox* current = nullptr;
-    VisitTree(canvas.gameObject(), root, nullptr, canvas, [&](GameObject& go, const UIBox& box, const UIBox* clip) {
-        if (clip != current) {
-            current = clip;
-            if (clip) {
-                const RenderDevice::Rect r = ToScreen(canvas, *clip);
-                device.SetClip(&r);
-            } else {
-                device.SetClip(nullptr);
-            }
-        }
-        if (clip && (clip->size.x <= 0 || clip->size.y <= 0)) return;
-        const Button* button = go.GetComponent<Button>();
-        const Color tintMul = button && !button->interactable ? button->disabledTint : Color::White();
-        for (const auto& comp : go.components())
-            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled()) g->DrawUI(device, canvas, box, tintMul);
-    });
-    if (current) device.SetClip(nullptr);
+    ClipState current;
+    DrawTree(canvas.gameObject(), root, nullptr, canvas, Color::White(), device, current);
+    if (current.on) device.SetClip(nullptr);
     DrawFocusRing(canvas, device);
 }
 

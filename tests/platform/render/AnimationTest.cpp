@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/render/Animator.h"
@@ -10,21 +13,26 @@ namespace {
 
 class AnimationTest : public RenderFixture {};
 
-TEST_F(AnimationTest, WallFlickerFlashesForAboutASecondThenRestores) {
+TEST_F(AnimationTest, WallFlickerIsOneSoftGlowThatFadesBackToTheWallsColour) {
     GameObject* wall = GameObject::Create("wall");
     auto* sprite = wall->AddComponent<SpriteRenderer>();
+    const Color base{0.2f, 0.3f, 0.5f, 1.0f};
+    sprite->color = base;
     auto* anim = wall->AddComponent<Animator>();
     anim->Play("wallFlicker");
-    float lowest = 1;
-    for (int i = 0; i < 50; ++i) {
+    std::vector<float> red;
+    for (int i = 0; i < 20; ++i) {
         Step();
-        lowest = std::min(lowest, sprite->color.a);
+        red.push_back(sprite->color.r);
+        EXPECT_FLOAT_EQ(sprite->color.a, 1.0f) << "a glow, not a blink";
     }
-    EXPECT_LT(lowest, 0.5f);
-    EXPECT_TRUE(anim->isPlaying());
-    Step(15);
+    const auto peak = std::max_element(red.begin(), red.end());
+    EXPECT_GT(*peak, base.r + 0.15f) << "the wall brightens";
+    // One rise, then a steady fade: no on/off strobe.
+    for (auto it = peak; it + 1 != red.end(); ++it) EXPECT_LE(*(it + 1), *it + 1e-6f);
+    Step(20);
     EXPECT_FALSE(anim->isPlaying());
-    EXPECT_FLOAT_EQ(sprite->color.a, 1.0f);
+    EXPECT_EQ(sprite->color, base);
     LogCapture log;
     anim->SetTrigger("dance");
     EXPECT_TRUE(log.Contains("RENDER: animator on \"wall\" has no state \"dance\""));

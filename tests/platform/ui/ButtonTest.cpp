@@ -1,6 +1,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Display.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Panel.h"
@@ -132,6 +133,21 @@ TEST_F(ButtonTest, DisabledButtonDrawsGrey) {
     const Color c = img.At(270, 480);
     EXPECT_NEAR(c.r, 200.0f / 255 * 128 / 255, 0.02f);  // grey at half alpha over black
     EXPECT_NEAR(c.r, c.b, 0.01f);
+}
+
+TEST_F(ButtonTest, ADisabledButtonGreysEverythingDrawnOnIt) {
+    // A button with a badge on it, standing beside the button (not under it).
+    Button* b = MakeButton("skill", root(), {0, 0});
+    UIRect* badge = UIRect::Create("badge", &b->transform(), {0, 120}, {80, 40});
+    badge->gameObject().AddComponent<Image>();
+    auto badgeRed = [] { return Display::Capture().At(270, 480 - 60).r; };  // badge centre on screen
+    auto bodyRed = [] { return Display::Capture().At(270, 480).r; };
+    const float brightBadge = badgeRed(), brightBody = bodyRed();
+    b->interactable = false;
+    EXPECT_LT(bodyRed(), brightBody - 0.1f) << "the button itself did not grey";
+    EXPECT_LT(badgeRed(), brightBadge - 0.1f) << "a badge on a disabled button stays bright";
+    b->interactable = true;
+    EXPECT_EQ(badgeRed(), brightBadge);
 }
 
 }  // namespace
