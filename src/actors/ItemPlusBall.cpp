@@ -6,6 +6,7 @@
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Saturating.h"
 #include "platform/physics/Collider2D.h"
 #include "scenes/SceneData.h"
 #include "screens/ControlSound.h"
@@ -23,7 +24,7 @@ void ItemPlusBall::OnTriggerEnter2D(Collider2D& other) {
     // Two balls in the same step must add one ball only: `active` guards it.
     if (layer != scene::kLayerBalls || active) return;
     ClearLevelCell(stt, "extra ball");
-    PlayGameControll::totalBall += 1;
+    PlayGameControll::totalBall = SaturatingAdd(PlayGameControll::totalBall, 1);
     BallControll::ballEndShow += 1;
     if (PoolerManager* pools = PoolerManager::Instance; pools && pools->effectPlusBallPooler) {
         GameObject* burst = pools->effectPlusBallPooler->GetPooledObject();

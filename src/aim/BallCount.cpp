@@ -4,6 +4,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Saturating.h"
 #include "platform/engine/Resources.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/ui/Button.h"
@@ -77,22 +78,22 @@ void PlayGameControll::ComepleteAddBall(int tag) {
     ControlSound::Play(&ControlSound::PlaySoundAddBall);
     // The count-up starts from the count before the change: its first step
     // runs as soon as it is started.
-    const int added = tag == 2 ? totalBall * (tempAddBall - 1) : addBallNum;
+    const int added = tag == 2 ? SaturatingMul(totalBall, tempAddBall - 1) : addBallNum;
     if (tag != 2) SetButtonAddBallState();
-    if (!StartRoutine(ChangeText(added)).valid()) SetCaptions(*this, totalBall + added);
+    if (!StartRoutine(ChangeText(added)).valid()) SetCaptions(*this, SaturatingAdd(totalBall, added));
     if (tag == 2)
-        totalBall *= tempAddBall;
+        totalBall = SaturatingMul(totalBall, tempAddBall);
     else
-        totalBall += addBallNum;
+        totalBall = SaturatingAdd(totalBall, addBallNum);
 }
 
 Routine PlayGameControll::ChangeText(int num) {
-    const int target = totalBall + num;
+    const int target = SaturatingAdd(totalBall, num);
     if (changSpeed > 0) {
         const int step = num / changSpeed;
         int shown = totalBall;
         for (int i = 0; i < changSpeed; ++i) {
-            shown += step;
+            shown = SaturatingAdd(shown, step);
             SetCaptions(*this, shown);
             co_await WaitSeconds(kCountStepSeconds);
         }

@@ -26,6 +26,7 @@
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
+#include "services/RemoteSettingsHandler.h"
 
 namespace bv {
 namespace {
@@ -110,6 +111,7 @@ int RunApp(const CommandLine& options) {
     if (headless)
         WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
     Analytics::Instance().Open(dataDir);
+    RemoteSettingsHandler::DeclareRemoteKeys();
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
 
@@ -172,6 +174,7 @@ int RunApp(const CommandLine& options) {
     AnalyticsUpload::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
+    Log::FlushRepeats();
     return code;
 }
 

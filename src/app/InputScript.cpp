@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/Runtime.h"
 
 namespace bv {
@@ -109,6 +110,7 @@ bool InputScript::Parse(std::string_view text, std::string_view source, std::str
             events_.clear();
             return false;
         }
+        item.event.source = std::string(source) + ":" + std::to_string(number);
         events_.push_back(std::move(item));
     }
     std::stable_sort(events_.begin(), events_.end(),
@@ -117,14 +119,13 @@ bool InputScript::Parse(std::string_view text, std::string_view source, std::str
 }
 
 bool InputScript::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot read the input script";
+    FileReadError why;
+    std::optional<std::string> text = ReadRegularFile(file, kMaxScriptBytes, why);
+    if (!text) {
+        error = "cannot read the input script: " + why.what;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file.string(), error);
+    return Parse(*text, file.string(), error);
 }
 
 void InputScript::QueueFrame(long long frame) {

@@ -23,6 +23,9 @@ struct ScriptedInput {
 
 class InputScript {
 public:
+    // A script longer than this is not a recording of play.
+    static constexpr std::size_t kMaxScriptBytes = 64u << 20;
+
     // Parses script text; on a bad line returns false and sets error to
     // "<source>:<line>: <what is wrong>".
     bool Parse(std::string_view text, std::string_view source, std::string& error);

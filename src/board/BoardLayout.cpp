@@ -114,8 +114,11 @@ void PlayGameControll::CalculateMaxScore() {
 }
 
 void PlayGameControll::CalculateScore() {
-    score += baseScore;
-    baseScore += 10;
+    // Held at the integer limit: a score saved near it must not wrap negative.
+    if (AddOverflows(score, baseScore) && score != std::numeric_limits<int>::max())
+        Log::Warning("SCORE", "score " + std::to_string(score) + " reaches the integer limit; it stays there");
+    score = SaturatingAdd(score, baseScore);
+    baseScore = SaturatingAdd(baseScore, 10);
     SetStar();
 }
 

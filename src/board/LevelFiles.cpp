@@ -84,9 +84,10 @@ bool PlayGameControll::LoadDataMap() {
     }
     recordLoaded = false;
     const std::string name = "mapdata" + std::to_string(levelPlaying);
-    std::optional<std::string> text = Resources::LoadText(name, /*logMissing=*/false);
+    std::string why;
+    std::optional<std::string> text = Resources::LoadText(name, /*logMissing=*/false, &why);
     if (!text) {
-        RefuseContent(name + ": no level text for level " + std::to_string(levelPlaying));
+        RefuseContent(name + ": no level text for level " + std::to_string(levelPlaying) + " (" + why + ")");
         return false;
     }
     const size_t stop = text->find('.');
@@ -125,9 +126,10 @@ void PlayGameControll::LoadDataMapPlaying() {
 
 bool PlayGameControll::ReadStartBalls() {
     startBalls.clear();
-    std::optional<std::string> text = Resources::LoadText("ball_starting", /*logMissing=*/false);
+    std::string why;
+    std::optional<std::string> text = Resources::LoadText("ball_starting", /*logMissing=*/false, &why);
     if (!text) {
-        RefuseContent("ball_starting: the starting-ball text is missing");
+        RefuseContent("ball_starting: the starting-ball text cannot be read (" + why + ")");
         return false;
     }
     std::string_view rest = *text;

@@ -16,7 +16,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/engine/Saturating.h"
 #include "profile/AppInitInfo.h"
+#include "profile/StoredProgress.h"
 #include "scenes/SceneIndex.h"
 #include "screens/BackDeviceGame.h"
 #include "screens/ControlSound.h"
@@ -154,7 +156,6 @@ void PlayGameControll::StartUp() {
     ObjectPooling = GameObject::Find("ObjectPooling");
     ControlSound::Play(&ControlSound::PlaySoundStart);
 
-    PlayerPrefs& prefs = PlayerPrefs::Instance();
     bool restore = false;
     if (levelPlaying == 0) {
         Invoke(
@@ -165,10 +166,11 @@ void PlayGameControll::StartUp() {
                 BackDeviceGame::status = 1;
             },
             2.0f);
-        restore = prefs.GetInt("j") != 0;
-        if (!restore) levelPlaying = NewestLevel(prefs.GetInt("b"));
+        restore = progress::SavedGameResumable();
+        if (!restore) levelPlaying = NewestLevel(progress::UnlockedLevel());
     } else {
-        restore = levelPlaying == prefs.GetInt("b") && prefs.GetInt("j") != 0 && prefs.GetInt("o") >= levelPlaying;
+        restore = levelPlaying == progress::UnlockedLevel() && progress::SavedGameResumable() &&
+                  progress::SavedGameLevel() >= levelPlaying;
     }
     if (EndlessRun::Active()) restore = false;  // a run always starts afresh
     if (restore) {
@@ -210,7 +212,7 @@ void PlayGameControll::CommonEnd() {
     const bool endless = EndlessRun::Active();
     if (levelPlaying == 1 && !endless) Show(tutorial, true);
     endTurn = true;
-    totalBall += RemoteSettingsHandler::Current().ball_bonus;
+    totalBall = SaturatingAdd(totalBall, RemoteSettingsHandler::Current().ball_bonus);
     if (endless) {
         Analytics::Instance().LogEvent("endless_play");
         SetAdsAfterOrBefore();
@@ -252,12 +254,11 @@ void PlayGameControll::StartPlay() {
     Show(groupBallComeBack, false);
     Show(groupShootBall, true);
 
-    PlayerPrefs& prefs = PlayerPrefs::Instance();
-    if (levelPlaying == 0 && prefs.GetInt("j") != 0) {
+    if (levelPlaying == 0 && progress::SavedGameResumable()) {
         if (!LoadGame()) return;
     } else {
         ShowStartEffect();
-        if (levelPlaying == 0) levelPlaying = NewestLevel(prefs.GetInt("b"));
+        if (levelPlaying == 0) levelPlaying = NewestLevel(progress::UnlockedLevel());
         if (!FreshStart()) return;
     }
     CommonEnd();
@@ -281,7 +282,7 @@ void PlayGameControll::FinishAds() {
             break;
         case 7: {
             const int reward = EndPanels::RewardScore();
-            AppInitInfo::bricks += reward;
+            AppInitInfo::bricks = SaturatingAdd(AppInitInfo::bricks, reward);
             PlayerPrefs::Instance().SetInt(AppInitInfo::BRICK_NUMBER, AppInitInfo::bricks);
             AppInitInfo::updateButton = true;
             if (AddBrickNumber) AddBrickNumber->text = "+" + std::to_string(reward);
@@ -315,7 +316,7 @@ void PlayGameControll::SkipAds() {
 void PlayGameControll::OpenShopSkin() { Show(buyBall, true); }
 
 void PlayGameControll::OpenGrade() {
-    if (PlayerPrefs::Instance().GetInt("b") > 6)
+    if (progress::UnlockedLevel() > 6)
         Show(panelEndgame, true);
     else
         Show(panelGrade, true);
@@ -327,9 +328,8 @@ void PlayGameControll::ButtonPause() {
     BoardCheck();
     CheckKeys();
     if (hits.empty() && !checkKey) {
-        PlayerPrefs& prefs = PlayerPrefs::Instance();
-        if (levelPlaying >= prefs.GetInt("b")) prefs.SetInt("b", levelPlaying + 1);
-        prefs.SetInt("j", 0);
+        progress::UnlockAfter(levelPlaying);
+        PlayerPrefs::Instance().SetInt("j", 0);
         EndPanels::SetEndGame(true);
     }
     Show(panelPause, true);

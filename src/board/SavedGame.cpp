@@ -1,19 +1,35 @@
 // The level in progress, kept in the preferences under single-letter keys so
 // that leaving the screen or quitting the app resumes it.
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "actors/BallControll.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/prefs/CheckedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/prefs/PrefsTransaction.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/ui/Text.h"
+#include "profile/StoredProgress.h"
+#include "scenes/SceneData.h"
 #include "turn/EndPanels.h"
 #include "turn/EndlessRun.h"
 
 namespace bv {
+namespace {
+
+// Far beyond any volley a level can build up; a count above it is damage.
+constexpr int kMaxSavedBalls = 1'000'000;
+// The longest level saved as text is a few hundred kilobytes.
+constexpr std::size_t kMaxSavedBoardBytes = 4u << 20;
+// The launch point lies on the launch line, between the walls.
+constexpr float kLaunchMaxX = scene::kWallInnerX - scene::kBallRadius;
+constexpr float kLaunchSlackY = 0.5f;
+
+}  // namespace
 
 void PlayGameControll::SaveGame() {
     // A run is not a level: the level in progress stays saved as it was.
@@ -60,20 +76,25 @@ bool PlayGameControll::LoadGame() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     ChangeBallSkin();
     ShowStartEffect();
-    levelPlaying = prefs.GetInt("e");
+    levelPlaying = ReadCheckedInt(prefs, "e", 0, 1, progress::kMaxLevel);
     if (levelPlaying < 1) {
         // Without a level the board cannot be scored or unlocked: start the
         // highest unlocked level afresh instead.
-        const int fallback = std::max(1, prefs.GetInt("b"));
+        const int fallback = progress::UnlockedLevel();
         Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) + "; starting level " +
                                std::to_string(fallback) + " fresh");
         levelPlaying = fallback;
         return FreshStart();
     }
-    totalBall = prefs.GetInt("f");
+    // A damaged count must not leave the player without balls: the level's own start.
+    const bool known = levelPlaying <= static_cast<int>(startBalls.size());
+    const int levelStart = known ? std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]) : 1;
+    totalBall = ReadCheckedInt(prefs, "f", levelStart, 1, kMaxSavedBalls);
     if (txtStage) txtStage->text = "Stage - " + std::to_string(levelPlaying);
 
-    posBallFirst = {prefs.GetFloat("m"), prefs.GetFloat("n")};
+    posBallFirst = {ReadCheckedFloat(prefs, "m", 0.0f, -kLaunchMaxX, kLaunchMaxX),
+                    ReadCheckedFloat(prefs, "n", scene::kLaunchY, scene::kLaunchY - kLaunchSlackY,
+                                     scene::kLaunchY + kLaunchSlackY)};
     BallControll::posEnd = posBallFirst;
     if (ballImageStart) {
         ballImageStart->transform().SetPosition({posBallFirst.x, posBallFirst.y, 0});
@@ -85,13 +106,13 @@ bool PlayGameControll::LoadGame() {
     }
     if (ballImageEnd) ballImageEnd->SetActive(false);
 
-    score = prefs.GetInt("d");
+    score = ReadCheckedInt(prefs, "d", 0, 0, std::numeric_limits<int>::max());
     star = 0;
     StopAllRoutines();
     EndPanels::Reset();
 
-    valueData[0] = prefs.GetString("h");
-    valueData[1] = prefs.GetString("i");
+    valueData[0] = ReadCheckedText(prefs, "h", "", kMaxSavedBoardBytes);
+    valueData[1] = ReadCheckedText(prefs, "i", "", kMaxSavedBoardBytes);
     LoadDataMapPlaying();
     GetPositionSpawnItem();
     SpawnItemFirst();
@@ -108,9 +129,8 @@ void PlayGameControll::QuitCheck() {
     if (!hits.empty()) return;
     CheckKeys();
     if (checkKey) return;
-    PlayerPrefs& prefs = PlayerPrefs::Instance();
-    if (levelPlaying >= prefs.GetInt("b")) prefs.SetInt("b", levelPlaying + 1);
-    prefs.SetInt("j", 0);
+    progress::UnlockAfter(levelPlaying);
+    PlayerPrefs::Instance().SetInt("j", 0);
     EndPanels::SetEndGame(true);
 }
 

@@ -28,6 +28,8 @@
 #include "screens/HomeSignIn.h"
 #include "screens/LevelCount.h"
 #include "screens/StartGame.h"
+#include "profile/StoredProgress.h"
+#include "services/RemoteSettingsHandler.h"
 #include "turn/EndlessRun.h"
 #include "platform/engine/Random.h"
 
@@ -54,12 +56,15 @@ Button* IconButton(Transform* root, const char* name, const char* sprite, int co
 
 void BuildLaunchScene() {
     GameObject::Create("Bootrap")->AddComponent<Bootrap>();
+    // Every screen holds its own remote settings, so the start-up adverts obey the switches too.
+    GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     if (!ControlSound::instance) ControlSound::Create();
     BuildAdObjects();
     BuildServiceObjects();
 }
 
 void BuildHomeScene() {
+    GameObject::Create("RemoteSettingsHandler")->AddComponent<RemoteSettingsHandler>();
     using namespace home;
     GameObject* cam = GameObject::Create("Main Camera", false);
     auto* camera = cam->AddComponent<Camera>();
@@ -86,7 +91,7 @@ void BuildHomeScene() {
     title->gameObject().GetComponent<UIRect>()->anchorMin = title->gameObject().GetComponent<UIRect>()->anchorMax = {0.5f, 1};
 
     // The newest level at one press, as its map button would.
-    const int newest = PlayableLevel(PlayerPrefs::Instance().GetInt("b"));
+    const int newest = PlayableLevel(progress::UnlockedLevel(0));
     Button* play = ui::MakeButton("ButtonPlay", root, "ui/button_green", kPlayButton, kPlayButtonSize,
                                   [panelLoading, newest] {
                                       ControlSound::Play(&ControlSound::PlaySoundButton);

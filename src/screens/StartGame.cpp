@@ -5,6 +5,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Screen.h"
 #include "platform/services/Device.h"
+#include "profile/StoredProgress.h"
 #include "platform/ui/RecyclingScrollList.h"
 #include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
@@ -17,7 +18,7 @@ namespace bv {
 void StartGame::Awake() {
     Screen::SetResolution(1080, 1920, true);
     if (panelLoading) panelLoading->SetActive(false);
-    SelectLevel::levelUnlock = PlayerPrefs::Instance().GetInt("b");
+    SelectLevel::levelUnlock = progress::UnlockedLevel(0);
     SelectLevel::levelCount = ShippedLevelCount();
 }
 
@@ -52,7 +53,7 @@ float StartGame::MoveLevelPlayingPosition(int b, float rowHeight) { return rowHe
 
 void StartGame::MoveLevelPlaying() {
     if (!levelList) return;
-    levelList->SetContentPosition(MoveLevelPlayingPosition(PlayerPrefs::Instance().GetInt("b"), levelList->rowHeight));
+    levelList->SetContentPosition(MoveLevelPlayingPosition(progress::UnlockedLevel(0), levelList->rowHeight));
 }
 
 }  // namespace bv

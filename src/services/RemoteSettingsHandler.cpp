@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Log.h"
 #include "platform/services/RemoteConfig.h"
@@ -36,7 +37,24 @@ RemoteSettingsHandler::RemoteSettingsHandler() {
     richadx_interstitial_id = settings.GetString("ads.remoteDefaults.richadxInterstitialId");
 }
 
-void RemoteSettingsHandler::Awake() { remoteSettingsHandler = this; }
+void RemoteSettingsHandler::DeclareRemoteKeys() {
+    std::vector<RemoteKey> keys;
+    for (const char* k : {"display_home_ads", "display_banner_ads", "display_interstitial_ads", "display_video_ads"})
+        keys.push_back({k, RemoteType::Bool});
+    for (const char* k : {"admob_banner_id", "admob_interstitial_id", "fan_banner_id", "fan_interstitial_id",
+                          "richadx_banner_id", "richadx_interstitial_id"})
+        keys.push_back({k, RemoteType::Text});
+    keys.push_back({"delay_interstital_time", RemoteType::Float});
+    for (const char* k : {"admob_banner_ratio", "fan_banner_ratio", "admob_interstitial_ratio", "fan_interstitial_ratio",
+                          "admob_ratio", "richadx_ratio", "inters_ads_before_ratio", "inters_ads_after_ratio"})
+        keys.push_back({k, RemoteType::Int, 0, kMaxRatio});
+    RemoteConfig::Instance().DeclareKeys(std::move(keys));
+}
+
+void RemoteSettingsHandler::Awake() {
+    DeclareRemoteKeys();
+    remoteSettingsHandler = this;
+}
 
 void RemoteSettingsHandler::Start() {
     RemoteConfig& remote = RemoteConfig::Instance();

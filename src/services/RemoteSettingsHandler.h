@@ -53,6 +53,11 @@ public:
     // Reads every remote key into its field (see above for the fallbacks).
     void HandleRemoteUpdate();
 
+    // Tells RemoteConfig the type of every remote key (and the ratios' range),
+    // so a wrongly typed answer is refused before it is held or cached. The app
+    // calls it before the remote session starts; every handler when it wakes.
+    static void DeclareRemoteKeys();
+
     std::string_view TypeName() const override { return "RemoteSettingsHandler"; }
 
 protected:

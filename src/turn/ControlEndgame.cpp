@@ -6,6 +6,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/Saturating.h"
+#include "platform/prefs/CheckedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Animator.h"
 #include "platform/services/Analytics.h"
@@ -40,7 +42,7 @@ void ControlEndgame::OnEnable() {
         Show(Win, true);
         score = 0;
         const int reward = PlayGameControll::StarNum == 1 ? 10 : PlayGameControll::StarNum == 2 ? 20 : 30;
-        AppInitInfo::bricks += reward;
+        AppInitInfo::bricks = SaturatingAdd(AppInitInfo::bricks, reward);
         score = reward;
         if (Number_) Number_->text = "+" + std::to_string(reward);
         PlayerPrefs::Instance().SetInt(AppInitInfo::BRICK_NUMBER, AppInitInfo::bricks);
@@ -78,7 +80,7 @@ void ControlEndgame::SetEndGame() {
     const int star = PlayGameControll::instane ? PlayGameControll::instane->star : 0;
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     const std::string key = std::to_string(level);
-    if (prefs.GetInt(key) < star) prefs.SetInt(key, star);
+    if (ReadCheckedInt(prefs, key, 0, 0, 3) < star) prefs.SetInt(key, star);
     Analytics::Instance().LogEvent("game_win");
     Analytics::Instance().LogEvent("game_win_level", {{"level_number", static_cast<int64_t>(level)}});
 }

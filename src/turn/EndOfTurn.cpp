@@ -5,6 +5,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "profile/StoredProgress.h"
 #include "screens/BackDeviceGame.h"
 #include "turn/EndPanels.h"
 #include "turn/TurnAds.h"
@@ -15,9 +16,8 @@ namespace bv {
 namespace turn {
 
 WinPanel ApplyWin(PlayGameControll& c, bool afterTurn) {
-    PlayerPrefs& prefs = PlayerPrefs::Instance();
-    if (PlayGameControll::levelPlaying >= prefs.GetInt("b")) prefs.SetInt("b", PlayGameControll::levelPlaying + 1);
-    prefs.SetInt("j", 0);
+    progress::UnlockAfter(PlayGameControll::levelPlaying);
+    PlayerPrefs::Instance().SetInt("j", 0);
     EndPanels::SetWin(true);
     BackDeviceGame::status = 10;
     if (afterTurn && PlayGameControll::levelPlaying == 5) {

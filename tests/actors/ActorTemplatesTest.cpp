@@ -116,13 +116,17 @@ TEST_F(ActorTemplatesTest, EveryPoolTemplateBuildsAnInactiveObjectOfItsKind) {
                 EXPECT_EQ(flashes, 1);
                 break;
             }
-            case Role::Laser: EXPECT_NE(go->GetComponent<ItemLaser>()->anim, nullptr); break;
+            case Role::Laser: ASSERT_NE(go->GetComponent<ItemLaser>(), nullptr);
+                EXPECT_NE(go->GetComponent<ItemLaser>()->anim, nullptr); break;
             case Role::PlusBall: EXPECT_NE(go->GetComponent<ItemPlusBall>(), nullptr); break;
             case Role::Xoay: EXPECT_NE(go->GetComponent<ItemXoay>(), nullptr); break;
-            case Role::Touch: EXPECT_NE(go->GetComponent<EffectTouch>()->spriteRenderer, nullptr); break;
+            case Role::Touch: ASSERT_NE(go->GetComponent<EffectTouch>(), nullptr);
+                EXPECT_NE(go->GetComponent<EffectTouch>()->spriteRenderer, nullptr); break;
             case Role::Broken: EXPECT_NE(go->GetComponent<BrokenControl>(), nullptr); break;
-            case Role::Start: EXPECT_EQ(go->GetComponent<EffectStart>()->anim, "animation"); break;
-            case Role::Hide: EXPECT_TRUE(go->GetComponent<AutoHide>()->offTime); break;
+            case Role::Start: ASSERT_NE(go->GetComponent<EffectStart>(), nullptr);
+                EXPECT_EQ(go->GetComponent<EffectStart>()->anim, "animation"); break;
+            case Role::Hide: ASSERT_NE(go->GetComponent<AutoHide>(), nullptr);
+                EXPECT_TRUE(go->GetComponent<AutoHide>()->offTime); break;
         }
     }
 }
@@ -213,9 +217,13 @@ TEST_F(ActorTemplatesTest, TheRocketColliderHitsEveryBrickOnceAndNotALaterRow) {
     EXPECT_EQ(rocket->layer(), kLayerDamage);
     EXPECT_NE(rocket->GetComponent<DestroyOnself>(), nullptr);
     Step(3);
-    for (int i = 0; i < 81; ++i) ASSERT_EQ(BrickAt(i)->value, 4) << i;
+    for (int i = 0; i < 81; ++i) {
+        ASSERT_NE(BrickAt(i), nullptr) << "no brick at cell " << i;
+        ASSERT_EQ(BrickAt(i)->value, 4) << i;
+    }
     // A brick that enters the board while the collider still lives is not hit.
     Item* top = BrickAt(Index(8, 4));
+    ASSERT_NE(top, nullptr) << "no brick at cell " << Index(8, 4);
     top->gameObject().SetActive(false);
     top->value = 7;
     top->gameObject().SetActive(true);

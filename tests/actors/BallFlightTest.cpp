@@ -118,7 +118,9 @@ TEST_F(BallFlightTest, SpinnerSendsEveryBallUpAtTwentyFiveToThirtyFive) {
     Step();
 
     std::set<bool> sides;
-    for (int shot = 0; shot < 24; ++shot) {
+    int left = 0;
+    constexpr int kShots = 200;
+    for (int shot = 0; shot < kShots; ++shot) {
         VolleyInAir(1);
         BallControll* ball = Launch({0.0f, -3.0f}, {0, 8});
         ASSERT_TRUE(StepUntil([&] { return ball->rgb->velocity().Magnitude() > 20; }, 60)) << "shot " << shot;
@@ -128,9 +130,13 @@ TEST_F(BallFlightTest, SpinnerSendsEveryBallUpAtTwentyFiveToThirtyFive) {
         EXPECT_GE(v.y, 25.0f);
         EXPECT_LE(v.y, 35.0f);
         sides.insert(v.x > 0);
+        left += v.x < 0 ? 1 : 0;
         ball->gameObject().SetActive(false);
     }
-    EXPECT_EQ(sides.size(), 2u) << "24 throws all went the same way";
+    EXPECT_EQ(sides.size(), 2u) << "the throws all went the same way";
+    // Three in five go left: 120 of 200, give or take the draw (2/5 or 1/2 would be far off).
+    EXPECT_GE(left, 108);
+    EXPECT_LE(left, 132);
 }
 
 TEST_F(BallFlightTest, InactiveBallIgnoresTheVolleyEvents) {

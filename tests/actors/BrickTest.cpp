@@ -126,6 +126,7 @@ TEST_F(BrickTest, ABrickAtOneBreaksScoresOnceAndShowsItsBurst) {
     for (ObjectPooler* blast :
          {pools->effectBoomHorizontalPooler, pools->effectBoomVerticalPooler, pools->effectBoomSquarePooler})
         EXPECT_EQ(ActiveCount(blast), 0);
+    ASSERT_NE(BrickAt(Index(4, 4)), nullptr) << "no brick at cell " << Index(4, 4);
     EXPECT_EQ(BrickAt(Index(4, 4))->value, 9);
 }
 
@@ -155,6 +156,7 @@ TEST_F(BrickTest, TheColourFollowsTheNumberModEightAndNegativeKeepsTheSprite) {
     ASSERT_TRUE(HitFromBelow(square, [&] { return brick->value == 8; }));
     EXPECT_EQ(brick->sprite->sprite->path(), "bricks/red");
     Item* tri = BrickAt(triangle);
+    ASSERT_NE(tri, nullptr) << "no brick at cell " << triangle;
     ASSERT_TRUE(HitFromBelow(triangle, [&] { return tri->value == 8; }));
     EXPECT_EQ(tri->sprite->sprite->path(), "bricks/triangle_top_right");
 }
@@ -218,6 +220,7 @@ TEST_F(BrickTest, EachBombReachesItsRowColumnCrossOrNeighbours) {
         const int bombCell = Index(k.row, k.slot);
         cells[bombCell] = {k.code, 1};
         PlayGameControll* c = OpenBoard(cells);
+        ASSERT_NE(BrickAt(bombCell), nullptr) << "no brick at cell " << bombCell;
         BrickAt(bombCell)->TakeDamage();
         Step(6);
         std::set<int> expected;
@@ -234,6 +237,7 @@ TEST_F(BrickTest, EachBombReachesItsRowColumnCrossOrNeighbours) {
         EXPECT_EQ(c->score, 5 * n * (n + 1));
         for (int i = 0; i < 81; ++i) {
             if (!expected.count(i)) {
+                ASSERT_NE(BrickAt(i), nullptr) << "no brick at cell " << i;
                 EXPECT_EQ(BrickAt(i)->value, 50) << i;
             }
         }
@@ -255,6 +259,7 @@ TEST_F(BrickTest, AnAreaBlastReachesTrianglesFacingAwayButNotTheRingBeyond) {
     cells[Index(5, 4)] = {6, 50};  // up
     cells[Index(3, 4)] = {4, 50};  // down
     OpenBoard(cells);
+    ASSERT_NE(BrickAt(Index(4, 4)), nullptr) << "no brick at cell " << Index(4, 4);
     BrickAt(Index(4, 4))->TakeDamage();
     Step(6);
     std::set<int> expected;
@@ -271,6 +276,7 @@ TEST_F(BrickTest, ABombInABlastSetsOffItsOwnBlastWithoutAHit) {
     cells[Index(4, 0)] = {7, 1};
     cells[Index(4, 6)] = {10, 99};
     OpenBoard(cells);
+    ASSERT_NE(BrickAt(Index(4, 0)), nullptr) << "no brick at cell " << Index(4, 0);
     BrickAt(Index(4, 0))->TakeDamage();
     Step(6);
     std::set<int> expected;
@@ -301,6 +307,7 @@ TEST_F(BrickTest, ACellOutsideTheRecordIsLoggedAndTheHitStillCounts) {
     const int cell = Index(0, 0);
     OpenBoard({{cell, {1, 3}}});
     Item* brick = BrickAt(cell);
+    ASSERT_NE(brick, nullptr) << "no brick at cell " << cell;
     brick->stt = 500;
     LogCapture log;
     brick->TakeDamage();

@@ -49,10 +49,16 @@ TEST_F(PickupTest, ALaserFiresItsBeamsOncePerBall) {
         const int laser = Index(4, 4), rowBrick = Index(4, 0), columnBrick = Index(8, 4);
         OpenBoard({{laser, {k.code, 0}}, {rowBrick, {1, 50}}, {columnBrick, {1, 50}}});
         PassThrough(laser);
+        ASSERT_NE(At(laser), nullptr);
+        ASSERT_NE(At(laser)->GetComponent<ItemLaser>(), nullptr);
         ASSERT_TRUE(At(laser)->GetComponent<ItemLaser>()->active);
         Step(3);
+        ASSERT_NE(BrickAt(rowBrick), nullptr) << "no brick at cell " << rowBrick;
         EXPECT_EQ(BrickAt(rowBrick)->value, 50 - k.rowLoss);
+        ASSERT_NE(BrickAt(columnBrick), nullptr) << "no brick at cell " << columnBrick;
         EXPECT_EQ(BrickAt(columnBrick)->value, 50 - k.columnLoss);
+        ASSERT_NE(At(laser), nullptr);
+        ASSERT_NE(At(laser)->GetComponent<Animator>(), nullptr);
         EXPECT_EQ(At(laser)->GetComponent<Animator>()->currentState(), "lazerCross");
         EXPECT_EQ(Key(laser), k.code) << "stays until the turn ends";
     }
@@ -64,6 +70,7 @@ TEST_F(PickupTest, FiveBallsFireFiveBeamsAndTheLaserLeavesAtTheTurnsEnd) {
     const int subscribers = BallControll::eventEndTurn.SubscriberCount();
     for (int i = 0; i < 5; ++i) PassThrough(laser);
     Step(3);
+    ASSERT_NE(BrickAt(rowBrick), nullptr) << "no brick at cell " << rowBrick;
     EXPECT_EQ(BrickAt(rowBrick)->value, 45);
 
     BallControll::eventEndTurn.Raise();

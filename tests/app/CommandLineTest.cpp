@@ -1,5 +1,6 @@
 // The command line, the input script and the process's exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,31 @@ TEST(AppProcessTest, UsageErrorsExitNonZero) {
     TempDir dir;
     EXPECT_EQ(RunExe("--headless --input " + (dir.path() / "missing.jsonl").string()).code, 2);
     EXPECT_EQ(RunExe("--headless --levels " + (dir.path() / "nowhere").string()).code, 2);
+}
+
+TEST(AppProcessTest, InputsThatAreNotPlainFilesAreRefusedAndAFailedScreenshotFailsTheRun) {
+    TempDir dir;
+    const std::string data = " --headless --frames 2 --data-dir " + (dir.path() / "data").string();
+    const auto pipe = dir.path() / "script.jsonl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+    };
+    const Case cases[] = {
+        {"a folder as the script", "--input " + dir.path().string(), 2},
+        {"a pipe as the script", "--input " + pipe.string(), 2},  // would wait for a writer for ever
+        {"/dev/zero as the script", "--input /dev/zero", 2},      // would never end
+        {"a screenshot to a full device", "--screenshot /dev/full", 1},
+        {"a screenshot into a folder that does not exist", "--screenshot " + (dir.path() / "no/x.png").string(), 1},
+        {"a screenshot that can be written", "--screenshot " + (dir.path() / "x.png").string(), 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(RunExe(k.args + data).code, k.code);
+    }
+    EXPECT_GT(std::filesystem::file_size(dir.path() / "x.png"), 0u);
 }
 
 }  // namespace

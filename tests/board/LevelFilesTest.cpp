@@ -4,6 +4,8 @@
 #include <fstream>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -117,6 +119,37 @@ TEST_F(BrokenContentTest, EachFaultIsRefusedWithOneLineNamingFileAndFault) {
          "ball_starting: line 2 gives 0 balls"},
         {"beyond last level", [](BrokenContentTest& t) { t.WriteBallStarting("10"); t.WriteLevel(2, "1.1"); }, 2,
          "no starting-ball line for level 2"},
+        // Files that are not plain files are refused, never waited on or read without end.
+        {"level text is a pipe",
+         [](BrokenContentTest& t) {
+             t.WriteBallStarting("10");
+             ASSERT_EQ(::mkfifo((t.levelsDir / "mapdata1").c_str(), 0600), 0);
+         },
+         1, "mapdata1 is a pipe, not a file"},
+        {"level text is /dev/zero",
+         [](BrokenContentTest& t) {
+             t.WriteBallStarting("10");
+             std::filesystem::create_symlink("/dev/zero", t.levelsDir / "mapdata1");
+         },
+         1, "mapdata1 is a device, not a file"},
+        {"level text is a folder",
+         [](BrokenContentTest& t) {
+             t.WriteBallStarting("10");
+             std::filesystem::create_directory(t.levelsDir / "mapdata1");
+         },
+         1, "mapdata1 is a folder, not a file"},
+        {"huge level text",
+         [](BrokenContentTest& t) {
+             t.WriteBallStarting("10");
+             t.WriteLevel(1, std::string(Resources::kMaxTextBytes, '1') + ".1");
+         },
+         1, "-byte limit"},
+        {"starting balls are a pipe",
+         [](BrokenContentTest& t) {
+             ASSERT_EQ(::mkfifo((t.levelsDir / "ball_starting").c_str(), 0600), 0);
+             t.WriteLevel(1, "1.1");
+         },
+         1, "ball_starting is a pipe, not a file"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

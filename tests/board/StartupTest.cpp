@@ -131,6 +131,41 @@ TEST_F(StartupTest, StartPlayRestartsInPlaceAndLogsTheLevelEvents) {
     EXPECT_EQ(names, (std::vector<std::string>{"game_play", "game_play_level", "game_play", "game_play_level"}));
 }
 
+TEST_F(StartupTest, StartPlayOfAChosenLevelNeverResumesItsSave) {
+    PlayGameControll* c = OpenPlay(1);
+    ASSERT_NE(c, nullptr);
+    // A save of this very level in mid-play: what a resume would bring back.
+    c->score = 120;
+    PlayGameControll::totalBall = 44;
+    c->SaveGame();
+    ASSERT_EQ(prefs.GetInt("j"), 1);
+    ASSERT_EQ(prefs.GetInt("o"), 1);
+    ASSERT_EQ(prefs.GetInt("b"), 1);
+    c->StartPlay();  // Replay, or Restart from the pause menu
+    EXPECT_EQ(c->score, 0);
+    EXPECT_EQ(PlayGameControll::totalBall, 10);
+}
+
+TEST_F(StartupTest, TheBallBonusIsAddedOnTheRestorePathToo) {
+    prefs.SetInt("b", 2);
+    prefs.SetInt("j", 1);
+    prefs.SetInt("e", 2);
+    prefs.SetInt("o", 2);
+    prefs.SetInt("f", 33);
+    prefs.SetString("h", "1");
+    prefs.SetString("i", "5");
+    AppInitInfo::InitInfo();
+    PlayGameControll::levelPlaying = 2;
+    SceneManager::LoadScene(scenes::kPlay);
+    ASSERT_NE(RemoteSettingsHandler::remoteSettingsHandler, nullptr);
+    RemoteSettingsHandler::remoteSettingsHandler->ball_bonus = 5;
+    Step(2);
+    ASSERT_NE(PlayGameControll::instane, nullptr);
+    EXPECT_EQ(PlayGameControll::instane->score, 0);
+    EXPECT_EQ(PlayGameControll::totalBall, 33 + 5) << "the restored count plus the bonus";
+    EXPECT_EQ(PlayGameControll::instane->txtStage->text, "Stage - 2") << "the restore names its level";
+}
+
 TEST_F(StartupTest, InterstitialPlacementFollowsTheRatios) {
     PlayGameControll* c = OpenPlay(1);
     RemoteSettingsHandler& settings = *RemoteSettingsHandler::remoteSettingsHandler;

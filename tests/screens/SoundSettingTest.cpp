@@ -53,6 +53,8 @@ TEST_F(SoundSetting, OffAtHomeMutesEveryCueOfTheLevelAndShowsOnThePausePanel) {
     EXPECT_EQ(SpriteOf("imgSound"), Resources::LoadSprite("ui/sound_off"));
     ExpectEveryCueMuted(true);
     Press("ButtonCloseSetting");
+    // The panel slides away first; until it is gone it covers the play button.
+    ASSERT_TRUE(StepUntil([&] { return !Active("panelSetting"); }, 120));
 
     PlayFromHome();
     ExpectEveryCueMuted(true);

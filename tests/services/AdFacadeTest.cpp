@@ -15,6 +15,11 @@
 #include "services/RemoteSettingsHandler.h"
 #include "services/VideoAdsContrl.h"
 
+#include <fstream>
+
+#include "platform/services/RemoteConfig.h"
+#include "platform/services/Settings.h"
+
 namespace bv::test {
 namespace {
 
@@ -113,6 +118,32 @@ TEST_F(AdFacade, RemoteDisplayFlagsTurnRequestsOff) {
         OM_AdManager::ShowIntertitial();
         EXPECT_EQ(Calls("ShowInterstitial"), 1) << "a show is asked for whatever the flag";
     }
+}
+
+TEST_F(AdFacade, TheLaunchAndHomeScreensObeyTheRemoteSwitches) {
+    const auto answer = dataDir() / "operators.json";
+    std::ofstream(answer) << R"({"display_video_ads": false, "display_banner_ads": false})";
+    Settings settings;
+    ASSERT_TRUE(settings.LoadText(R"({"remoteSettings":{"address":"","file":")" + answer.string() + "\"}}", "t"));
+    RemoteSettingsHandler::DeclareRemoteKeys();
+    RemoteConfig::Instance().Start(dataDir(), settings);
+    MediationAdController::sdkFactory = [this]() -> std::unique_ptr<ads::MediationAdsSdk> {
+        auto s = std::make_unique<ads::SimulatedMediationSdk>(Quick());
+        sdk = s.get();
+        return s;
+    };
+    // The launch as the game does it: the launch screen, then home.
+    SceneManager::LoadScene(scenes::kLaunch);
+    Step(2);
+    ASSERT_NE(sdk, nullptr);
+    ASSERT_EQ(SceneManager::activeSceneIndex(), scenes::kHome);
+    ASSERT_NE(RemoteSettingsHandler::remoteSettingsHandler, nullptr) << "the home screen holds the switches";
+    EXPECT_FALSE(RemoteSettingsHandler::Current().display_video_ads);
+    StepSeconds(9);
+    EXPECT_EQ(Calls("RequestRewardedVideo"), 0) << "the start-up video obeys the switch";
+    EXPECT_EQ(Calls("RequestBanner"), 0);
+    EXPECT_GE(Calls("RequestInterstitial"), 1) << "what is left on is still asked for";
+    RemoteConfig::Instance().Stop();
 }
 
 TEST_F(AdFacade, WithVideosOffTheEndOfTurnStillRequestsOne) {

@@ -233,6 +233,59 @@ TEST_F(RemoteSettingsTest, ABadAnswerKeepsTheLastValuesAndTheCache) {
     }
 }
 
+TEST_F(RemoteSettingsTest, AWronglyTypedAnswerNeverReplacesGoodValuesNorTheCache) {
+    RemoteSettingsHandler* h = MakeHandler();
+    Serve(R"({"display_banner_ads": false, "inters_ads_before_ratio": 70, "fan_banner_id": "good"})");
+    Launch();
+    ASSERT_TRUE(AwaitFetch());
+    ASSERT_FALSE(h->display_banner_ads);
+
+    LogCapture log;
+    Serve(R"({"display_banner_ads": "no", "inters_ads_before_ratio": "x", "fan_banner_id": 5,
+              "inters_ads_after_ratio": -3, "admob_ratio": 9})");
+    ASSERT_TRUE(RemoteConfig::Instance().Fetch());
+    ASSERT_TRUE(AwaitFetch());
+    EXPECT_FALSE(h->display_banner_ads) << "a bad flag keeps the last good one, not the fallback";
+    EXPECT_EQ(h->inters_ads_before_ratio, 70);
+    EXPECT_EQ(h->fan_banner_id, "good");
+    EXPECT_EQ(h->inters_ads_after_ratio, 50) << "no good value yet: refused, the field keeps its own";
+    EXPECT_EQ(h->admob_ratio, 9) << "the good keys of the answer are taken";
+    for (const char* key : {"'display_banner_ads'", "'inters_ads_before_ratio'", "'fan_banner_id'",
+                            "'inters_ads_after_ratio'"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(log.CountContaining(key), 1) << log.Text();
+    }
+
+    // The next launch, with the server gone, starts from the cache: good values only.
+    const std::string address = server.Url("/config");
+    RemoteConfig::Instance().Stop();
+    server.Stop();
+    Launch(address);
+    RemoteSettingsHandler* next = MakeHandler();
+    EXPECT_FALSE(next->display_banner_ads);
+    EXPECT_EQ(next->inters_ads_before_ratio, 70);
+    EXPECT_EQ(next->fan_banner_id, "good");
+    EXPECT_EQ(next->inters_ads_after_ratio, 50);
+    EXPECT_EQ(next->admob_ratio, 9);
+    const std::string cached = ReadText(CachePath());
+    EXPECT_EQ(cached.find("\"no\""), std::string::npos) << cached;
+    EXPECT_EQ(cached.find("-3"), std::string::npos) << cached;
+}
+
+TEST_F(RemoteSettingsTest, ACacheWrittenWithBadValuesIsHeldToTheKeysWhenRead) {
+    WriteText(CachePath(), R"({"display_video_ads": "off", "inters_ads_before_ratio": 1e12, "admob_ratio": 4})");
+    RemoteSettingsHandler::DeclareRemoteKeys();
+    LogCapture log;
+    Launch("");
+    RemoteSettingsHandler* h = MakeHandler();
+    EXPECT_TRUE(h->display_video_ads);
+    EXPECT_EQ(h->inters_ads_before_ratio, 50);
+    EXPECT_EQ(h->admob_ratio, 4);
+    EXPECT_EQ(log.CountContaining("'display_video_ads'"), 1) << log.Text();
+    EXPECT_FALSE(RemoteConfig::Instance().Has("display_video_ads")) << "the bad value is not held";
+    EXPECT_FALSE(RemoteConfig::Instance().Has("inters_ads_before_ratio"));
+}
+
 TEST_F(RemoteSettingsTest, TheCachedAnswerServesTheNextLaunchWhenTheServerIsDown) {
     Serve(R"({"display_interstitial_ads": false, "inters_ads_after_ratio": 12, "fan_banner_id": "c"})");
     Launch();

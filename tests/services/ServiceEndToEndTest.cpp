@@ -135,6 +135,9 @@ TEST_F(ServiceEndToEnd, AnOlderOrEqualVersionIsNotOffered) {
 TEST_F(ServiceEndToEnd, FeedbackWithNoStarReachesTheService) {
     StartService();
     Home();
+    // The update offer comes up over the home screen: the player closes it first.
+    if (Active("panelUpdate")) Press("ButtonCloseUpdate");
+    ASSERT_FALSE(Active("panelUpdate"));
     Press("ButtonFeedback");
     ASSERT_EQ(opened.size(), 1u);
     const std::string& address = opened[0];

@@ -5,6 +5,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/ui/Slider.h"
 #include "screens/BackDeviceGame.h"
 #include "turn/EndPanels.h"
 #include "turn/TurnFixture.h"
@@ -40,9 +41,12 @@ TEST_F(EndOfTurn, BoardMovesDownOneRowAfterAPauseAndTheNextRowEntersAtTheTop) {
     ASSERT_EQ(c->loaded, 81);
 
     const int requests = FakeAds::rewardedRequests;
+    ASSERT_NE(c->slider, nullptr);
+    c->slider->SetValue(0.2f);  // aimed with the slider
     c->endTurn = false;
     c->EndTurn();
     EXPECT_TRUE(c->ballEnd);
+    EXPECT_FLOAT_EQ(c->slider->value(), 0.5f) << "the slider aims straight up again";
     EXPECT_EQ(FakeAds::rewardedRequests, requests + 1) << "a rewarded video is asked for when none is ready";
     Step(15);  // 0.25 s: still waiting
     EXPECT_FLOAT_EQ(RootY(), 0.0f);

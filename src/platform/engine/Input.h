@@ -31,6 +31,9 @@ struct InputEvent {
     float value = 0;            // Slider value; Wheel: notches, positive away from the user
     bool flag = false;          // Focus gained / paused / visible
     NavKey nav = NavKey::Select;  // Nav
+    // Where a scripted event came from ("play.jsonl:12"); a scripted event that
+    // cannot act (a click that would not reach its button) fails the run there.
+    std::string source;
 };
 
 class Input {

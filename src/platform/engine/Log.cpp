@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace bv {
 namespace {
@@ -18,6 +19,19 @@ LogLevel& CurrentMinLevel() {
         return (env && std::strcmp(env, "debug") == 0) ? LogLevel::Debug : LogLevel::Info;
     }();
     return level;
+}
+
+// The last warning or error written, and how often it came again since.
+struct Repeats {
+    std::string line;
+    std::string tag;
+    LogLevel level = LogLevel::Warning;
+    long long count = 0;
+};
+
+Repeats& LastWarning() {
+    static Repeats r;
+    return r;
 }
 
 const char* LevelName(LogLevel level) {
@@ -37,16 +51,44 @@ void Log::Info(std::string_view tag, std::string_view message) { Write(LogLevel:
 void Log::Warning(std::string_view tag, std::string_view message) { Write(LogLevel::Warning, tag, message); }
 void Log::Error(std::string_view tag, std::string_view message) { Write(LogLevel::Error, tag, message); }
 
-void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
-    if (level < CurrentMinLevel()) return;
-    std::string line;
-    line.reserve(tag.size() + message.size() + 2);
-    line.append(tag).append(": ").append(message);
+namespace {
+
+void Emit(LogLevel level, const std::string& line) {
     if (auto& sink = CurrentSink()) {
         sink(level, line);
         return;
     }
     std::fprintf(stderr, "[%s] %s\n", LevelName(level), line.c_str());
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
+    if (level < CurrentMinLevel()) return;
+    std::string line;
+    line.reserve(tag.size() + message.size() + 2);
+    line.append(tag).append(": ").append(message);
+    Repeats& last = LastWarning();
+    if (level >= LogLevel::Warning && line == last.line) {
+        ++last.count;
+        return;
+    }
+    FlushRepeats();
+    Emit(level, line);
+    if (level >= LogLevel::Warning) {
+        last.line = std::move(line);
+        last.tag = std::string(tag);
+        last.level = level;
+    }
+}
+
+void Log::FlushRepeats() {
+    Repeats& last = LastWarning();
+    if (last.count > 0)
+        Emit(last.level, last.tag + ": the " + (last.level == LogLevel::Error ? "error" : "warning") +
+                             " above repeated " + std::to_string(last.count) + " more time" +
+                             (last.count == 1 ? "" : "s"));
+    last = {};
 }
 
 Log::Sink Log::SetSink(Sink sink) {
@@ -65,13 +107,23 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Log::FlushRepeats();
+    Log::SetSink(std::move(previous_));
+}
+
+const std::string& LogCapture::Text() const {
+    Log::FlushRepeats();
+    return text_;
+}
 
 bool LogCapture::Contains(std::string_view needle) const {
+    Log::FlushRepeats();
     return text_.find(needle) != std::string::npos;
 }
 
 int LogCapture::CountContaining(std::string_view needle) const {
+    Log::FlushRepeats();
     int count = 0;
     size_t start = 0;
     while (start < text_.size()) {

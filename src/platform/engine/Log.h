@@ -24,6 +24,10 @@ public:
     static Sink SetSink(Sink sink);
     // Lines below this level are dropped (default: Info; BV_LOG=debug lowers it).
     static void SetMinLevel(LogLevel level);
+    // A warning or error repeated word for word prints once; the repeats are
+    // counted and reported in one line ("TAG: the warning above repeated N
+    // more times") before the next different line, or here (at exit).
+    static void FlushRepeats();
     static LogLevel MinLevel();
 };
 
@@ -35,10 +39,14 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const std::string& Text() const { return text_; }
+    // Each of these first reports repeats still being counted.
+    const std::string& Text() const;
     bool Contains(std::string_view needle) const;
     int CountContaining(std::string_view needle) const;
-    int LineCount() const { return lines_; }
+    int LineCount() const {
+        Log::FlushRepeats();
+        return lines_;
+    }
 
 private:
     Log::Sink previous_;

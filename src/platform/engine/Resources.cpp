@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 
@@ -34,20 +35,19 @@ const std::filesystem::path& Resources::assetsDir() { return S().assets; }
 void Resources::SetTextDir(std::filesystem::path dir) { S().text = std::move(dir); }
 const std::filesystem::path& Resources::textDir() { return S().text; }
 
-std::optional<std::string> Resources::LoadText(std::string_view name, bool logMissing) {
+std::optional<std::string> Resources::LoadText(std::string_view name, bool logMissing, std::string* why) {
     if (!IsPlainName(name)) {
         Log::Warning("RESOURCES", "refused text name \"" + std::string(name) + "\"");
         return std::nullopt;
     }
     std::filesystem::path file = S().text / std::string(name);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (logMissing) Log::Warning("RESOURCES", "no text resource " + file.string());
-        return std::nullopt;
+    FileReadError error;
+    std::optional<std::string> text = ReadRegularFile(file, kMaxTextBytes, error);
+    if (!text) {
+        if (why) *why = error.what;
+        else if (!error.missing || logMissing) Log::Warning("RESOURCES", "no text resource: " + error.what);
     }
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return text;
 }
 
 bool Resources::HasText(std::string_view name) {

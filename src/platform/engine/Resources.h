@@ -28,7 +28,12 @@ public:
     // The text named `name`, or nothing (logged) when there is none. Names are
     // plain file names: anything with a path separator or ".." is refused.
     // Callers that report a missing text themselves pass logMissing = false.
-    static std::optional<std::string> LoadText(std::string_view name, bool logMissing = true);
+    // Only a plain file of at most kMaxTextBytes is read; anything else (a
+    // pipe, a device, a folder, a huge file) is refused: logged, or its reason
+    // put in `why` when the caller reports it.
+    static constexpr std::size_t kMaxTextBytes = 4u << 20;
+    static std::optional<std::string> LoadText(std::string_view name, bool logMissing = true,
+                                               std::string* why = nullptr);
 
     // Whether a text named `name` exists (a regular file; refused names do not).
     static bool HasText(std::string_view name);

@@ -173,10 +173,13 @@ void Runtime::DispatchInput() {
             case InputEvent::Kind::Click:
             case InputEvent::Kind::Slider:
                 for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
-                if (!taken)
-                    Log::Warning("INPUT", e.kind == InputEvent::Kind::Click
-                                              ? "no active, clickable button named \"" + e.target + "\""
-                                              : std::string("no active slider to set"));
+                if (!taken) {
+                    const std::string what = e.kind == InputEvent::Kind::Click
+                                                 ? "no active, clickable button named \"" + e.target + "\""
+                                                 : std::string("no active slider to set");
+                    Log::Warning("INPUT", what);
+                    if (!e.source.empty()) RequestExit(2, e.source + ": " + what);
+                }
                 break;
             case InputEvent::Kind::Wheel:
                 if (e.inWorldUnits) {

@@ -1,5 +1,9 @@
 #include "platform/prefs/PlayerPrefs.h"
 
+#include <cmath>
+#include <limits>
+#include <set>
+
 #include "platform/engine/Log.h"
 #include "platform/prefs/PrefsConnection.h"
 #include "platform/prefs/PrefsRecovery.h"
@@ -26,6 +30,7 @@ struct PlayerPrefs::Impl {
     std::filesystem::path path;
     std::uint64_t generation = 1;
     bool memoryFailed = false;
+    std::set<std::string, std::less<>> noted;  // NoteOnce, since the last Open
 };
 
 PlayerPrefs::PlayerPrefs() : impl_(std::make_unique<Impl>()) {}
@@ -38,6 +43,7 @@ PlayerPrefs& PlayerPrefs::Instance() {
 
 bool PlayerPrefs::Open(const std::filesystem::path& dataDir) {
     Close();
+    impl_->noted.clear();
     impl_->memory.reset();
     ++impl_->generation;
 
@@ -131,13 +137,34 @@ std::int32_t PlayerPrefs::GetInt(std::string_view key, std::int32_t fallback) co
 float PlayerPrefs::GetFloat(std::string_view key, float fallback) const {
     auto* db = Active();
     auto value = db ? db->Get(key) : std::nullopt;
-    return value && value->type == PrefType::Float ? static_cast<float>(value->floatValue) : fallback;
+    if (!value || value->type != PrefType::Float) return fallback;
+    // A hand-edited row may hold a double no float can carry (1e300, inf, NaN).
+    if (!(std::fabs(value->floatValue) <= std::numeric_limits<float>::max())) {
+        if (NoteOnce("float range " + std::string(key)))
+            Log::Warning(kTag, "key '" + std::string(key) + "' holds " + std::to_string(value->floatValue) +
+                                   ", not a finite float; reading the default");
+        return fallback;
+    }
+    return static_cast<float>(value->floatValue);
 }
 
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view fallback) const {
     auto* db = Active();
     auto value = db ? db->Get(key) : std::nullopt;
     return value && value->type == PrefType::String ? std::move(value->text) : std::string(fallback);
+}
+
+std::optional<PrefType> PlayerPrefs::TypeOf(std::string_view key) const {
+    auto* db = Active();
+    auto value = db ? db->Get(key) : std::nullopt;
+    if (!value) return std::nullopt;
+    return value->type;
+}
+
+bool PlayerPrefs::NoteOnce(std::string_view report) const {
+    if (impl_->noted.find(report) != impl_->noted.end()) return false;
+    impl_->noted.emplace(report);
+    return true;
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ public:
     std::string GetString(std::string_view key, std::string_view fallback = "") const;
 
     bool HasKey(std::string_view key) const;
+    // The type the key is stored with; nothing when it is missing (or its row is
+    // damaged, which the store logs).
+    std::optional<PrefType> TypeOf(std::string_view key) const;
+    // True the first time `report` is noted since the store was opened: lets a
+    // checked read log a damaged value once however often it is read.
+    bool NoteOnce(std::string_view report) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
 

@@ -73,6 +73,8 @@ void SqliteFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finali
 PrefsConnection::PrefsConnection(SqliteDb db) : db_(std::move(db)) {}
 PrefsConnection::~PrefsConnection() {
     if (depth_ > 0) RollbackAll();
+    if (failedWrites_ > 1)
+        Log::Error(kTag, std::to_string(failedWrites_ - 1) + " more write(s) could not be kept in this store");
     // Statements must go before the database they belong to.
     set_.reset();
     get_.reset();
@@ -219,7 +221,10 @@ bool PrefsConnection::Exec(std::string_view sql, std::string_view what) {
 bool PrefsConnection::Write(sqlite3_stmt* statement, std::string_view key) {
     ResetOnExit reset(statement);
     if (sqlite3_step(statement) == SQLITE_DONE) return true;
-    Log::Error(kTag, "could not write '" + std::string(key) + "': " + LastError());
+    // A read-only or full store fails every write: one line, then a count.
+    if (failedWrites_++ == 0)
+        Log::Error(kTag, "could not write '" + std::string(key) + "': " + LastError() +
+                             "; further failed writes are counted, not listed");
     return false;
 }
 

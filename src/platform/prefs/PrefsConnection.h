@@ -93,6 +93,7 @@ private:
     SqliteStatement deleteAll_;
     SqliteStatement all_;
     int depth_ = 0;
+    long long failedWrites_ = 0;
 };
 
 }  // namespace bv

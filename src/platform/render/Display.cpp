@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/engine/Log.h"
@@ -268,8 +272,32 @@ bool Display::SaveScreenshot(const std::filesystem::path& file) {
     if (img.empty()) return false;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surf(SDL_CreateRGBSurfaceWithFormatFrom(
         img.rgba.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32));
-    if (!surf || IMG_SavePNG(surf.get(), file.c_str()) != 0) {
-        Log::Error("RENDER", "cannot write screenshot " + file.string() + ": " + IMG_GetError());
+    // Only a plain file: a device (/dev/full) or a folder takes the bytes, or
+    // not, without saying so.
+    std::error_code ec;
+    const auto kind = std::filesystem::status(file, ec).type();
+    if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular) {
+        Log::Error("RENDER", "cannot write screenshot " + file.string() + ": not a plain file");
+        return false;
+    }
+    if (!surf) {
+        Log::Error("RENDER", "cannot write screenshot " + file.string() + ": " + SDL_GetError());
+        return false;
+    }
+    // Through our own FILE so a failed flush or close (a full disk) is seen.
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) {
+        Log::Error("RENDER", "cannot write screenshot " + file.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(out, SDL_FALSE);
+    bool ok = rw && IMG_SavePNG_RW(surf.get(), rw, 0) == 0;
+    if (rw) SDL_RWclose(rw);
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::ferror(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        Log::Error("RENDER", "cannot write screenshot " + file.string() + ": the write failed");
         return false;
     }
     Log::Info("RENDER", "screenshot " + file.string());

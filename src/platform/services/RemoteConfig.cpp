@@ -119,6 +119,57 @@ bool WriteAtomically(const std::filesystem::path& file, const std::string& text,
     return true;
 }
 
+bool Fits(const Json& v, const RemoteKey& key) {
+    switch (key.type) {
+        case RemoteType::Bool: return v.is_boolean();
+        case RemoteType::Text: return v.is_string();
+        case RemoteType::Float: {
+            if (!v.is_number()) return false;
+            const double d = v.get<double>();
+            return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max();
+        }
+        case RemoteType::Int: {
+            if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(key.max);
+            if (v.is_number_integer()) {
+                const auto n = v.get<std::int64_t>();
+                return n >= key.min && n <= key.max;
+            }
+            if (!v.is_number_float()) return false;
+            const double d = v.get<double>();
+            return std::isfinite(d) && d == std::trunc(d) && d >= key.min && d <= key.max;
+        }
+    }
+    return false;
+}
+
+const char* Wanted(const RemoteKey& key) {
+    switch (key.type) {
+        case RemoteType::Bool: return "true or false";
+        case RemoteType::Int: return "a whole number in its range";
+        case RemoteType::Float: return "a number";
+        case RemoteType::Text: return "a text";
+    }
+    return "?";
+}
+
+// Refuses the declared keys of `doc` whose value does not fit: each keeps the
+// good value of `previous`, or leaves the answer.
+void Accept(Json& doc, const Json& previous, const std::vector<RemoteKey>& keys, std::string_view source) {
+    for (const RemoteKey& key : keys) {
+        auto it = doc.find(key.name);
+        if (it == doc.end() || Fits(*it, key)) continue;
+        auto old = previous.find(key.name);
+        const bool keep = old != previous.end() && Fits(*old, key);
+        Log::Warning(kTag, "'" + key.name + "' from " + std::string(source) + " is " +
+                               it->dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 80) + ", not " +
+                               Wanted(key) + (keep ? "; keeping the last good value" : "; refused"));
+        if (keep)
+            *it = *old;
+        else
+            doc.erase(it);
+    }
+}
+
 }  // namespace
 
 struct RemoteConfig::Impl {
@@ -132,6 +183,8 @@ struct RemoteConfig::Impl {
     WebClient::RequestId request = 0;
     // Keys already reported for the values now held, so a reader polled often logs once.
     mutable std::set<std::string, std::less<>> reported;
+
+    std::vector<RemoteKey> keys;  // DeclareKeys
 
     std::filesystem::path CachePath() const { return dataDir / kCacheFileName; }
 
@@ -191,6 +244,7 @@ void RemoteConfig::Start(const std::filesystem::path& dataDir, const Settings& s
             std::optional<Json> doc;
             if (ReadFile(cache, kMaxCacheBytes, text, why)) doc = ParseObject(text, why);
             if (doc) {
+                Accept(*doc, Json::object(), s.keys, cache.string());
                 s.Take(std::move(*doc));
                 Log::Info(kTag, "using the cached answer " + cache.string() + " until a fresh one arrives");
                 onUpdate.Raise();
@@ -247,6 +301,14 @@ bool RemoteConfig::Fetch() {
 
 bool RemoteConfig::fetching() const { return impl_->request != 0; }
 
+void RemoteConfig::DeclareKeys(std::vector<RemoteKey> keys) {
+    Impl& s = *impl_;
+    if (keys == s.keys) return;
+    s.keys = std::move(keys);
+    // Values taken before the keys were known are held to them now.
+    if (s.hasValues) Accept(s.values, Json::object(), s.keys, "the values held");
+}
+
 bool RemoteConfig::ApplyAnswer(std::string_view text, std::string_view source) {
     Impl& s = *impl_;
     std::string why;
@@ -255,6 +317,7 @@ bool RemoteConfig::ApplyAnswer(std::string_view text, std::string_view source) {
         Log::Warning(kTag, "answer from " + std::string(source) + " is " + why + "; keeping the last values");
         return false;
     }
+    Accept(*doc, s.hasValues ? s.values : Json::object(), s.keys, source);
     s.Take(std::move(*doc));
     if (!s.dataDir.empty()) {
         const std::string cached = s.values.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -21,14 +21,27 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Event.h"
 
 namespace bv {
 
 class Settings;
+
+enum class RemoteType { Bool, Int, Float, Text };
+
+// A key the game reads, with the type (and for ints the range) it must have.
+struct RemoteKey {
+    std::string name;
+    RemoteType type = RemoteType::Text;
+    std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    bool operator==(const RemoteKey&) const = default;
+};
 
 class RemoteConfig {
 public:
@@ -49,6 +62,13 @@ public:
     // Ends the session: cancels a fetch in flight and forgets every value.
     // Subscribers stay subscribed.
     void Stop();
+
+    // The keys the game reads. A declared key whose value does not fit (a
+    // wrong type, an int out of range) is refused when an answer or the cache
+    // is taken: logged, and the key keeps its last good value, or stays
+    // missing when there is none. So a bad answer never overwrites good values
+    // and is never cached. Keys not declared are kept as sent. Outlives Stop.
+    void DeclareKeys(std::vector<RemoteKey> keys);
 
     // Asks the source for a fresh answer. A web answer arrives during a later
     // frame; a file is read at once. Returns false (nothing started) when there is

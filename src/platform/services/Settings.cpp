@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
 
 namespace bv {
@@ -93,15 +94,14 @@ std::filesystem::path Settings::DefaultPath() {
 }
 
 bool Settings::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    FileReadError why;
+    std::optional<std::string> text = ReadRegularFile(file, kMaxFileBytes, why);
+    if (!text) {
         Clear();
-        Log::Error(kTag, "cannot read '" + file.string() + "'; every setting takes its default");
+        Log::Error(kTag, "cannot read " + why.what + "; every setting takes its default");
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LoadText(text.str(), file.string());
+    return LoadText(*text, file.string());
 }
 
 bool Settings::LoadText(std::string_view json, std::string_view source) {

@@ -290,7 +290,7 @@ bool UISystem::HandleInput(const InputEvent& e) {
             if (e.phase == PointerPhase::Down) return PointerDown(e.position);
             if (e.phase == PointerPhase::Drag) return PointerDrag(e.position);
             return PointerUp(e.position);
-        case InputEvent::Kind::Click: return ClickByName(e.target);
+        case InputEvent::Kind::Click: return ClickByName(e);
         case InputEvent::Kind::Slider: return SetSlider(e.value);
         case InputEvent::Kind::Nav: return e.phase == PointerPhase::Down && Navigate(e.nav);
         case InputEvent::Kind::Wheel: return Wheel(e.position, e.value);
@@ -421,7 +421,8 @@ bool UISystem::PointerUp(Vector2 screen) {
     return true;
 }
 
-bool UISystem::ClickByName(std::string_view name) {
+bool UISystem::ClickByName(const InputEvent& e) {
+    const std::string_view name = e.target;
     Button* found = nullptr;
     for (Button* b : buttons_) {
         if (b->gameObject().name() != name || !b->isActiveAndEnabled()) continue;
@@ -434,6 +435,22 @@ bool UISystem::ClickByName(std::string_view name) {
     if (!found) return false;
     if (!found->interactable) {
         Log::Info("UI", "button \"" + std::string(name) + "\" is not interactable; click ignored");
+        return true;
+    }
+    // The press a player's finger at the button's centre would make: the
+    // topmost element there, up to the nearest button.
+    const Canvas* canvas = CanvasOf(*found);
+    GameObject* hit = canvas ? HitTest(canvas->CanvasToScreen(BoxOf(*found).centre)) : nullptr;
+    const Button* receiver = nullptr;
+    for (Transform* t = hit ? &hit->transform() : nullptr; t && !receiver; t = t->parent()) {
+        if (auto* b = t->gameObject().GetComponent<Button>(); b && b->enabled()) receiver = b;
+        if (t->gameObject().GetComponent<Canvas>()) break;
+    }
+    if (receiver != found) {
+        const std::string why = "click \"" + std::string(name) + "\" would not reach the button: " +
+                                (hit ? "\"" + hit->name() + "\" is on top of it" : std::string("it is off the screen"));
+        Log::Warning("UI", why);
+        if (!e.source.empty()) Runtime::Get().RequestExit(2, e.source + ": " + why);
         return true;
     }
     found->Click();

@@ -59,7 +59,9 @@ private:
     bool PointerDown(Vector2 screen);
     bool PointerDrag(Vector2 screen);
     bool PointerUp(Vector2 screen);
-    bool ClickByName(std::string_view name);
+    // Presses the named button as a pointer at its centre would: refused (with
+    // a log line, and the script's run failed) when something else takes that press.
+    bool ClickByName(const InputEvent& e);
     bool Wheel(Vector2 screen, float notches);
     static PointerArea* DraggingAreaAbove(Transform& from);
     bool SetSlider(float value);

@@ -97,6 +97,13 @@ TEST(SettingsLoad, MissingOrMalformedFilesLeaveOnlyDefaults) {
         // Nothing of the earlier settings lingers.
         EXPECT_EQ(settings.GetString("webService.host", "default"), "default") << c.name;
     }
+    // Only a plain file is read: a folder (or a pipe) is refused with one line.
+    std::filesystem::create_directory(dir / "folder.json");
+    Settings settings;
+    LogCapture log;
+    EXPECT_FALSE(settings.Load(dir / "folder.json"));
+    EXPECT_EQ(log.LineCount(), 1);
+    EXPECT_TRUE(log.Contains("is a folder, not a file")) << log.Text();
 }
 
 // The shipped file holds every setting the game's services read, with the right type.

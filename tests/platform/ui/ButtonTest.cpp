@@ -20,14 +20,41 @@ protected:
         b->onClick.Subscribe([this, n = std::string(name)] { calls.push_back(n); });
         return b;
     }
-    void Click(std::string_view name) {
+    void Click(std::string_view name, std::string source = "") {
         InputEvent e;
         e.kind = InputEvent::Kind::Click;
         e.target = name;
+        e.source = std::move(source);
         Runtime::Get().QueueInput(e);
         Step();
     }
 };
+
+TEST_F(ButtonTest, AClickByNameReachesOnlyAButtonAPointerAtItsCentreWouldPress) {
+    MakeButton("ButUnder", root(), {0, 0});
+    // A panel over the button's centre, drawn after it: it takes the press.
+    UIRect* cover = UIRect::Create("Cover", root(), {50, 0}, {200, 200});
+    cover->gameObject().AddComponent<Image>();
+    LogCapture log;
+    Click("ButUnder");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(log.Contains("click \"ButUnder\" would not reach the button: \"Cover\" is on top of it")) << log.Text();
+    EXPECT_EQ(Runtime::Get().exitCode(), 0) << "only a script's click fails the run";
+
+    // From a script, the refused click fails the run at its line.
+    Click("ButUnder", "play.jsonl:7");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Runtime::Get().exitCode(), 2);
+    EXPECT_NE(Runtime::Get().exitReason().find("play.jsonl:7: click \"ButUnder\""), std::string::npos)
+        << Runtime::Get().exitReason();
+
+    // The label on the button is part of it; with the cover gone the click lands.
+    cover->gameObject().SetActive(false);
+    UIRect* label = UIRect::Create("Label", root()->Find("ButUnder"), {0, 0}, {100, 50});
+    label->gameObject().AddComponent<Image>();
+    Click("ButUnder");
+    EXPECT_EQ(calls, std::vector<std::string>{"ButUnder"});
+}
 
 TEST_F(ButtonTest, ClickByNameRunsTheHandlerOnceWithPressFeedback) {
     Button* b = MakeButton("ButPlay", root(), {0, 0});

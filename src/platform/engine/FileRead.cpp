@@ -1,0 +1,68 @@
+#include "platform/engine/FileRead.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace bv {
+namespace {
+
+const char* KindName(std::filesystem::file_type type) {
+    switch (type) {
+        case std::filesystem::file_type::directory: return "a folder";
+        case std::filesystem::file_type::fifo: return "a pipe";
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::block: return "a device";
+        case std::filesystem::file_type::socket: return "a socket";
+        default: return "not a plain file";
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                           FileReadError& error) {
+    error = {};
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error.missing = true;
+        error.what = file.string() + " does not exist";
+        return std::nullopt;
+    }
+    if (ec) {
+        error.what = file.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        error.what = file.string() + " is " + KindName(status.type()) + ", not a file";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > maxBytes) {
+        error.what = file.string() + ": " + std::to_string(size) + " bytes, over the " + std::to_string(maxBytes) +
+                     "-byte limit";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error.what = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    // The size may change between the look and the read: never take more than the cap.
+    std::string text;
+    text.resize(maxBytes + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got > maxBytes) {
+        error.what = file.string() + ": over the " + std::to_string(maxBytes) + "-byte limit";
+        return std::nullopt;
+    }
+    if (in.bad()) {
+        error.what = file.string() + ": read failed";
+        return std::nullopt;
+    }
+    text.resize(got);
+    return text;
+}
+
+}  // namespace bv

@@ -1,0 +1,22 @@
+#pragma once
+// Reads a whole file the game was pointed at (a level text, an input script,
+// settings): only a regular file, and at most a cap of bytes. A pipe would
+// block the game, /dev/zero never ends and a folder reads as nothing, so each
+// is refused with the reason instead.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bv {
+
+struct FileReadError {
+    bool missing = false;  // nothing at that path (callers may stay quiet about it)
+    std::string what;      // "<path> is a folder, not a file", "<path>: 3000000 bytes, over the 1048576-byte limit"
+};
+
+// The file's bytes, or nothing with `error` filled in. Never throws.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                           FileReadError& error);
+
+}  // namespace bv

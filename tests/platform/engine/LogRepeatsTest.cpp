@@ -1,0 +1,37 @@
+// A warning repeated word for word prints once, then one line with the count;
+// different lines, and lines below warning level, print as they come.
+#include <gtest/gtest.h>
+
+#include "platform/engine/Log.h"
+
+namespace bv {
+namespace {
+
+TEST(LogRepeats, ARepeatedWarningPrintsOnceWithACount) {
+    LogCapture log;
+    for (int i = 0; i < 100000; ++i) Log::Warning("PREFS", "key 'x' holds a malformed value");
+    Log::Info("UI", "something else");
+    EXPECT_EQ(log.CountContaining("holds a malformed value"), 1);
+    EXPECT_TRUE(log.Contains("PREFS: the warning above repeated 99999 more times")) << log.Text();
+    EXPECT_EQ(log.LineCount(), 3);
+
+    // The count comes before the next different line, and each line counts alone.
+    Log::Error("LEVEL", "a");
+    Log::Error("LEVEL", "a");
+    Log::Error("LEVEL", "b");
+    Log::Warning("LEVEL", "a");
+    EXPECT_EQ(log.CountContaining("LEVEL: a"), 2);
+    EXPECT_EQ(log.CountContaining("LEVEL: the error above repeated 1 more time"), 1);
+    const std::string& text = log.Text();
+    EXPECT_LT(text.find("repeated 1 more time"), text.find("LEVEL: b"));
+}
+
+TEST(LogRepeats, InfoLinesAreNeverFolded) {
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) Log::Info("RENDER", "screenshot x.png");
+    EXPECT_EQ(log.CountContaining("screenshot x.png"), 3);
+    EXPECT_FALSE(log.Contains("repeated"));
+}
+
+}  // namespace
+}  // namespace bv
