@@ -19,13 +19,13 @@
 namespace bv {
 namespace {
 
-struct TileSpec {
+struct TilePlace {
     Vector2 centre;
     Vector2 size;
 };
 
 // Index 0 the big banner, 1 and 2 the small tiles, 3 the featured app.
-constexpr TileSpec kTiles[] = {
+constexpr TilePlace kTiles[] = {
     {{0, 330}, {860, 420}},
     {{-220, -110}, {400, 400}},
     {{220, -110}, {400, 400}},
@@ -33,15 +33,15 @@ constexpr TileSpec kTiles[] = {
 };
 
 AdsItem* MakeTile(Transform* box, int index) {
-    const TileSpec& spec = kTiles[index];
+    const TilePlace& place = kTiles[index];
     const std::string n = std::to_string(index);
-    GameObject* group = ui::MakeGroup("MoreAppTile" + n, box, spec.centre, spec.size);
+    GameObject* group = ui::MakeGroup("MoreAppTile" + n, box, place.centre, place.size);
     auto* tile = group->AddComponent<AdsItem>();
     tile->imageindex = index;
     Transform* t = &group->transform();
-    ui::MakeImage("MoreAppFrame" + n, t, "ui/panel", {0, 0}, spec.size, Color{0.6f, 0.7f, 1.0f, 0.35f})
+    ui::MakeImage("MoreAppFrame" + n, t, "ui/panel", {0, 0}, place.size, Color{0.6f, 0.7f, 1.0f, 0.35f})
         ->raycastTarget = false;
-    Button* picture = ui::MakeButton("MoreAppImage" + n, t, {}, {0, 0}, {spec.size.x - 20, spec.size.y - 20},
+    Button* picture = ui::MakeButton("MoreAppImage" + n, t, {}, {0, 0}, {place.size.x - 20, place.size.y - 20},
                                      [tile] { tile->ImageClick(); });
     tile->AppImage = picture->gameObject().GetComponent<Image>();
     tile->AppImage->preserveAspect = true;
@@ -49,7 +49,7 @@ AdsItem* MakeTile(Transform* box, int index) {
     Image* spinner = ui::MakeImage("MoreAppLoading" + n, t, "ui/circle", {0, 0}, {120, 120});
     spinner->raycastTarget = false;
     tile->Loading = &spinner->gameObject();
-    Image* badge = ui::MakeImage("MoreAppDownload" + n, t, "ui/next", {spec.size.x * 0.5f - 50, -spec.size.y * 0.5f + 50},
+    Image* badge = ui::MakeImage("MoreAppDownload" + n, t, "ui/next", {place.size.x * 0.5f - 50, -place.size.y * 0.5f + 50},
                                  {80, 80});
     badge->raycastTarget = false;
     tile->download = &badge->gameObject();

@@ -36,9 +36,9 @@ def level_count(levels_dir):
     return n
 
 
-def parse_levels(spec, last):
+def parse_levels(text, last):
     out = []
-    for part in spec.split(","):
+    for part in text.split(","):
         part = part.strip()
         if not part:
             continue
