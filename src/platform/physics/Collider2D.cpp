@@ -34,6 +34,7 @@ Collider2D::~Collider2D() {
     if (!record_) return;
     PhysicsWorld* world = record_->world;
     if (!fixtures_.empty()) {
+        world->UnmirrorCollider(this);
         for (b2Fixture* f : fixtures_) record_->body->DestroyFixture(f);
         fixtures_.clear();
         world->ForgetCollider(this);
@@ -48,7 +49,7 @@ void Collider2D::RuntimeAttach() {
         record_ = world.Acquire(gameObject());
         record_->colliders.push_back(this);
     }
-    if (world.world().IsLocked()) {
+    if (world.locked()) {
         Log::Error("PHYSICS", "collider joined during a physics step: " + gameObject().name());
         return;
     }
@@ -68,6 +69,7 @@ void Collider2D::RuntimeAttach() {
     Vector3 s = transform().lossyScale();
     FixtureSink sink(record_->body, def, fixtures_);
     BuildShapes({std::fabs(s.x), std::fabs(s.y)}, sink);
+    record_->world->MirrorCollider(this);
     record_->world->PartLive(record_, true);
     if (isTrigger_ && !queryOnly_) record_->world->AddTrigger(this);
     record_->world->NoteMoved(record_);
@@ -75,6 +77,7 @@ void Collider2D::RuntimeAttach() {
 
 void Collider2D::RuntimeDetach() {
     if (!record_) return;
+    record_->world->UnmirrorCollider(this);
     for (b2Fixture* f : fixtures_) record_->body->DestroyFixture(f);
     fixtures_.clear();
     record_->world->ForgetCollider(this);
@@ -86,12 +89,13 @@ void Collider2D::RuntimeLayerChanged() {
     if (!record_ || fixtures_.empty()) return;
     record_->world->NoteMoved(record_);
     const PhysicsWorld::LayerFilter want = record_->world->FilterFor(gameObject().layer(), isTrigger_ || queryOnly_);
-    for (b2Fixture* f : fixtures_) {
-        b2Filter filter = f->GetFilterData();
-        filter.categoryBits = want.category;
-        filter.maskBits = want.mask;
-        f->SetFilterData(filter);  // also refilters its existing contacts
-    }
+    for (auto* list : {&fixtures_, &mirrorFixtures_})
+        for (b2Fixture* f : *list) {
+            b2Filter filter = f->GetFilterData();
+            filter.categoryBits = want.category;
+            filter.maskBits = want.mask;
+            f->SetFilterData(filter);  // also refilters its existing contacts
+        }
 }
 
 void Collider2D::Rebuild() {
@@ -119,10 +123,11 @@ void Collider2D::SetOffset(Vector2 o) {
 
 void Collider2D::SetSharedMaterial(PhysicsMaterial2D m) {
     material_ = m;
-    for (b2Fixture* f : fixtures_) {
-        f->SetFriction(m.friction);
-        f->SetRestitution(m.bounciness);
-    }
+    for (auto* list : {&fixtures_, &mirrorFixtures_})
+        for (b2Fixture* f : *list) {
+            f->SetFriction(m.friction);
+            f->SetRestitution(m.bounciness);
+        }
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {

@@ -84,6 +84,7 @@ private:
     PhysicsMaterial2D material_{};
     BodyRecord* record_ = nullptr;
     std::vector<b2Fixture*> fixtures_;
+    std::vector<b2Fixture*> mirrorFixtures_;  // copies on the body's mirrors in other shards
 };
 
 class CircleCollider2D final : public Collider2D {

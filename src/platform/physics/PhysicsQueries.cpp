@@ -17,7 +17,14 @@ Collider2D* ColliderOf(const b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
+// A shard's copy of a main-world body: the main world answers for it.
+bool IsMirror(const b2Fixture* f) {
+    const b2Body* body = const_cast<b2Fixture*>(f)->GetBody();
+    return reinterpret_cast<const BodyRecord*>(const_cast<b2Body*>(body)->GetUserData().pointer)->body != body;
+}
+
 bool Accept(const b2Fixture* f, uint32_t mask, bool hitTriggers) {
+    if (IsMirror(f)) return false;
     const Collider2D* c = ColliderOf(f);
     if (f->IsSensor() && !hitTriggers && !c->queryOnly()) return false;
     return c->isActiveAndEnabled() && ((mask >> (c->gameObject().layer() & 31)) & 1u);
@@ -58,7 +65,14 @@ RaycastHit2D PhysicsWorld::Raycast(Vector2 origin, Vector2 direction, float dist
     cb.hitTriggers = queriesHitTriggers;
     b2Vec2 p1{origin.x, origin.y};
     b2Vec2 p2{origin.x + dir.x * distance, origin.y + dir.y * distance};
-    world_->RayCast(&cb, p1, p2);
+    // Each world clips the ray at its nearest hit; the nearest of those wins.
+    RaycastHit2D best;
+    for (auto& w : worlds_) {
+        cb.hit = {};
+        w->RayCast(&cb, p1, p2);
+        if (cb.hit.collider && (!best.collider || cb.hit.fraction < best.fraction)) best = cb.hit;
+    }
+    cb.hit = best;
     if (cb.hit.collider) {
         cb.hit.distance = cb.hit.fraction * distance;
         cb.hit.centroid = cb.hit.point;
@@ -87,7 +101,7 @@ void PhysicsWorld::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, 
         area.Combine(end);
     }
     Gather g;
-    world_->QueryAABB(&g, area);
+    for (auto& w : worlds_) w->QueryAABB(&g, area);
     for (b2Fixture* f : g.found) {
         if (!Accept(f, layerMask, queriesHitTriggers)) continue;
         const b2Shape* shape = f->GetShape();
@@ -136,7 +150,7 @@ void PhysicsWorld::OverlapCircleAll(Vector2 centre, float radius, uint32_t layer
     b2AABB area;
     circle.ComputeAABB(&area, xf, 0);
     Gather g;
-    world_->QueryAABB(&g, area);
+    for (auto& w : worlds_) w->QueryAABB(&g, area);
     for (b2Fixture* f : g.found) {
         if (!Accept(f, layerMask, queriesHitTriggers)) continue;
         for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {

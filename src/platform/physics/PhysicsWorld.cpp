@@ -61,12 +61,62 @@ struct PhysicsDispatch {
     static void TriggerExit(Behaviour& b, Collider2D& c) { b.OnTriggerExit2D(c); }
 };
 
-struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
+namespace {
+
+BodyRecord* RecordOf(const b2Body* body) {
+    return reinterpret_cast<BodyRecord*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+}
+
+// A shard's copy of a main-world body carries the same record.
+bool IsMirror(const b2Body* body) { return RecordOf(body)->body != body; }
+
+b2FixtureDef CopyOf(const b2Fixture* f) {
+    b2FixtureDef def;
+    def.shape = f->GetShape();
+    def.density = f->GetDensity();
+    def.friction = f->GetFriction();
+    def.restitution = f->GetRestitution();
+    def.restitutionThreshold = f->GetRestitutionThreshold();
+    def.isSensor = f->IsSensor();
+    def.filter = f->GetFilterData();
+    def.userData = const_cast<b2Fixture*>(f)->GetUserData();
+    return def;
+}
+
+b2BodyDef CopyOf(const b2Body* b, uintptr_t userData) {
+    b2BodyDef def;
+    def.type = b->GetType();
+    def.position = b->GetPosition();
+    def.angle = b->GetAngle();
+    def.linearVelocity = b->GetLinearVelocity();
+    def.angularVelocity = b->GetAngularVelocity();
+    def.linearDamping = b->GetLinearDamping();
+    def.angularDamping = b->GetAngularDamping();
+    def.allowSleep = b->IsSleepingAllowed();
+    def.awake = b->IsAwake();
+    def.fixedRotation = b->IsFixedRotation();
+    def.bullet = b->IsBullet();
+    def.enabled = b->IsEnabled();
+    def.gravityScale = b->GetGravityScale();
+    def.userData.pointer = userData;
+    return def;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl : b2ContactFilter {
     // Box2D's own filter (category and mask bits), used while every layer in
     // use has a bit; `this` (the exact matrix) takes over past 16 layers.
     b2ContactFilter bitFilter;
     PhysicsWorld* owner = nullptr;
-    b2World* world = nullptr;
+    // One per world: events are queued only while that world steps.
+    struct Listener : b2ContactListener {
+        Impl* impl = nullptr;
+        b2World* world = nullptr;
+        void BeginContact(b2Contact* contact) override { impl->Queue(*world, contact, true); }
+        void EndContact(b2Contact* contact) override { impl->Queue(*world, contact, false); }
+    };
+    std::vector<std::unique_ptr<Listener>> listeners;
     std::vector<std::unique_ptr<BodyRecord>> records;
     std::vector<BodyRecord*> movers;  // records of dynamic and kinematic bodies
     std::unordered_map<uint64_t, BodyRecord*> byObject;
@@ -81,10 +131,10 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         return owner->LayersCollide(ColliderOf(fa)->gameObject().layer(), ColliderOf(fb)->gameObject().layer());
     }
 
-    void Queue(b2Contact* contact, bool begin) {
+    void Queue(b2World& world, b2Contact* contact, bool begin) {
         // Box2D also ends contacts when the game removes a fixture between
         // steps; those carry no event (the collider is leaving).
-        if (!world->IsLocked()) return;
+        if (!world.IsLocked()) return;
         ContactEvent e{};
         e.a = ColliderOf(contact->GetFixtureA());
         e.b = ColliderOf(contact->GetFixtureB());
@@ -100,17 +150,13 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         contacts.push_back(e);
         if (begin) ++beginCount;
     }
-    void BeginContact(b2Contact* contact) override { Queue(contact, true); }
-    void EndContact(b2Contact* contact) override { Queue(contact, false); }
 };
 
-PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0, 0))), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
-    impl_->world = world_.get();
     impl_->contacts.reserve(1024);
-    world_->SetContactListener(impl_.get());
-    world_->SetContactFilter(&impl_->bitFilter);
     matrix_.fill(0xFFFFFFFFu);
+    OpenShard();
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -120,13 +166,123 @@ PhysicsWorld::~PhysicsWorld() {
             c->record_ = nullptr;
             c->fixtures_.clear();
         }
+        for (Collider2D* c : r->colliders) c->mirrorFixtures_.clear();
         if (r->rigidbody) r->rigidbody->record_ = nullptr;
     }
-    world_->SetContactListener(nullptr);
-    world_->SetContactFilter(nullptr);
+    for (auto& w : worlds_) {
+        w->SetContactListener(nullptr);
+        w->SetContactFilter(nullptr);
+    }
 }
 
-int PhysicsWorld::bodyCount() const { return world_->GetBodyCount(); }
+int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->records.size()); }
+
+void PhysicsWorld::OpenShard() {
+    auto w = std::make_unique<b2World>(b2Vec2(0, 0));
+    auto listener = std::make_unique<Impl::Listener>();
+    listener->impl = impl_.get();
+    listener->world = w.get();
+    w->SetContactListener(listener.get());
+    w->SetContactFilter(exactFilter_ ? static_cast<b2ContactFilter*>(impl_.get()) : &impl_->bitFilter);
+    if (!worlds_.empty()) w->SetAllowSleeping(worlds_[0]->GetAllowSleeping());
+    impl_->listeners.push_back(std::move(listener));
+    worlds_.push_back(std::move(w));
+    dynamicIn_.push_back(0);
+    if (worlds_.size() == 1) return;
+    // Every static and kinematic body of the main world gets its mirror here.
+    const int k = static_cast<int>(worlds_.size()) - 1;
+    b2World& shard = *worlds_.back();
+    for (auto& r : impl_->records) {
+        if (r->shard != 0 || r->body->GetType() == b2_dynamicBody) continue;
+        b2BodyDef def = CopyOf(r->body, reinterpret_cast<uintptr_t>(r.get()));
+        r->mirrors.push_back(shard.CreateBody(&def));
+        for (Collider2D* c : r->colliders)
+            for (b2Fixture* f : c->fixtures_)
+                if (!f->IsSensor()) {
+                    b2FixtureDef fd = CopyOf(f);
+                    c->mirrorFixtures_.push_back(r->mirrors.back()->CreateFixture(&fd));
+                }
+    }
+    Log::Info("PHYSICS", "dynamic bodies spread over " + std::to_string(k + 1) + " worlds");
+}
+
+int PhysicsWorld::PickShard() {
+    size_t best = 0;
+    for (size_t k = 1; k < dynamicIn_.size(); ++k)
+        if (dynamicIn_[k] < dynamicIn_[best]) best = k;
+    if (dynamicIn_[best] >= shardCapacity_ && worlds_.size() < static_cast<size_t>(kMaxShards) && !stepping_) {
+        OpenShard();
+        return static_cast<int>(worlds_.size()) - 1;
+    }
+    return static_cast<int>(best);
+}
+
+void PhysicsWorld::Rehome(BodyRecord* record, int shard) {
+    if (record->shard == shard) return;
+    b2Body* old = record->body;
+    b2BodyDef def = CopyOf(old, reinterpret_cast<uintptr_t>(record));
+    b2Body* body = worlds_[static_cast<size_t>(shard)]->CreateBody(&def);
+    for (Collider2D* c : record->colliders)
+        for (b2Fixture*& f : c->fixtures_) {
+            b2FixtureDef fd = CopyOf(f);
+            f = body->CreateFixture(&fd);
+        }
+    // Its contacts go with it, without events, as when a collider leaves.
+    old->GetWorld()->DestroyBody(old);
+    record->body = body;
+    record->shard = shard;
+    NoteMoved(record);
+}
+
+void PhysicsWorld::MakeMirrors(BodyRecord* record) {
+    if (record->shard != 0 || !record->mirrors.empty()) return;
+    for (size_t k = 1; k < worlds_.size(); ++k) {
+        b2BodyDef def = CopyOf(record->body, reinterpret_cast<uintptr_t>(record));
+        record->mirrors.push_back(worlds_[k]->CreateBody(&def));
+    }
+    for (Collider2D* c : record->colliders) MirrorCollider(c);
+}
+
+void PhysicsWorld::DropMirrors(BodyRecord* record) {
+    for (Collider2D* c : record->colliders) UnmirrorCollider(c);
+    for (b2Body* m : record->mirrors) m->GetWorld()->DestroyBody(m);
+    record->mirrors.clear();
+}
+
+void PhysicsWorld::MirrorCollider(Collider2D* c) {
+    BodyRecord* record = c->record_;
+    if (!record || record->mirrors.empty()) return;
+    UnmirrorCollider(c);
+    for (b2Body* mirror : record->mirrors)
+        for (b2Fixture* f : c->fixtures_)
+            if (!f->IsSensor()) {
+                b2FixtureDef fd = CopyOf(f);
+                c->mirrorFixtures_.push_back(mirror->CreateFixture(&fd));
+            }
+}
+
+void PhysicsWorld::UnmirrorCollider(Collider2D* c) {
+    for (b2Fixture* f : c->mirrorFixtures_) f->GetBody()->DestroyFixture(f);
+    c->mirrorFixtures_.clear();
+}
+
+void PhysicsWorld::SyncMirrors(BodyRecord* record) {
+    const b2Body* main = record->body;
+    const bool kinematic = main->GetType() == b2_kinematicBody;
+    for (b2Body* m : record->mirrors) {
+        // Placed before it is enabled, so its shapes join the broad phase where they belong.
+        if (m->GetPosition() != main->GetPosition() || m->GetAngle() != main->GetAngle())
+            m->SetTransform(main->GetPosition(), main->GetAngle());
+        if (m->IsEnabled() != main->IsEnabled()) m->SetEnabled(main->IsEnabled());
+        if (m->GetType() != main->GetType()) m->SetType(main->GetType());
+        if (kinematic) {
+            // Same velocity, same integration: the mirror moves as the body does.
+            m->SetLinearVelocity(main->GetLinearVelocity());
+            m->SetAngularVelocity(main->GetAngularVelocity());
+            if (m->IsAwake() != main->IsAwake()) m->SetAwake(main->IsAwake());
+        }
+    }
+}
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
@@ -164,7 +320,7 @@ PhysicsWorld::LayerFilter PhysicsWorld::FilterFor(int layer, bool trigger) {
         } else {
             Log::Info("PHYSICS", "more than 16 layers in use: switching to the exact layer filter");
             exactFilter_ = true;
-            world_->SetContactFilter(impl_.get());
+            for (auto& w : worlds_) w->SetContactFilter(impl_.get());
         }
         // Fixtures already in the world may meet the new layer.
         RefilterAll();
@@ -173,7 +329,9 @@ PhysicsWorld::LayerFilter PhysicsWorld::FilterFor(int layer, bool trigger) {
 }
 
 void PhysicsWorld::RefilterAll() {
-    for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext())
+    // Mirrors included: their fixtures carry the same colliders.
+    for (auto& w : worlds_)
+    for (b2Body* body = w->GetBodyList(); body; body = body->GetNext())
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             const LayerFilter want = FilterOfAssigned(ColliderOf(f)->gameObject().layer(), f->IsSensor());
             b2Filter filter = f->GetFilterData();
@@ -205,19 +363,22 @@ BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
     def.type = b2_staticBody;
     def.enabled = false;
     def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
-    rec->body = world_->CreateBody(&def);
+    rec->body = worlds_[0]->CreateBody(&def);
     rec->syncedVersion = t.version();
     rec->movedAt = clock_;
     BodyRecord* raw = rec.get();
     impl_->byObject[object.id()] = raw;
     impl_->records.push_back(std::move(rec));
+    MakeMirrors(raw);
     return raw;
 }
 
 void PhysicsWorld::Release(BodyRecord* record) {
     if (--record->owners > 0) return;
-    if (world_->IsLocked()) Log::Error("PHYSICS", "body released during a step: " + record->object->name());
-    world_->DestroyBody(record->body);
+    if (stepping_) Log::Error("PHYSICS", "body released during a step: " + record->object->name());
+    DropMirrors(record);
+    if (record->body->GetType() == b2_dynamicBody) --dynamicIn_[static_cast<size_t>(record->shard)];
+    record->body->GetWorld()->DestroyBody(record->body);
     SetMover(record, false);
     ++changes_;
     impl_->byObject.erase(record->object->id());
@@ -231,8 +392,29 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
         type = rb->type_ == BodyType::Dynamic ? b2_dynamicBody
                : rb->type_ == BodyType::Kinematic ? b2_kinematicBody : b2_staticBody;
     }
+    const bool wasDynamic = record->body->GetType() == b2_dynamicBody;
+    if (wasDynamic != (type == b2_dynamicBody) && stepping_) {
+        Log::Error("PHYSICS", "body type changed during a step: " + record->object->name());
+        return;
+    }
+    if (wasDynamic && type != b2_dynamicBody) {
+        // Static and kinematic bodies live in the main world, mirrored in the others.
+        --dynamicIn_[static_cast<size_t>(record->shard)];
+        Rehome(record, 0);
+        record->body->SetType(type);
+        MakeMirrors(record);
+    } else if (!wasDynamic && type == b2_dynamicBody) {
+        DropMirrors(record);
+        // Dynamic first, so a shard opened for it gives it no mirror.
+        record->body->SetType(type);
+        const int shard = PickShard();
+        ++dynamicIn_[static_cast<size_t>(shard)];
+        Rehome(record, shard);
+    } else if (record->body->GetType() != type) {
+        record->body->SetType(type);
+        SyncMirrors(record);
+    }
     b2Body* body = record->body;
-    if (body->GetType() != type) body->SetType(type);
     SetMover(record, type != b2_staticBody);
     NoteMoved(record);
     if (rb) {
@@ -270,6 +452,7 @@ void PhysicsWorld::PartLive(BodyRecord* record, bool live) {
         record->syncedVersion = t.version();
     }
     record->body->SetEnabled(enable);
+    SyncMirrors(record);
 }
 
 void PhysicsWorld::AddTrigger(Collider2D* c) {
@@ -289,7 +472,9 @@ void PhysicsWorld::Step(float dt) {
     SyncBodiesFromTransforms();
     impl_->contacts.clear();
     impl_->beginCount = 0;
-    world_->Step(dt, 8, 3);
+    stepping_ = true;
+    for (auto& w : worlds_) w->Step(dt, 8, 3);
+    stepping_ = false;
     lastStepContacts_ = impl_->beginCount;
     SyncTransformsFromBodies();
     DispatchContacts();
@@ -305,6 +490,10 @@ void PhysicsWorld::SyncBodiesFromTransforms() {
         r->syncedVersion = t.version();
         NoteMoved(r.get());
     }
+    // Mirrors follow their bodies however those moved (Rigidbody2D::SetPosition too).
+    if (worlds_.size() > 1)
+        for (auto& r : impl_->records)
+            if (!r->mirrors.empty()) SyncMirrors(r.get());
 }
 
 void PhysicsWorld::SyncTransformsFromBodies() {
@@ -361,10 +550,6 @@ void PhysicsWorld::DispatchContacts() {
 
 namespace {
 
-BodyRecord* RecordOf(const b2Body* body) {
-    return reinterpret_cast<BodyRecord*>(const_cast<b2Body*>(body)->GetUserData().pointer);
-}
-
 struct TriggerQuery : b2QueryCallback {
     const PhysicsWorld* world;
     Collider2D* trigger;
@@ -376,7 +561,7 @@ struct TriggerQuery : b2QueryCallback {
     const std::vector<TriggerPair>* known = nullptr;
     uint64_t kept = 0;
     bool ReportFixture(b2Fixture* f) override {
-        if (f->GetBody() == fixture->GetBody() || f->IsSensor()) return true;
+        if (f->GetBody() == fixture->GetBody() || f->IsSensor() || IsMirror(f->GetBody())) return true;
         Collider2D* other = ColliderOf(f);
         if (!other->isActiveAndEnabled()) return true;
         if (!world->LayersCollide(trigger->gameObject().layer(), other->gameObject().layer())) return true;
@@ -422,7 +607,7 @@ void PhysicsWorld::RunTriggerPass() {
             q.out = &current;
             q.stillSince = triggerStill ? lastPass_ : 0;
             q.known = &impl_->pairs;
-            world_->QueryAABB(&q, box);
+            for (auto& w : worlds_) w->QueryAABB(&q, box);
             keptVerdicts_ += q.kept;
         }
     }

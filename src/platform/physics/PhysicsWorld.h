@@ -2,6 +2,16 @@
 // The runtime's Box2D world: 1 unit = 1 metre, no gravity, stepped at the fixed
 // rate by the runtime. Contacts are queued during the step and dispatched after
 // it, so no body is created, destroyed or disabled while Box2D is locked.
+//
+// Big volleys: Box2D's continuous collision pass scans every contact of the
+// world once per impact it resolves, and its broad phase reports pairs of
+// balls that never meet, so a step grows with the square of the ball count.
+// Balls never meet balls, so past `shardCapacity` dynamic bodies per world
+// the runtime opens more Box2D worlds ("shards", up to kMaxShards) and
+// spreads the dynamic bodies over them. Every shard holds a mirror of each
+// solid static and kinematic body of the main world (shard 0), kept in step
+// with it, so each ball meets exactly what it met before; queries and the
+// trigger pass look at every shard and skip the mirrors.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -34,6 +44,8 @@ struct BodyRecord {
     unsigned syncedVersion = 0; // transform version the body was placed from
     uint64_t movedAt = 0;       // world clock when the body last moved or changed its shapes
     int moverSlot = -1;         // index among the moving (non-static) bodies, -1: static
+    int shard = 0;              // the Box2D world the body lives in (0: the main world)
+    std::vector<b2Body*> mirrors;  // a non-dynamic body's copies in shards 1.. (index shard - 1)
 };
 
 class PhysicsWorld {
@@ -84,7 +96,19 @@ public:
                     uint32_t layerMask, std::vector<RaycastHit2D>& out);
     void OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask, std::vector<Collider2D*>& out);
 
-    b2World& world() { return *world_; }
+    // The main world (shard 0): every static, kinematic and trigger body, and
+    // the first dynamic ones.
+    b2World& world() { return *worlds_[0]; }
+    int shardCount() const { return static_cast<int>(worlds_.size()); }
+    b2World& shard(int k) { return *worlds_[static_cast<size_t>(k)]; }
+    static constexpr int kMaxShards = 16;
+    static constexpr int kDefaultShardCapacity = 64;
+    // Dynamic bodies a world takes before the next one opens (tests lower it).
+    void SetShardCapacity(int bodies) { shardCapacity_ = bodies < 1 ? 1 : bodies; }
+    int shardCapacity() const { return shardCapacity_; }
+    // True while Box2D steps (no body or fixture may change).
+    bool locked() const { return stepping_; }
+    // The game's bodies (mirrors not counted).
     int bodyCount() const;
     // Solid contacts that began during the last step (for tests and benches).
     int lastStepContacts() const { return lastStepContacts_; }
@@ -98,6 +122,9 @@ public:
     void PartLive(BodyRecord* record, bool live);
     void AddTrigger(Collider2D* c);
     void ForgetCollider(Collider2D* c);
+    // A collider's solid fixtures copied onto its body's mirrors, and taken off.
+    void MirrorCollider(Collider2D* c);
+    void UnmirrorCollider(Collider2D* c);
     // The body moved or its shapes, layer or liveness changed outside a step:
     // the trigger pass must look at it afresh.
     void NoteMoved(BodyRecord* record) {
@@ -119,8 +146,19 @@ private:
     // Brings every fixture's filter up to date with the matrix and the bits.
     void RefilterAll();
     void SetMover(BodyRecord* record, bool moving);
+    // Shards: which world a new dynamic body goes to (may open one), moving a
+    // body to another world, and a static or kinematic body's mirrors.
+    int PickShard();
+    void OpenShard();
+    void Rehome(BodyRecord* record, int shard);
+    void MakeMirrors(BodyRecord* record);
+    void DropMirrors(BodyRecord* record);
+    void SyncMirrors(BodyRecord* record);
 
-    std::unique_ptr<b2World> world_;
+    std::vector<std::unique_ptr<b2World>> worlds_;  // [0]: the main world
+    std::vector<int> dynamicIn_;                    // dynamic bodies per world
+    int shardCapacity_ = kDefaultShardCapacity;
+    bool stepping_ = false;
     std::unique_ptr<Impl> impl_;
     std::array<uint32_t, 32> matrix_{};
     std::array<uint16_t, 32> layerBit_{};  // Box2D category bit per layer, 0: none yet

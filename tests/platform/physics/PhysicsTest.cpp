@@ -1,5 +1,7 @@
 // The physics runtime over Box2D: bounces, layers, triggers, casts, contacts
-// and the transform/body link.
+// and the transform/body link. Every case runs twice: with the dynamic bodies
+// in one Box2D world, and with each ball in a world of its own (the way big
+// volleys run), where everything must behave the same.
 #include <cmath>
 #include <map>
 #include <string>
@@ -32,8 +34,12 @@ protected:
     }
 };
 
-class PhysicsTest : public RuntimeFixture {
+class PhysicsTest : public RuntimeFixture, public ::testing::WithParamInterface<int> {
 protected:
+    void SetUp() override {
+        RuntimeFixture::SetUp();
+        Runtime::Get().physics().SetShardCapacity(GetParam());
+    }
     GameObject* Box(const char* name, Vector2 at, Vector2 size, int layer = 0, Transform* parent = nullptr) {
         GameObject* go = GameObject::Create(name, true, parent);
         go->SetLayer(layer);
@@ -61,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(PhysicsTest, AStaticTriggerNoticesEachStaticBoxOnceWhileTheyStayOverlapped) {
+TEST_P(PhysicsTest, AStaticTriggerNoticesEachStaticBoxOnceWhileTheyStayOverlapped) {
     GameObject* blast = Box("blast", {0, 0}, {3, 1}, 13);
     blast->GetComponent<BoxCollider2D>()->SetTrigger(true);
     auto* counter = blast->AddComponent<Counter>();
@@ -83,7 +89,7 @@ TEST_F(PhysicsTest, AStaticTriggerNoticesEachStaticBoxOnceWhileTheyStayOverlappe
     EXPECT_EQ(counter->enters["brickA"], 2);
 }
 
-TEST_F(PhysicsTest, TriggersRespectTheCollisionMatrix) {
+TEST_P(PhysicsTest, TriggersRespectTheCollisionMatrix) {
     Runtime::Get().physics().SetLayerCollision(13, 10, false);
     GameObject* blast = Box("blast", {0, 0}, {3, 1}, 13);
     blast->GetComponent<BoxCollider2D>()->SetTrigger(true);
@@ -95,7 +101,7 @@ TEST_F(PhysicsTest, TriggersRespectTheCollisionMatrix) {
 
 PhysicsWorld& physics() { return Runtime::Get().physics(); }
 
-TEST_F(PhysicsTest, TheLayerMatrixDecidesWhatMeetsHoweverManyLayersAreInUse) {
+TEST_P(PhysicsTest, TheLayerMatrixDecidesWhatMeetsHoweverManyLayersAreInUse) {
     using Hook = void (*)(GameObject* ball);
     struct Case {
         const char* what;
@@ -142,7 +148,7 @@ TEST_F(PhysicsTest, TheLayerMatrixDecidesWhatMeetsHoweverManyLayersAreInUse) {
     }
 }
 
-TEST_F(PhysicsTest, TheTriggerPassSparesStillPairsYetMissesNoChange) {
+TEST_P(PhysicsTest, TheTriggerPassSparesStillPairsYetMissesNoChange) {
     using Change = void (*)(GameObject* zone, GameObject* brick);
     struct Case {
         const char* what;
@@ -192,7 +198,7 @@ TEST_F(PhysicsTest, TheTriggerPassSparesStillPairsYetMissesNoChange) {
     }
 }
 
-TEST_F(PhysicsTest, AStillTriggerStillNoticesBallsFlyingThroughIt) {
+TEST_P(PhysicsTest, AStillTriggerStillNoticesBallsFlyingThroughIt) {
     Runtime::Get().physics().SetLayerCollision(9, 10, false);  // the ball flies through the brick
     GameObject* zone = Box("zone", {0, 0}, {3, 1}, 13);
     zone->GetComponent<BoxCollider2D>()->SetTrigger(true);
@@ -207,7 +213,7 @@ TEST_F(PhysicsTest, AStillTriggerStillNoticesBallsFlyingThroughIt) {
     EXPECT_GT(Runtime::Get().physics().keptTriggerVerdicts(), 0u);
 }
 
-TEST_F(PhysicsTest, ABallWithBounciness1InAClosedBoxKeepsItsSpeed) {
+TEST_P(PhysicsTest, ABallWithBounciness1InAClosedBoxKeepsItsSpeed) {
     Walls(4);
     GameObject* ball = Ball("ball", {0.3f, -1.1f}, {7.3f, 5.1f});
     auto* rb = ball->GetComponent<Rigidbody2D>();
@@ -220,7 +226,7 @@ TEST_F(PhysicsTest, ABallWithBounciness1InAClosedBoxKeepsItsSpeed) {
     EXPECT_LT(std::fabs(p.y), 4.0f);
 }
 
-TEST_F(PhysicsTest, BallsOnAnIgnoredLayerPairPassThroughEachOther) {
+TEST_P(PhysicsTest, BallsOnAnIgnoredLayerPairPassThroughEachOther) {
     Runtime::Get().physics().SetLayerCollision(9, 9, false);
     GameObject* a = Ball("a", {-2, 0}, {5, 0});
     GameObject* b = Ball("b", {2, 0}, {-5, 0});
@@ -231,7 +237,7 @@ TEST_F(PhysicsTest, BallsOnAnIgnoredLayerPairPassThroughEachOther) {
     EXPECT_TRUE(ca->hits.empty());
 }
 
-TEST_F(PhysicsTest, SolidContactsReachBothSidesAfterTheStepWithNormalsFacingEachSide) {
+TEST_P(PhysicsTest, SolidContactsReachBothSidesAfterTheStepWithNormalsFacingEachSide) {
     Box("wall", {3, 0}, {1, 6}, 16);
     GameObject* ball = Ball("ball", {0, 0}, {6, 0});
     auto* ballSide = ball->AddComponent<Counter>();
@@ -245,7 +251,7 @@ TEST_F(PhysicsTest, SolidContactsReachBothSidesAfterTheStepWithNormalsFacingEach
     EXPECT_LT(ball->GetComponent<Rigidbody2D>()->velocity().x, 0) << "bounced back";
 }
 
-TEST_F(PhysicsTest, InactiveObjectsGetNoCallbacksAndLeaveTheWorld) {
+TEST_P(PhysicsTest, InactiveObjectsGetNoCallbacksAndLeaveTheWorld) {
     GameObject* wall = Box("wall", {3, 0}, {1, 6});
     GameObject* ball = Ball("ball", {0, 0}, {6, 0});
     auto* ballSide = ball->AddComponent<Counter>();
@@ -255,7 +261,7 @@ TEST_F(PhysicsTest, InactiveObjectsGetNoCallbacksAndLeaveTheWorld) {
     EXPECT_GT(ball->transform().position().x, 4.0f) << "an inactive wall still blocks";
 }
 
-TEST_F(PhysicsTest, RaycastReturnsTheHitPointAndTheWallNormalAndHonoursTheMask) {
+TEST_P(PhysicsTest, RaycastReturnsTheHitPointAndTheWallNormalAndHonoursTheMask) {
     Box("wall", {0, 5}, {10, 1}, 16);
     Box("brick", {0, 2}, {1, 1}, 10);
     RaycastHit2D hit = Physics2D::Raycast({0, 0}, {0, 1}, 100, Physics2D::LayerBit(16));
@@ -271,7 +277,7 @@ TEST_F(PhysicsTest, RaycastReturnsTheHitPointAndTheWallNormalAndHonoursTheMask) 
     EXPECT_FALSE(Physics2D::Raycast({0, 0}, {0, 1}, 1.0f)) << "too short to reach";
 }
 
-TEST_F(PhysicsTest, BoxCastOfLengthZeroReturnsEverythingOverlappingTheBox) {
+TEST_P(PhysicsTest, BoxCastOfLengthZeroReturnsEverythingOverlappingTheBox) {
     for (int i = 0; i < 9; ++i) Box("cell", {i * 1.1f - 4.4f, 0}, {1, 1}, 10);
     Box("above", {0, 1.1f}, {1, 1}, 10);
     auto row = Physics2D::BoxCastAll({0, 0}, {10, 0.5f}, 0, {0, 0}, 0, Physics2D::LayerBit(10));
@@ -282,7 +288,7 @@ TEST_F(PhysicsTest, BoxCastOfLengthZeroReturnsEverythingOverlappingTheBox) {
     EXPECT_NEAR(swept[0].distance, 2.25f, 0.02f);
 }
 
-TEST_F(PhysicsTest, MovingAParentMovesItsChildrensBodiesBeforeTheNextStep) {
+TEST_P(PhysicsTest, MovingAParentMovesItsChildrensBodiesBeforeTheNextStep) {
     GameObject* root = GameObject::Create("board");
     Box("brick", {0, 3}, {1, 1}, 10, &root->transform());
     root->transform().SetPosition({0, -1.5f, 0});
@@ -292,7 +298,7 @@ TEST_F(PhysicsTest, MovingAParentMovesItsChildrensBodiesBeforeTheNextStep) {
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-4) << "the brick's body must follow the board root";
 }
 
-TEST_F(PhysicsTest, ASleepingBodyStopsUntilWoken) {
+TEST_P(PhysicsTest, ASleepingBodyStopsUntilWoken) {
     GameObject* ball = Ball("ball", {0, 0}, {3, 0});
     auto* rb = ball->GetComponent<Rigidbody2D>();
     Step(5);
@@ -307,7 +313,7 @@ TEST_F(PhysicsTest, ASleepingBodyStopsUntilWoken) {
     EXPECT_GT(ball->transform().position().x, at.x + 1);
 }
 
-TEST_F(PhysicsTest, TrianglePolygonsAndEdgesCollide) {
+TEST_P(PhysicsTest, TrianglePolygonsAndEdgesCollide) {
     GameObject* tri = GameObject::Create("tri");
     tri->transform().SetPosition({0, 3, 0});
     tri->AddComponent<PolygonCollider2D>(std::vector<Vector2>{{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}});
@@ -324,6 +330,11 @@ TEST_F(PhysicsTest, TrianglePolygonsAndEdgesCollide) {
     EXPECT_NEAR(down.point.y, -2, 1e-4);
     EXPECT_NEAR(down.normal.y, 1, 1e-5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsTest, ::testing::Values(PhysicsWorld::kDefaultShardCapacity, 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == 1 ? "AWorldPerBall" : "OneWorld");
+                         });
 
 }  // namespace
 }  // namespace bv::test

@@ -1,0 +1,281 @@
+// Big volleys spread the dynamic bodies over several Box2D worlds, each with
+// mirrors of the static ones. A ball must fly, bounce and be found exactly as
+// it would in one world, whatever happens to the bodies it meets.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Runtime.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Collision2D.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "support/RuntimeFixture.h"
+
+namespace bv::test {
+namespace {
+
+constexpr PhysicsMaterial2D kBall{1.0f, 0.0f};
+constexpr int kBalls = 9, kBricks = 10;
+
+PhysicsWorld& physics() { return Runtime::Get().physics(); }
+
+class Hits : public Behaviour {
+public:
+    int hits = 0, enters = 0, exits = 0;
+
+protected:
+    void OnCollisionEnter2D(const Collision2D&) override { ++hits; }
+    void OnTriggerEnter2D(Collider2D&) override { ++enters; }
+    void OnTriggerExit2D(Collider2D&) override { ++exits; }
+};
+
+class PhysicsShardsTest : public RuntimeFixture {
+protected:
+    // A new runtime whose worlds take `capacity` dynamic bodies each.
+    void Fresh(int capacity) {
+        TearDown();
+        SetUp();
+        physics().SetShardCapacity(capacity);
+        physics().SetLayerCollision(kBalls, kBalls, false);
+    }
+    GameObject* Box(const std::string& name, Vector2 at, Vector2 size, int layer = kBricks) {
+        GameObject* go = GameObject::Create(name);
+        go->SetLayer(layer);
+        go->transform().SetPosition({at.x, at.y, 0});
+        go->AddComponent<BoxCollider2D>(size);
+        return go;
+    }
+    GameObject* Ball(const std::string& name, Vector2 at, Vector2 velocity) {
+        GameObject* go = GameObject::Create(name);
+        go->SetLayer(kBalls);
+        go->transform().SetPosition({at.x, at.y, 0});
+        auto* rb = go->AddComponent<Rigidbody2D>(BodyType::Dynamic);
+        rb->SetGravityScale(0);
+        rb->SetFixedRotation(true);
+        go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kBall);
+        go->AddComponent<Hits>();
+        rb->SetVelocity(velocity);
+        return go;
+    }
+    void Walls() {
+        Box("top", {0, 8.5f}, {14, 1}, 0);
+        Box("bottom", {0, -8.5f}, {14, 1}, 0);
+        Box("left", {-6.0f, 0}, {1, 18}, 0);
+        Box("right", {6.0f, 0}, {1, 18}, 0);
+    }
+    void Physics(int steps) {
+        for (int i = 0; i < steps; ++i) physics().Step(0.02f);
+    }
+    struct Flight {
+        std::vector<Vector2> at;
+        std::vector<int> hits;
+        int worlds = 0;
+    };
+    // Forty fast balls among a 9 x 3 wall of bricks in a closed box, 8 s.
+    Flight FlyTheRoom(int capacity) {
+        Fresh(capacity);
+        Walls();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 9; ++c) Box("brick", {-4.4f + c * 1.1f, 2.0f + r * 1.1f}, {1, 1});
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> px(-5.0f, 5.0f), py(-7.5f, 0.0f), angle(0.0f, 6.283f);
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 40; ++i) {
+            const float a = angle(rng);
+            balls.push_back(Ball("ball" + std::to_string(i), {px(rng), py(rng)}, {std::cos(a) * 25, std::sin(a) * 25}));
+        }
+        Physics(400);
+        Flight f;
+        for (GameObject* b : balls) {
+            f.at.push_back(b->transform().position().xy());
+            f.hits.push_back(b->GetComponent<Hits>()->hits);
+        }
+        f.worlds = physics().shardCount();
+        return f;
+    }
+    int BodiesInAllWorlds() {
+        int n = 0;
+        for (int k = 0; k < physics().shardCount(); ++k) n += physics().shard(k).GetBodyCount();
+        return n;
+    }
+};
+
+TEST_F(PhysicsShardsTest, BallsSpreadOverManyWorldsFlyAsTheyDoInOne) {
+    const Flight one = FlyTheRoom(PhysicsWorld::kDefaultShardCapacity);
+    ASSERT_EQ(one.worlds, 1);
+    int totalHits = 0;
+    for (int h : one.hits) totalHits += h;
+    ASSERT_GT(totalHits, 40 * 5) << "the balls must have bounced a good deal";
+
+    struct Case {
+        int capacity, worlds;
+    } cases[] = {{1, PhysicsWorld::kMaxShards}, {7, 6}, {39, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity));
+        const Flight many = FlyTheRoom(c.capacity);
+        EXPECT_EQ(many.worlds, c.worlds);
+        for (size_t i = 0; i < one.at.size(); ++i) {
+            EXPECT_NEAR(many.at[i].x, one.at[i].x, 1e-3f) << "ball " << i;
+            EXPECT_NEAR(many.at[i].y, one.at[i].y, 1e-3f) << "ball " << i;
+            EXPECT_EQ(many.hits[i], one.hits[i]) << "ball " << i;
+        }
+    }
+}
+
+// Three balls, each in its own world (the first in the main one), fly up in
+// three lanes at a brick over each lane; what happens to the bricks before
+// the balls get there must reach every world.
+TEST_F(PhysicsShardsTest, MirrorsFollowWhatHappensToTheBodiesTheyCopy) {
+    struct Case {
+        const char* name;
+        bool bricksFirst;  // bricks made before the balls opened the other worlds
+        std::function<void(GameObject*)> change;
+        bool bounce;
+        float highest;  // the balls' highest point when they bounce
+    };
+    const Case cases[] = {
+        {"unchanged", true, [](GameObject*) {}, true, 2.0f - 0.5f - 0.15f},
+        {"made after the worlds opened", false, [](GameObject*) {}, true, 2.0f - 0.5f - 0.15f},
+        {"moved up", true, [](GameObject* b) { b->transform().SetPosition({b->transform().position().x, 4, 0}); },
+         true, 4.0f - 0.5f - 0.15f},
+        {"deactivated", true, [](GameObject* b) { b->SetActive(false); }, false, 0},
+        {"deactivated and back", true,
+         [](GameObject* b) {
+             b->SetActive(false);
+             b->SetActive(true);
+         },
+         true, 2.0f - 0.5f - 0.15f},
+        {"collider disabled", true, [](GameObject* b) { b->GetComponent<BoxCollider2D>()->SetEnabled(false); }, false,
+         0},
+        {"on a layer the balls ignore", true, [](GameObject* b) { b->SetLayer(11); }, false, 0},
+        {"resized", true, [](GameObject* b) { b->GetComponent<BoxCollider2D>()->SetSize({1, 3}); }, true,
+         2.0f - 1.5f - 0.15f},
+        {"turned into a trigger", true, [](GameObject* b) { b->GetComponent<BoxCollider2D>()->SetTrigger(true); },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh(1);
+        physics().SetLayerCollision(kBalls, 11, false);
+        std::vector<GameObject*> bricks, balls;
+        auto makeBricks = [&] {
+            for (int i = 0; i < 3; ++i) bricks.push_back(Box("brick" + std::to_string(i), {-2.0f + 2 * i, 2}, {1, 1}));
+        };
+        if (c.bricksFirst) makeBricks();
+        for (int i = 0; i < 3; ++i) balls.push_back(Ball("ball" + std::to_string(i), {-2.0f + 2 * i, -3}, {0, 10}));
+        if (!c.bricksFirst) makeBricks();
+        ASSERT_EQ(physics().shardCount(), 3);
+        Physics(5);  // the balls are on their way, the mirrors settled
+        for (GameObject* b : bricks) c.change(b);
+        float highest[3] = {-10, -10, -10};
+        for (int s = 0; s < 60; ++s) {
+            Physics(1);
+            for (int i = 0; i < 3; ++i) highest[i] = std::max(highest[i], balls[static_cast<size_t>(i)]->transform().position().y);
+        }
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("ball " + std::to_string(i));
+            const GameObject* ball = balls[static_cast<size_t>(i)];
+            if (c.bounce) {
+                EXPECT_NEAR(highest[i], c.highest, 0.2f) << "within a step of travel";
+                EXPECT_LT(ball->GetComponent<Rigidbody2D>()->velocity().y, 0);
+                EXPECT_EQ(ball->GetComponent<Hits>()->hits, 1);
+            } else {
+                EXPECT_GT(highest[i], 5.0f) << "went through where the brick was";
+                EXPECT_EQ(ball->GetComponent<Hits>()->hits, 0);
+            }
+        }
+    }
+}
+
+TEST_F(PhysicsShardsTest, QueriesAndTriggersFindEachBodyOnceWhicheverWorldHoldsIt) {
+    Fresh(1);
+    GameObject* wall = Box("wall", {0, 6}, {8, 1});
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 5; ++i) balls.push_back(Ball("ball" + std::to_string(i), {-2.0f + i, -2.0f + 0.5f * i}, {}));
+    ASSERT_EQ(physics().shardCount(), 5);
+
+    // The nearest ball up the ray lives in the fifth world.
+    RaycastHit2D up = physics().Raycast({2, -6}, {0, 1}, 20, Physics2D::kAllLayers);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(&up.collider->gameObject(), balls[4]);
+    EXPECT_NEAR(up.point.y, 0.0f - 0.15f, 1e-4);
+    RaycastHit2D bricksOnly = physics().Raycast({2, -6}, {0, 1}, 20, Physics2D::LayerBit(kBricks));
+    ASSERT_TRUE(bricksOnly);
+    EXPECT_EQ(&bricksOnly.collider->gameObject(), wall) << "mirrors of the wall do not answer twice";
+
+    std::vector<Collider2D*> around;
+    physics().OverlapCircleAll({0, 0}, 10, Physics2D::kAllLayers, around);
+    EXPECT_EQ(around.size(), 6u) << "five balls and the wall, each once";
+    std::vector<RaycastHit2D> swept;
+    physics().BoxCastAll({0, -5}, {6, 0.5f}, 0, {0, 1}, 15, Physics2D::kAllLayers, swept);
+    ASSERT_EQ(swept.size(), 6u);
+    EXPECT_EQ(&swept.front().collider->gameObject(), balls[0]) << "nearest first, across the worlds";
+    EXPECT_EQ(&swept.back().collider->gameObject(), wall);
+
+    // A trigger band the balls fly through: one enter and one exit each.
+    GameObject* band = Box("band", {0, 3}, {10, 1});
+    band->GetComponent<BoxCollider2D>()->SetTrigger(true);
+    for (GameObject* b : balls) b->GetComponent<Rigidbody2D>()->SetVelocity({0, 5});
+    Physics(60);
+    for (size_t i = 0; i < balls.size(); ++i) {
+        SCOPED_TRACE(balls[i]->name());
+        EXPECT_EQ(balls[i]->GetComponent<Hits>()->enters, 1);
+        EXPECT_EQ(balls[i]->GetComponent<Hits>()->exits, 1);
+        EXPECT_EQ(balls[i]->GetComponent<Hits>()->hits, i >= 3 ? 1 : 0) << "the two that started highest reach the wall";
+    }
+}
+
+TEST_F(PhysicsShardsTest, ABodyThatStopsBeingDynamicIsMetByBallsInEveryWorld) {
+    Fresh(1);
+    GameObject* a = Ball("a", {0, -4}, {0, 10});
+    GameObject* b = Ball("b", {-3, 0}, {});
+    GameObject* c = Ball("c", {3, -4}, {0, 10});
+    ASSERT_EQ(physics().shardCount(), 3);
+    // b turns into a static brick right above a's lane.
+    b->GetComponent<Rigidbody2D>()->SetBodyType(BodyType::Static);
+    b->SetLayer(kBricks);
+    b->transform().SetPosition({0, 0, 0});
+    Physics(30);
+    EXPECT_EQ(a->GetComponent<Hits>()->hits, 1);
+    EXPECT_LT(a->GetComponent<Rigidbody2D>()->velocity().y, 0);
+    EXPECT_EQ(c->GetComponent<Hits>()->hits, 0) << "c's lane is clear";
+    b->transform().SetPosition({3, 2, 0});
+    Physics(30);
+    EXPECT_EQ(c->GetComponent<Hits>()->hits, 1) << "b moved into c's lane";
+
+    // Dynamic again: it moves on its own and the balls pass through its old place.
+    auto* rb = b->GetComponent<Rigidbody2D>();
+    rb->SetBodyType(BodyType::Dynamic);
+    rb->SetVelocity({0, 4});
+    Physics(25);
+    EXPECT_NEAR(b->transform().position().y, 4.0f, 1e-3);
+    EXPECT_EQ(physics().bodyCount(), 3);
+    EXPECT_EQ(BodiesInAllWorlds(), 3) << "no mirror left behind";
+}
+
+TEST_F(PhysicsShardsTest, DestroyedBodiesLeaveNoMirrorInAnyWorld) {
+    Fresh(2);
+    Walls();
+    std::vector<GameObject*> all;
+    for (int i = 0; i < 6; ++i) all.push_back(Ball("ball" + std::to_string(i), {-2.0f + i * 0.5f, 0}, {3, 7}));
+    for (int i = 0; i < 4; ++i) all.push_back(Box("brick" + std::to_string(i), {-3.0f + 2 * i, 4}, {1, 1}));
+    ASSERT_EQ(physics().shardCount(), 3);
+    // 4 walls + 4 bricks in the main world and mirrored in two more, plus 6 balls.
+    EXPECT_EQ(BodiesInAllWorlds(), 8 * 3 + 6);
+    Step(30);
+    for (GameObject* go : all) GameObject::Destroy(go);
+    Step(2);
+    EXPECT_EQ(physics().bodyCount(), 4);
+    EXPECT_EQ(BodiesInAllWorlds(), 4 * 3);
+}
+
+}  // namespace
+}  // namespace bv::test
