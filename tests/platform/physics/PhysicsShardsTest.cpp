@@ -195,6 +195,30 @@ TEST_F(PhysicsShardsTest, MirrorsFollowWhatHappensToTheBodiesTheyCopy) {
     }
 }
 
+// A kinematic lid coming down meets balls coming up; every world must see it
+// where it is by then (7.5 - 4t = -2.85 + 10t: at t = 0.74 s, y = 4.54).
+TEST_F(PhysicsShardsTest, AMovingKinematicBodyIsMetWhereItIsInEveryWorld) {
+    Fresh(1);
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 3; ++i) balls.push_back(Ball("ball" + std::to_string(i), {-2.0f + 2 * i, -3}, {0, 10}));
+    GameObject* lid = Box("lid", {0, 8}, {20, 1});
+    auto* rb = lid->AddComponent<Rigidbody2D>(BodyType::Kinematic);
+    rb->SetVelocity({0, -4});
+    ASSERT_EQ(physics().shardCount(), 3);
+    float highest[3] = {-10, -10, -10};
+    for (int s = 0; s < 60; ++s) {
+        Physics(1);
+        for (int i = 0; i < 3; ++i) highest[i] = std::max(highest[i], balls[static_cast<size_t>(i)]->transform().position().y);
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("ball " + std::to_string(i));
+        EXPECT_NEAR(highest[i], 7.5f - 4 * 0.739f - 0.15f, 0.3f);
+        EXPECT_EQ(balls[static_cast<size_t>(i)]->GetComponent<Hits>()->hits, 1);
+        EXPECT_LT(balls[static_cast<size_t>(i)]->GetComponent<Rigidbody2D>()->velocity().y, -15) << "pushed by the lid";
+    }
+    EXPECT_NEAR(lid->transform().position().y, 8 - 4 * 1.2f, 1e-3);
+}
+
 TEST_F(PhysicsShardsTest, QueriesAndTriggersFindEachBodyOnceWhicheverWorldHoldsIt) {
     Fresh(1);
     GameObject* wall = Box("wall", {0, 6}, {8, 1});
