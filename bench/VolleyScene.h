@@ -54,11 +54,13 @@ inline void BootGame(const std::filesystem::path& data) {
     RegisterGameScenes();
 }
 
-// Balls in the air: awake dynamic bodies of the running world.
+// Balls in the air: awake dynamic bodies of the running worlds.
 inline int BallsInFlight() {
+    bv::PhysicsWorld& physics = bv::Runtime::Get().physics();
     int n = 0;
-    for (b2Body* b = bv::Runtime::Get().physics().world().GetBodyList(); b; b = b->GetNext())
-        n += b->IsEnabled() && b->IsAwake() && b->GetType() == b2_dynamicBody;
+    for (int k = 0; k < physics.shardCount(); ++k)
+        for (b2Body* b = physics.shard(k).GetBodyList(); b; b = b->GetNext())
+            n += b->IsEnabled() && b->IsAwake() && b->GetType() == b2_dynamicBody;
     return n;
 }
 

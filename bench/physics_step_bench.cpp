@@ -2,6 +2,11 @@
 // runtime against raw Box2D stepping the same bodies, both built in this
 // process and timed in turns (bench/Interleave.h), and heap allocations per
 // step after warm-up counted at the malloc level.
+//
+// Past 64 balls the runtime spreads them over several Box2D worlds; the
+// figure's raw side steps bare copies of those same worlds (bench/WorldCopy.h),
+// so it measures what the runtime adds. A second line times raw Box2D with
+// every body in one world, built on its own: what the spreading saves.
 #include <box2d/box2d.h>
 
 #include <cmath>
@@ -13,6 +18,7 @@
 
 #include "Interleave.h"
 #include "MallocCounter.h"
+#include "WorldCopy.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
@@ -131,7 +137,8 @@ std::unique_ptr<b2World> BuildRawScene(int n) {
 }
 
 struct StepResult {
-    bench::Interleaved timing;
+    bench::Interleaved timing, oneWorld;
+    int worlds = 1;
     double oursAllocs = 0, oursSpill = 0, rawAllocs = 0, rawSpill = 0;  // per step
 };
 
@@ -139,13 +146,16 @@ struct StepResult {
 // then repetitions of `steps` steps alternate between them.
 StepResult CompareAt(int balls, int reps, int steps) {
     BuildRuntimeScene(balls);
-    std::unique_ptr<b2World> raw = BuildRawScene(balls);
+    bench::Worlds raw = bench::CopyShards();
+    std::unique_ptr<b2World> oneWorld = BuildRawScene(balls);
     // One frame of 0.02 s is exactly one fixed step plus the frame's phases.
     for (int i = 0; i < kWarmupSteps; ++i) {
         bv::Runtime::Get().Frame(kStep);
-        raw->Step(kStep, 8, 3);
+        bench::StepAll(raw, kStep);
+        oneWorld->Step(kStep, 8, 3);
     }
     StepResult out;
+    out.worlds = bv::Runtime::Get().physics().shardCount();
     long long oursMallocs = 0, oursSpills = 0, rawMallocs = 0, rawSpills = 0;
     bench::gClassify = true;
     out.timing = bench::RunInterleaved(
@@ -162,19 +172,33 @@ StepResult CompareAt(int balls, int reps, int steps) {
         [&] {
             bench::AllocWindow w;
             const double t = bench::Seconds([&] {
-                for (int i = 0; i < steps; ++i) raw->Step(kStep, 8, 3);
+                for (int i = 0; i < steps; ++i) bench::StepAll(raw, kStep);
             });
             rawMallocs += w.mallocs();
             rawSpills += w.spills();
             return t;
         });
     bench::gClassify = false;
+    if (out.worlds > 1)
+        out.oneWorld = bench::RunInterleaved(
+            std::max(3, reps / 4),
+            [&] {
+                return bench::Seconds([&] {
+                    for (int i = 0; i < steps; ++i) bv::Runtime::Get().Frame(kStep);
+                });
+            },
+            [&] {
+                return bench::Seconds([&] {
+                    for (int i = 0; i < steps; ++i) oneWorld->Step(kStep, 8, 3);
+                });
+            });
     const double total = static_cast<double>(reps) * steps;
     out.oursAllocs = static_cast<double>(oursMallocs - oursSpills) / total;
     out.oursSpill = static_cast<double>(oursSpills) / total;
     out.rawAllocs = static_cast<double>(rawMallocs - rawSpills) / total;
     out.rawSpill = static_cast<double>(rawSpills) / total;
-    raw.reset();
+    raw.clear();
+    oneWorld.reset();
     bv::Runtime::Get().Reset();
     return out;
 }
@@ -206,7 +230,9 @@ int main(int argc, char** argv) {
         const int steps = balls >= 2000 ? 10 : balls >= 500 ? 25 : 100;
         StepResult r = CompareAt(balls, reps, steps);
         const std::string label = std::to_string(balls) + " balls";
+        std::printf("  %d balls in %d Box2D worlds\n", balls, r.worlds);
         bench::PrintRatioLine(label.c_str(), r.timing, steps, "us/step");
+        if (r.worlds > 1) bench::PrintRatioLine("  raw in one world", r.oneWorld, steps, "us/step");
         std::printf("  %-22s allocations per step: ours %.3f (+%.3f Box2D spill)  raw %.3f (+%.3f spill)\n", "",
                     r.oursAllocs, r.oursSpill, r.rawAllocs, r.rawSpill);
         if (balls == 500) ratio500 = r.timing.ratio().median;

@@ -4,9 +4,12 @@
 // per frame counted at the malloc level; and how many times faster than real
 // time a whole autoplayed level runs headless.
 //
-// The copy is rebuilt for every repetition from the world as it stands, then
+// The copy is rebuilt for every repetition from the worlds as they stand, then
 // stepped three times before timing, so its contacts exist and its bodies are as
 // awake as ours (a fresh copy's first step builds every contact from scratch).
+// The figure compares against a copy of the same worlds (the runtime spreads a
+// big volley over several, bench/WorldCopy.h); a second line shows raw Box2D
+// with every body in one world.
 #include <box2d/box2d.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "Interleave.h"
 #include "MallocCounter.h"
 #include "VolleyScene.h"
+#include "WorldCopy.h"
 #include "app/Autoplay.h"
 #include "platform/physics/Collider2D.h"
 
@@ -28,80 +32,21 @@ namespace {
 constexpr int kWarmSteps = 3;     // raw copy steps before timing
 constexpr int kFramesPerRep = 5;  // frames (and raw steps) per repetition
 
-// The enabled bodies of our world, copied into a bare Box2D world. Each layer
-// in use gets its own category bit and the layer matrix becomes the masks;
-// triggers take no Box2D contacts in our world, so here they meet nothing.
-std::unique_ptr<b2World> CopyWorld() {
-    using namespace bv;
-    PhysicsWorld& physics = Runtime::Get().physics();
-    b2World& src = physics.world();
-    std::map<int, uint16> bitOfLayer;
-    for (b2Body* b = src.GetBodyList(); b; b = b->GetNext())
-        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-            const int layer = reinterpret_cast<Collider2D*>(f->GetUserData().pointer)->gameObject().layer();
-            if (!bitOfLayer.count(layer) && bitOfLayer.size() < 16)
-                bitOfLayer[layer] = static_cast<uint16>(1u << bitOfLayer.size());
-        }
-    auto dst = std::make_unique<b2World>(b2Vec2(0, 0));
-    dst->SetAllowSleeping(src.GetAllowSleeping());
-    // Created oldest first, so the copy's body list (newest first) runs in
-    // the same order as ours and the solver walks the bodies alike.
-    std::vector<b2Body*> bodies;
-    for (b2Body* b = src.GetBodyList(); b; b = b->GetNext())
-        if (b->IsEnabled()) bodies.push_back(b);
-    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
-        b2Body* b = *it;
-        b2BodyDef def;
-        def.type = b->GetType();
-        def.position = b->GetPosition();
-        def.angle = b->GetAngle();
-        def.linearVelocity = b->GetLinearVelocity();
-        def.angularVelocity = b->GetAngularVelocity();
-        def.fixedRotation = b->IsFixedRotation();
-        def.bullet = b->IsBullet();
-        def.gravityScale = b->GetGravityScale();
-        def.awake = b->IsAwake();
-        def.allowSleep = b->IsSleepingAllowed();
-        b2Body* copy = dst->CreateBody(&def);
-        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-            const int layer = reinterpret_cast<Collider2D*>(f->GetUserData().pointer)->gameObject().layer();
-            b2FixtureDef fd;
-            fd.shape = f->GetShape();
-            fd.density = f->GetDensity();
-            fd.friction = f->GetFriction();
-            fd.restitution = f->GetRestitution();
-            fd.restitutionThreshold = f->GetRestitutionThreshold();
-            fd.isSensor = f->IsSensor();
-            uint16 mask = 0;
-            for (const auto& [other, bit] : bitOfLayer)
-                if (physics.LayersCollide(layer, other)) mask |= bit;
-            fd.filter.categoryBits = f->IsSensor() ? 0 : bitOfLayer[layer];
-            fd.filter.maskBits = f->IsSensor() ? 0 : mask;
-            copy->CreateFixture(&fd);
-        }
-    }
-    return dst;
-}
-
-int CountInFlight(b2World& w) {
-    int n = 0;
-    for (b2Body* b = w.GetBodyList(); b; b = b->GetNext()) n += b->IsAwake() && b->GetType() == b2_dynamicBody;
-    return n;
-}
-
 struct VolleyResult {
-    bench::Interleaved timing;
+    bench::Interleaved timing, oneWorld;
     double allocsPerFrame = 0, spillPerFrame = 0;
-    int minFlying = 0, minFlyingRaw = 0;
+    int minFlying = 0, minFlyingRaw = 0, worlds = 0;
 };
 
 VolleyResult MeasureVolley(int volley, int reps) {
     VolleyResult out;
     const int reached = bench::StartVolley(volley);
-    std::printf("  volley of %d: %d balls in the air when measuring starts\n", volley, reached);
+    out.worlds = bv::Runtime::Get().physics().shardCount();
+    std::printf("  volley of %d: %d balls in the air when measuring starts, in %d Box2D worlds\n", volley, reached,
+                out.worlds);
     out.minFlying = out.minFlyingRaw = 1 << 30;
     long long mallocs = 0, spills = 0;
-    std::unique_ptr<b2World> copy;
+    bench::Worlds copy;
     bench::gClassify = true;
     auto ours = [&] {
         bench::AllocWindow w;
@@ -113,21 +58,27 @@ VolleyResult MeasureVolley(int volley, int reps) {
         out.minFlying = std::min(out.minFlying, bench::BallsInFlight());
         return t;
     };
-    auto raw = [&] {
-        // Built and warmed outside the timing (and outside the allocation count).
-        bench::gClassify = false;
-        copy = CopyWorld();
-        for (int i = 0; i < kWarmSteps; ++i) copy->Step(bench::kVolleyFrame, 8, 3);
-        bench::gClassify = true;
-        const double t = bench::Seconds([&] {
-            for (int i = 0; i < kFramesPerRep; ++i) copy->Step(bench::kVolleyFrame, 8, 3);
-        });
-        out.minFlyingRaw = std::min(out.minFlyingRaw, CountInFlight(*copy));
-        copy.reset();
-        return t;
+    auto rawOf = [&](bench::Worlds (*makeCopy)()) {
+        return [&, makeCopy] {
+            // Built and warmed outside the timing (and outside the allocation count).
+            bench::gClassify = false;
+            copy = makeCopy();
+            for (int i = 0; i < kWarmSteps; ++i) bench::StepAll(copy, bench::kVolleyFrame);
+            bench::gClassify = true;
+            const double t = bench::Seconds([&] {
+                for (int i = 0; i < kFramesPerRep; ++i) bench::StepAll(copy, bench::kVolleyFrame);
+            });
+            out.minFlyingRaw = std::min(out.minFlyingRaw, bench::AwakeDynamic(copy));
+            copy.clear();
+            return t;
+        };
     };
-    out.timing = bench::RunInterleaved(reps, ours, raw);
+    out.timing = bench::RunInterleaved(reps, ours, rawOf(&bench::CopyShards));
     bench::gClassify = false;
+    const long long countedMallocs = mallocs, countedSpills = spills;
+    out.oneWorld = bench::RunInterleaved(std::max(3, reps / 4), ours, rawOf(&bench::CopyAsOneWorld));
+    mallocs = countedMallocs;
+    spills = countedSpills;
     const double frames = static_cast<double>(reps) * kFramesPerRep;
     out.allocsPerFrame = static_cast<double>(mallocs - spills) / frames;
     out.spillPerFrame = static_cast<double>(spills) / frames;
@@ -168,6 +119,7 @@ int main(int argc, char** argv) {
         VolleyResult r = MeasureVolley(volley, reps);
         const std::string label = std::to_string(volley) + " in flight";
         bench::PrintRatioLine(label.c_str(), r.timing, kFramesPerRep, "us/frame");
+        if (r.worlds > 1) bench::PrintRatioLine("  raw in one world", r.oneWorld, kFramesPerRep, "us/frame");
         std::printf("  %-22s fewest in flight: ours %d, raw copy %d; allocations per frame %.3f (+%.3f Box2D spill)\n",
                     "", r.minFlying, r.minFlyingRaw, r.allocsPerFrame, r.spillPerFrame);
         if (volley == 1000) {

@@ -119,6 +119,7 @@ struct PhysicsWorld::Impl : b2ContactFilter {
     std::vector<std::unique_ptr<Listener>> listeners;
     std::vector<std::unique_ptr<BodyRecord>> records;
     std::vector<BodyRecord*> movers;  // records of dynamic and kinematic bodies
+    std::vector<BodyRecord*> mirrorsDue;  // mirrored bodies set since the last step
     std::unordered_map<uint64_t, BodyRecord*> byObject;
     std::vector<ContactEvent> contacts;
     std::vector<Collider2D*> triggers;
@@ -377,6 +378,7 @@ void PhysicsWorld::Release(BodyRecord* record) {
     if (--record->owners > 0) return;
     if (stepping_) Log::Error("PHYSICS", "body released during a step: " + record->object->name());
     DropMirrors(record);
+    if (record->mirrorsDue) std::erase(impl_->mirrorsDue, record);
     if (record->body->GetType() == b2_dynamicBody) --dynamicIn_[static_cast<size_t>(record->shard)];
     record->body->GetWorld()->DestroyBody(record->body);
     SetMover(record, false);
@@ -489,11 +491,20 @@ void PhysicsWorld::SyncBodiesFromTransforms() {
         r->body->SetTransform(ToB2(t.position().xy()), t.rotationZ() * kDeg2Rad);
         r->syncedVersion = t.version();
         NoteMoved(r.get());
+        if (!r->mirrors.empty()) SyncMirrors(r.get());
     }
-    // Mirrors follow their bodies however those moved (Rigidbody2D::SetPosition too).
-    if (worlds_.size() > 1)
-        for (auto& r : impl_->records)
-            if (!r->mirrors.empty()) SyncMirrors(r.get());
+    // Bodies the game set through their Rigidbody2D since the last step.
+    for (BodyRecord* r : impl_->mirrorsDue) {
+        r->mirrorsDue = false;
+        SyncMirrors(r);
+    }
+    impl_->mirrorsDue.clear();
+}
+
+void PhysicsWorld::BodyChanged(BodyRecord* record) {
+    if (record->mirrors.empty() || record->mirrorsDue) return;
+    record->mirrorsDue = true;
+    impl_->mirrorsDue.push_back(record);
 }
 
 void PhysicsWorld::SyncTransformsFromBodies() {

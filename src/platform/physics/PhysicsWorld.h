@@ -45,6 +45,7 @@ struct BodyRecord {
     uint64_t movedAt = 0;       // world clock when the body last moved or changed its shapes
     int moverSlot = -1;         // index among the moving (non-static) bodies, -1: static
     int shard = 0;              // the Box2D world the body lives in (0: the main world)
+    bool mirrorsDue = false;    // set through its Rigidbody2D: mirrors to follow before the next step
     std::vector<b2Body*> mirrors;  // a non-dynamic body's copies in shards 1.. (index shard - 1)
 };
 
@@ -122,6 +123,9 @@ public:
     void PartLive(BodyRecord* record, bool live);
     void AddTrigger(Collider2D* c);
     void ForgetCollider(Collider2D* c);
+    // The game set the body's place, speed or sleep directly: its mirrors
+    // follow before the next step.
+    void BodyChanged(BodyRecord* record);
     // A collider's solid fixtures copied onto its body's mirrors, and taken off.
     void MirrorCollider(Collider2D* c);
     void UnmirrorCollider(Collider2D* c);

@@ -23,6 +23,7 @@ void Rigidbody2D::RuntimeAttach() {
     record_->world->PartLive(record_, true);
     record_->body->SetLinearVelocity({pendingVelocity_.x, pendingVelocity_.y});
     record_->body->SetAwake(true);
+    record_->world->BodyChanged(record_);
 }
 
 void Rigidbody2D::RuntimeDetach() {
@@ -33,6 +34,7 @@ void Rigidbody2D::RuntimeDetach() {
     record_->world->PartLive(record_, false);
     // Colliders left on an active object fall back to a static body.
     if (gameObject().activeInHierarchy()) record_->world->ApplyBodyType(record_);
+    record_->world->BodyChanged(record_);
 }
 
 void Rigidbody2D::SetBodyType(BodyType type) {
@@ -51,6 +53,7 @@ void Rigidbody2D::SetVelocity(Vector2 v) {
     if (record_ && isActiveAndEnabled()) {
         record_->body->SetLinearVelocity({v.x, v.y});
         if (v.SqrMagnitude() > 0) record_->body->SetAwake(true);
+        record_->world->BodyChanged(record_);
     }
 }
 
@@ -59,7 +62,9 @@ float Rigidbody2D::angularVelocity() const {
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
-    if (record_) record_->body->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+    if (!record_) return;
+    record_->body->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+    record_->world->BodyChanged(record_);
 }
 
 Vector2 Rigidbody2D::position() const {
@@ -75,17 +80,22 @@ void Rigidbody2D::SetPosition(Vector2 p) {
         record_->body->SetTransform({p.x, p.y}, record_->body->GetAngle());
         record_->syncedVersion = transform().version();
         record_->world->NoteMoved(record_);
+        record_->world->BodyChanged(record_);
     }
 }
 
 bool Rigidbody2D::IsAwake() const { return record_ && record_->body->IsEnabled() && record_->body->IsAwake(); }
 
 void Rigidbody2D::Sleep() {
-    if (record_) record_->body->SetAwake(false);
+    if (!record_) return;
+    record_->body->SetAwake(false);
+    record_->world->BodyChanged(record_);
 }
 
 void Rigidbody2D::WakeUp() {
-    if (record_) record_->body->SetAwake(true);
+    if (!record_) return;
+    record_->body->SetAwake(true);
+    record_->world->BodyChanged(record_);
 }
 
 void Rigidbody2D::SetFixedRotation(bool on) {
