@@ -3,7 +3,8 @@
 # renderer and reports each frame's work time (update + physics + draw +
 # present, from --frame-times) over the frames of the volley: p50, p99, max.
 # Usage: scripts/window_bench.sh [seconds]   (default 70; the volley lasts about a minute)
-# Needs build/brickvolley (scripts/setup.sh) and xvfb-run.
+# Needs build/brickvolley (scripts/setup.sh) and xvfb-run. BV_EXE picks another
+# build, BV_VOLLEY another volley size, BV_KEEP=1 keeps the frame-times file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-70}
@@ -12,13 +13,13 @@ exe=${BV_EXE:-build/brickvolley}  # BV_EXE: another build to measure
 command -v xvfb-run >/dev/null || { echo "window_bench: xvfb-run is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ "${BV_KEEP:-0}" = 1 ]; then echo "window_bench: keeping $work"; else trap 'rm -rf "$work"' EXIT; fi
 mkdir -p "$work/levels" "$work/data"
 # Six full rows of bricks that never break with an open lane in the middle
 # and three empty rows above: the volley goes up the lane and rattles there.
-/usr/bin/python3 - "$work/levels" <<'PY'
+/usr/bin/python3 - "$work/levels" "${BV_VOLLEY:-1000}" <<'PY'
 import sys, os
-d = sys.argv[1]
+d, volley = sys.argv[1], int(sys.argv[2])
 codes, numbers = [], []
 for row in range(8, -1, -1):
     for slot in range(8, -1, -1):
@@ -26,7 +27,7 @@ for row in range(8, -1, -1):
         codes.append("1" if brick else "0")
         numbers.append("1000000" if brick else "0")
 open(os.path.join(d, "mapdata1"), "w").write(",".join(codes) + "." + ",".join(numbers))
-open(os.path.join(d, "ball_starting"), "w").write("1000")
+open(os.path.join(d, "ball_starting"), "w").write(str(volley))
 PY
 # Fire up the lane once the play screen has settled.
 cat > "$work/fire.jsonl" <<'JS'
@@ -52,8 +53,8 @@ for line in open(sys.argv[1]):
     if line.startswith("frame"):
         continue
     f = line.split()
-    if len(f) >= 7:
-        rows.append((int(f[0]), float(f[5]), int(f[6]), float(f[3]) + float(f[4]), float(f[4])))
+    if len(f) >= 8:
+        rows.append((int(f[0]), float(f[5]), int(f[6]), float(f[3]) + float(f[4]), float(f[4]), int(f[7])))
 volley = [r for r in rows if r[2] > 0]
 if not volley:
     print("window_bench: no frame with balls in flight was recorded", file=sys.stderr)
@@ -72,5 +73,10 @@ work = [r[1] - r[4] for r in volley]
 present = [r[4] for r in volley]
 print(f"present alone ms:                p50 {q(present, 0.5):.2f}  p99 {q(present, 0.99):.2f}  max {max(present):.2f}")
 print(f"update + physics + draw ms:      p50 {q(work, 0.5):.2f}  p99 {q(work, 0.99):.2f}  max {max(work):.2f}")
+# Without vsync most frames run no physics step; the frames that do are the
+# ones a 60 Hz display would show every time, so they are shown apart.
+stepped = [r[1] for r in volley if r[5] > 0]
+if stepped:
+    print(f"frames with a physics step ({len(stepped)}):  p50 {q(stepped, 0.5):.2f}  p99 {q(stepped, 0.99):.2f}  max {max(stepped):.2f}")
 print(f"FIGURE window_p99_ms {q(total, 0.99):.3f}")
 PY

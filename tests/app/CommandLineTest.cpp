@@ -151,19 +151,24 @@ TEST(AppProcessTest, FrameTimesFileHasOneLineOfPhaseTimesPerFrame) {
     std::ifstream in(file);
     std::string header;
     std::getline(in, header);
-    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies");
+    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps");
     long long expected = 0;
+    int steps = 0;
     for (std::string line; std::getline(in, line); ++expected) {
         std::istringstream fields(line);
         long long frame = -1;
         double update = -1, physics = -1, draw = -1, present = -1, total = -1;
-        int moving = -1;
-        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving) << line;
+        int moving = -1, frameSteps = -1;
+        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving >> frameSteps) << line;
+        EXPECT_TRUE(frameSteps == 0 || frameSteps == 1) << "a 1/60 s frame holds at most one 1/50 s step: " << line;
+        steps += frameSteps;
         EXPECT_EQ(frame, expected);
         EXPECT_TRUE(update >= 0 && physics >= 0 && draw >= 0 && present >= 0 && moving >= 0) << line;
         EXPECT_NEAR(total, update + physics + draw + present, 0.01) << line;
     }
     EXPECT_EQ(expected, 30);
+    EXPECT_GE(steps, 24) << "half a second of game time is 25 fixed steps";
+    EXPECT_LE(steps, 25);
     // A file that cannot be written is a usage error, not a silent run.
     EXPECT_EQ(RunExe("--headless --frames 1 --data-dir " + dir.path().string() + " --frame-times " +
                      (dir.path() / "no" / "such" / "t.txt").string())

@@ -12,6 +12,7 @@ struct FrameTimes {
     double drawMs = 0;     // building the frame in the renderer
     double presentMs = 0;  // handing it to the window
     int movingBodies = 0;  // awake bodies the last step moved (balls in flight)
+    int physicsSteps = 0;  // fixed steps run this frame (0 on most frames of a fast window)
 
     double totalMs() const { return updateMs + physicsMs + drawMs + presentMs; }
 };

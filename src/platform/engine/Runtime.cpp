@@ -266,6 +266,7 @@ void Runtime::RunFixedSteps() {
         fixedAccumulator_ -= step;
         ++steps;
     }
+    frameTimes_.physicsSteps = steps;
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 }
 
