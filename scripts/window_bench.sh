@@ -53,8 +53,9 @@ for line in open(sys.argv[1]):
     if line.startswith("frame"):
         continue
     f = line.split()
-    if len(f) >= 8:
-        rows.append((int(f[0]), float(f[5]), int(f[6]), float(f[3]) + float(f[4]), float(f[4]), int(f[7])))
+    if len(f) >= 7:  # builds before physics_steps wrote seven columns
+        steps = int(f[7]) if len(f) >= 8 else -1
+        rows.append((int(f[0]), float(f[5]), int(f[6]), float(f[3]) + float(f[4]), float(f[4]), steps))
 volley = [r for r in rows if r[2] > 0]
 if not volley:
     print("window_bench: no frame with balls in flight was recorded", file=sys.stderr)
