@@ -12,11 +12,18 @@
 #include "MallocCounter.h"
 #include "VolleyScene.h"
 #include "platform/render/Display.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/TextCache.h"
 
 namespace {
 
-constexpr int kWarmupFrames = 30;
+// Warm-up runs until the renderer has made no new pre-scaled sprite copy for
+// kSettledFrames frames: it keeps up to six copies of each sprite, made the
+// first time the sprite is drawn at a new size (a brick's hit punch goes
+// through a few sizes), and then makes no more.
+constexpr int kMinWarmupFrames = 120;
+constexpr int kSettledFrames = 150;
+constexpr int kMaxWarmupFrames = 3000;
 constexpr int kMeasuredFrames = 150;
 
 }  // namespace
@@ -35,8 +42,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_frame_bench: no window could be opened\n");
         return 1;
     }
-    for (int i = 0; i < kWarmupFrames; ++i) Runtime::Get().Frame(bench::kVolleyFrame);
+    int warm = 0, settled = 0;
+    for (; warm < kMaxWarmupFrames && (warm < kMinWarmupFrames || settled < kSettledFrames); ++warm) {
+        const int copies = Display::device()->prescaledCopies();
+        Runtime::Get().Frame(bench::kVolleyFrame);
+        settled = Display::device()->prescaledCopies() == copies ? settled + 1 : 0;
+    }
     std::vector<double> draw, whole;
+    // Room made first: the bench's own bookkeeping must not show in the count.
+    draw.reserve(static_cast<size_t>(measured));
+    whole.reserve(static_cast<size_t>(measured));
     long long mallocs = 0, spills = 0;
     const uint64_t rasterBefore = TextCache::rasterizations();
     int fewest = 1 << 30;
@@ -55,7 +70,9 @@ int main(int argc, char** argv) {
     const double rasters = static_cast<double>(TextCache::rasterizations() - rasterBefore) / measured;
     const bench::Spread d = bench::Summarise(draw), f = bench::Summarise(whole);
     std::printf("Drawn play-screen frame, 540x960, software renderer, window path (goal: <= 8 ms)\n");
-    std::printf("  balls in flight: %d at the start, fewest while measuring %d; %d frames\n", flying, fewest, measured);
+    std::printf("  balls in flight: %d at the start, fewest while measuring %d; %d frames after %d of warm-up"
+                " (%d pre-scaled sprite copies)\n",
+                flying, fewest, measured, warm, Display::device()->prescaledCopies());
     std::printf("  draw + present ms: median %.2f  p25 %.2f  p75 %.2f  max %.2f\n", d.median, d.p25, d.p75, d.max);
     std::printf("  whole frame ms:    median %.2f  p75 %.2f  max %.2f\n", f.median, f.p75, f.max);
     std::printf("  allocations per drawn frame %.3f (+%.3f Box2D spill); text rasterisations per frame %.3f\n",

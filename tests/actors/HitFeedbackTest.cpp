@@ -58,7 +58,9 @@ TEST_F(HitFeedbackTest, TheBreakBurstFliesInTheColourTheBrickHad) {
         ASSERT_NE(burst, nullptr);
         EXPECT_EQ(burst->GetComponent<SpriteRenderer>()->color, body);
         EXPECT_NE(body, Color::White()) << "every kind has a colour of its own";
-        if (brick->none) EXPECT_EQ(body, brick->feel->colours[1]) << "a plain brick at 1 is blue";
+        if (brick->none) {
+            EXPECT_EQ(body, brick->feel->colours[1]) << "a plain brick at 1 is blue";
+        }
         Step(90);
     }
 

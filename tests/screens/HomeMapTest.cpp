@@ -275,9 +275,15 @@ TEST_F(HomeMapTest, AFastFlingBothWaysCoastsWithEveryRowRight) {
             ExpectShownRowsCorrect(*list);
             return list->velocity() == 0.0f;
         }, 900));
-        if (f.endStop > 0) EXPECT_FLOAT_EQ(list->contentPosition(), list->maxPosition()) << "a hard stop at the end";
-        if (f.endStop < 0) EXPECT_FLOAT_EQ(list->contentPosition(), 0.0f) << "a hard stop at the top";
-        if (f.endStop == 0) EXPECT_GT(list->contentPosition(), released + 200) << "it coasts on after the release";
+        if (f.endStop > 0) {
+            EXPECT_FLOAT_EQ(list->contentPosition(), list->maxPosition()) << "a hard stop at the end";
+        }
+        if (f.endStop < 0) {
+            EXPECT_FLOAT_EQ(list->contentPosition(), 0.0f) << "a hard stop at the top";
+        }
+        if (f.endStop == 0) {
+            EXPECT_GT(list->contentPosition(), released + 200) << "it coasts on after the release";
+        }
         EXPECT_EQ(list->copies().size(), copies);
     }
 }

@@ -125,11 +125,15 @@ TEST_F(SignInTest, ANewDayNeedsMoreThanOneWholeDay) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->whichDayLiang, c.claimable);
         EXPECT_EQ(Marked(), std::vector<int>{1});
-        if (c.claimable) EXPECT_EQ(TileOf(2), SpriteAt("Skin/sign_doday_bg01"));
+        if (c.claimable) {
+            EXPECT_EQ(TileOf(2), SpriteAt("Skin/sign_doday_bg01"));
+        }
         Press("SignInGet");
         EXPECT_EQ(PlayerPrefs::Instance().GetInt("sign_days"), c.claimable ? 2 : 1);
         EXPECT_EQ(AppInitInfo::bricks, c.claimable ? 100 : 0);
-        if (c.claimable) EXPECT_EQ(NumberOf("awardBricks"), "x100");
+        if (c.claimable) {
+            EXPECT_EQ(NumberOf("awardBricks"), "x100");
+        }
     }
 }
 
@@ -175,7 +179,9 @@ TEST_F(SignInTest, EachDayGivesItsReward) {
         EXPECT_EQ(AppInitInfo::bricks, d.bricks);
         EXPECT_EQ(PlayerPrefs::Instance().GetInt("brick_number"), d.bricks);
         EXPECT_EQ(AppInitInfo::updateButton.serial() != requests, d.bricks > 0) << "brick counters redraw";
-        if (d.bricks > 0) EXPECT_EQ(TextOf("textBrickNum"), std::to_string(d.bricks)) << "the home counter shows it";
+        if (d.bricks > 0) {
+            EXPECT_EQ(TextOf("textBrickNum"), std::to_string(d.bricks)) << "the home counter shows it";
+        }
         EXPECT_EQ(PlayerPrefs::Instance().GetInt("sign_days"), d.day);
         EXPECT_EQ(TileOf(d.day), SpriteAt(d.claimed));
         EXPECT_EQ(static_cast<int>(Marked().size()), d.day);

@@ -102,6 +102,28 @@ b2BodyDef CopyOf(const b2Body* b, uintptr_t userData) {
     return def;
 }
 
+// Box2D's block allocator takes memory from the heap whenever a world holds
+// more contacts than ever before, and never gives it back. Making `count`
+// contacts once, far from everything, and dropping them leaves that many on
+// its free list, so a volley's frames allocate nothing when its contacts peak.
+// For a new world, before it gets our listener and filter.
+void ReserveContacts(b2World& world, int count) {
+    b2BodyDef def;
+    def.position = {1.0e5f, 1.0e5f};
+    b2Body* wall = world.CreateBody(&def);
+    b2PolygonShape box;
+    box.SetAsBox(1, 1);
+    wall->CreateFixture(&box, 0);
+    def.type = b2_dynamicBody;
+    b2Body* crowd = world.CreateBody(&def);
+    b2CircleShape circle;
+    circle.m_radius = 0.1f;
+    for (int i = 0; i < count; ++i) crowd->CreateFixture(&circle, 1);
+    world.Step(0, 1, 1);  // finds the pairs: one contact per circle
+    world.DestroyBody(crowd);
+    world.DestroyBody(wall);
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl : b2ContactFilter {
@@ -180,6 +202,7 @@ int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->records.siz
 
 void PhysicsWorld::OpenShard() {
     auto w = std::make_unique<b2World>(b2Vec2(0, 0));
+    ReserveContacts(*w, kReservedContacts);
     auto listener = std::make_unique<Impl::Listener>();
     listener->impl = impl_.get();
     listener->world = w.get();

@@ -104,6 +104,9 @@ public:
     b2World& shard(int k) { return *worlds_[static_cast<size_t>(k)]; }
     static constexpr int kMaxShards = 16;
     static constexpr int kDefaultShardCapacity = 64;
+    // Contacts each world keeps room for from the start (a full world of
+    // balls in a dense pocket holds about 6 each).
+    static constexpr int kReservedContacts = 512;
     // Dynamic bodies a world takes before the next one opens (tests lower it).
     void SetShardCapacity(int bodies) { shardCapacity_ = bodies < 1 ? 1 : bodies; }
     int shardCapacity() const { return shardCapacity_; }
