@@ -4,6 +4,7 @@
 // otherwise): draw and present time per frame, heap allocations per drawn
 // frame (malloc level, every library included) and text rasterisations per
 // frame during the volley (should be 0: text comes from the cache).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -74,7 +75,10 @@ int main(int argc, char** argv) {
                 " (%d pre-scaled sprite copies)\n",
                 flying, fewest, measured, warm, Display::device()->prescaledCopies());
     std::printf("  draw + present ms: median %.2f  p25 %.2f  p75 %.2f  max %.2f\n", d.median, d.p25, d.p75, d.max);
-    std::printf("  whole frame ms:    median %.2f  p75 %.2f  max %.2f\n", f.median, f.p75, f.max);
+    std::vector<double> sortedWhole = whole;
+    std::sort(sortedWhole.begin(), sortedWhole.end());
+    std::printf("  whole frame ms:    median %.2f  p75 %.2f  p99 %.2f  max %.2f\n", f.median, f.p75,
+                bench::Quantile(sortedWhole, 0.99), f.max);
     std::printf("  allocations per drawn frame %.3f (+%.3f Box2D spill); text rasterisations per frame %.3f\n",
                 static_cast<double>(mallocs - spills) / measured, static_cast<double>(spills) / measured, rasters);
     if (const char* shot = std::getenv("BV_BENCH_SHOT")) Display::SaveScreenshot(shot);

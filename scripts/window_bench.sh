@@ -81,3 +81,15 @@ if stepped:
     print(f"frames with a physics step ({len(stepped)}):  p50 {q(stepped, 0.5):.2f}  p99 {q(stepped, 0.99):.2f}  max {max(stepped):.2f}")
 print(f"FIGURE window_p99_ms {q(total, 0.99):.3f}")
 PY
+
+# The open lane lets balls out as fast as the launcher sends them in, so the
+# game's volley peaks at about 570 in the air. For 1,000 really in flight,
+# the drawn-frame benchmark (the closed pocket of bench/VolleyScene.h, one
+# fixed step a frame) runs in the same kind of X window.
+bench=$(dirname "$exe")/render_frame_bench
+if [ -x "$bench" ]; then
+  SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_RENDER_VSYNC=0 SDL_AUDIODRIVER=dummy \
+    xvfb-run -a -s "-screen 0 1280x1024x24" timeout -s TERM -k 10 300 "$bench" 300 >"$work/bench.txt" 2>&1 || true
+  echo "1,000 balls in flight, $bench in an X window:"
+  grep -E "balls in flight|draw \+ present|whole frame" "$work/bench.txt" || echo "  (no result: see $work/bench.txt)"
+fi
