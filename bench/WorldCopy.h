@@ -16,6 +16,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/physics/BodyCopy.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -25,10 +26,6 @@ using Worlds = std::vector<std::unique_ptr<b2World>>;
 
 inline int LayerOf(const b2Fixture* f) {
     return reinterpret_cast<bv::Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer)->gameObject().layer();
-}
-
-inline bool IsMirror(const b2Body* b) {
-    return reinterpret_cast<const bv::BodyRecord*>(const_cast<b2Body*>(b)->GetUserData().pointer)->body != b;
 }
 
 inline std::map<int, uint16> LayerBits() {
@@ -49,30 +46,16 @@ inline void CopyBodies(b2World& src, b2World& dst, const std::map<int, uint16>& 
     bv::PhysicsWorld& physics = bv::Runtime::Get().physics();
     std::vector<b2Body*> bodies;
     for (b2Body* b = src.GetBodyList(); b; b = b->GetNext())
-        if (b->IsEnabled() && !(skipMirrors && IsMirror(b))) bodies.push_back(b);
+        if (b->IsEnabled() && !(skipMirrors && bv::IsMirrorBody(b))) bodies.push_back(b);
     for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
         b2Body* b = *it;
-        b2BodyDef def;
-        def.type = b->GetType();
-        def.position = b->GetPosition();
-        def.angle = b->GetAngle();
-        def.linearVelocity = b->GetLinearVelocity();
-        def.angularVelocity = b->GetAngularVelocity();
-        def.fixedRotation = b->IsFixedRotation();
-        def.bullet = b->IsBullet();
-        def.gravityScale = b->GetGravityScale();
-        def.awake = b->IsAwake();
-        def.allowSleep = b->IsSleepingAllowed();
+        b2BodyDef def = bv::BodyDefOf(*b);
+        def.userData.pointer = 0;
         b2Body* copy = dst.CreateBody(&def);
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
             const int layer = LayerOf(f);
-            b2FixtureDef fd;
-            fd.shape = f->GetShape();
-            fd.density = f->GetDensity();
-            fd.friction = f->GetFriction();
-            fd.restitution = f->GetRestitution();
-            fd.restitutionThreshold = f->GetRestitutionThreshold();
-            fd.isSensor = f->IsSensor();
+            b2FixtureDef fd = bv::FixtureDefOf(*f);
+            fd.userData.pointer = 0;
             uint16 mask = 0;
             for (const auto& [other, bit] : bits)
                 if (physics.LayersCollide(layer, other)) mask |= bit;

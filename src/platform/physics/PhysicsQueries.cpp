@@ -7,6 +7,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/physics/BodyCopy.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -17,14 +18,9 @@ Collider2D* ColliderOf(const b2Fixture* f) {
     return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
 }
 
-// A shard's copy of a main-world body: the main world answers for it.
-bool IsMirror(const b2Fixture* f) {
-    const b2Body* body = const_cast<b2Fixture*>(f)->GetBody();
-    return reinterpret_cast<const BodyRecord*>(const_cast<b2Body*>(body)->GetUserData().pointer)->body != body;
-}
-
 bool Accept(const b2Fixture* f, uint32_t mask, bool hitTriggers) {
-    if (IsMirror(f)) return false;
+    // A shard's copy of a main-world body: the main world answers for it.
+    if (IsMirrorBody(const_cast<b2Fixture*>(f)->GetBody())) return false;
     const Collider2D* c = ColliderOf(f);
     if (f->IsSensor() && !hitTriggers && !c->queryOnly()) return false;
     return c->isActiveAndEnabled() && ((mask >> (c->gameObject().layer() & 31)) & 1u);

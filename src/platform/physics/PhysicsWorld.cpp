@@ -10,6 +10,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
+#include "platform/physics/BodyCopy.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 
@@ -63,41 +64,8 @@ struct PhysicsDispatch {
 
 namespace {
 
-BodyRecord* RecordOf(const b2Body* body) {
-    return reinterpret_cast<BodyRecord*>(const_cast<b2Body*>(body)->GetUserData().pointer);
-}
-
-// A shard's copy of a main-world body carries the same record.
-bool IsMirror(const b2Body* body) { return RecordOf(body)->body != body; }
-
-b2FixtureDef CopyOf(const b2Fixture* f) {
-    b2FixtureDef def;
-    def.shape = f->GetShape();
-    def.density = f->GetDensity();
-    def.friction = f->GetFriction();
-    def.restitution = f->GetRestitution();
-    def.restitutionThreshold = f->GetRestitutionThreshold();
-    def.isSensor = f->IsSensor();
-    def.filter = f->GetFilterData();
-    def.userData = const_cast<b2Fixture*>(f)->GetUserData();
-    return def;
-}
-
 b2BodyDef CopyOf(const b2Body* b, uintptr_t userData) {
-    b2BodyDef def;
-    def.type = b->GetType();
-    def.position = b->GetPosition();
-    def.angle = b->GetAngle();
-    def.linearVelocity = b->GetLinearVelocity();
-    def.angularVelocity = b->GetAngularVelocity();
-    def.linearDamping = b->GetLinearDamping();
-    def.angularDamping = b->GetAngularDamping();
-    def.allowSleep = b->IsSleepingAllowed();
-    def.awake = b->IsAwake();
-    def.fixedRotation = b->IsFixedRotation();
-    def.bullet = b->IsBullet();
-    def.enabled = b->IsEnabled();
-    def.gravityScale = b->GetGravityScale();
+    b2BodyDef def = BodyDefOf(*b);
     def.userData.pointer = userData;
     return def;
 }
@@ -223,7 +191,7 @@ void PhysicsWorld::OpenShard() {
         for (Collider2D* c : r->colliders)
             for (b2Fixture* f : c->fixtures_)
                 if (!f->IsSensor()) {
-                    b2FixtureDef fd = CopyOf(f);
+                    b2FixtureDef fd = FixtureDefOf(*f);
                     c->mirrorFixtures_.push_back(r->mirrors.back()->CreateFixture(&fd));
                 }
     }
@@ -248,7 +216,7 @@ void PhysicsWorld::Rehome(BodyRecord* record, int shard) {
     b2Body* body = worlds_[static_cast<size_t>(shard)]->CreateBody(&def);
     for (Collider2D* c : record->colliders)
         for (b2Fixture*& f : c->fixtures_) {
-            b2FixtureDef fd = CopyOf(f);
+            b2FixtureDef fd = FixtureDefOf(*f);
             f = body->CreateFixture(&fd);
         }
     // Its contacts go with it, without events, as when a collider leaves.
@@ -280,7 +248,7 @@ void PhysicsWorld::MirrorCollider(Collider2D* c) {
     for (b2Body* mirror : record->mirrors)
         for (b2Fixture* f : c->fixtures_)
             if (!f->IsSensor()) {
-                b2FixtureDef fd = CopyOf(f);
+                b2FixtureDef fd = FixtureDefOf(*f);
                 c->mirrorFixtures_.push_back(mirror->CreateFixture(&fd));
             }
 }
@@ -595,11 +563,11 @@ struct TriggerQuery : b2QueryCallback {
     const std::vector<TriggerPair>* known = nullptr;
     uint64_t kept = 0;
     bool ReportFixture(b2Fixture* f) override {
-        if (f->GetBody() == fixture->GetBody() || f->IsSensor() || IsMirror(f->GetBody())) return true;
+        if (f->GetBody() == fixture->GetBody() || f->IsSensor() || IsMirrorBody(f->GetBody())) return true;
         Collider2D* other = ColliderOf(f);
         if (!other->isActiveAndEnabled()) return true;
         if (!world->LayersCollide(trigger->gameObject().layer(), other->gameObject().layer())) return true;
-        if (stillSince != 0 && RecordOf(f->GetBody())->movedAt < stillSince) {
+        if (stillSince != 0 && RecordOfBody(f->GetBody())->movedAt < stillSince) {
             ++kept;
             if (std::binary_search(known->begin(), known->end(), TriggerPair{trigger, other}))
                 out->push_back({trigger, other});

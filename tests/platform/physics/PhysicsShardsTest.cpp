@@ -101,6 +101,16 @@ protected:
         f.worlds = physics().shardCount();
         return f;
     }
+    // Each ball's highest point over `steps` steps.
+    std::vector<float> HighestOver(const std::vector<GameObject*>& balls, int steps) {
+        std::vector<float> highest(balls.size(), -1e9f);
+        for (int s = 0; s < steps; ++s) {
+            Physics(1);
+            for (size_t i = 0; i < balls.size(); ++i)
+                highest[i] = std::max(highest[i], balls[i]->transform().position().y);
+        }
+        return highest;
+    }
     int BodiesInAllWorlds() {
         int n = 0;
         for (int k = 0; k < physics().shardCount(); ++k) n += physics().shard(k).GetBodyCount();
@@ -175,20 +185,16 @@ TEST_F(PhysicsShardsTest, MirrorsFollowWhatHappensToTheBodiesTheyCopy) {
         ASSERT_EQ(physics().shardCount(), 3);
         Physics(5);  // the balls are on their way, the mirrors settled
         for (GameObject* b : bricks) c.change(b);
-        float highest[3] = {-10, -10, -10};
-        for (int s = 0; s < 60; ++s) {
-            Physics(1);
-            for (int i = 0; i < 3; ++i) highest[i] = std::max(highest[i], balls[static_cast<size_t>(i)]->transform().position().y);
-        }
+        const std::vector<float> highest = HighestOver(balls, 60);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE("ball " + std::to_string(i));
             const GameObject* ball = balls[static_cast<size_t>(i)];
             if (c.bounce) {
-                EXPECT_NEAR(highest[i], c.highest, 0.2f) << "within a step of travel";
+                EXPECT_NEAR(highest[static_cast<size_t>(i)], c.highest, 0.2f) << "within a step of travel";
                 EXPECT_LT(ball->GetComponent<Rigidbody2D>()->velocity().y, 0);
                 EXPECT_EQ(ball->GetComponent<Hits>()->hits, 1);
             } else {
-                EXPECT_GT(highest[i], 5.0f) << "went through where the brick was";
+                EXPECT_GT(highest[static_cast<size_t>(i)], 5.0f) << "went through where the brick was";
                 EXPECT_EQ(ball->GetComponent<Hits>()->hits, 0);
             }
         }
@@ -205,14 +211,10 @@ TEST_F(PhysicsShardsTest, AMovingKinematicBodyIsMetWhereItIsInEveryWorld) {
     auto* rb = lid->AddComponent<Rigidbody2D>(BodyType::Kinematic);
     rb->SetVelocity({0, -4});
     ASSERT_EQ(physics().shardCount(), 3);
-    float highest[3] = {-10, -10, -10};
-    for (int s = 0; s < 60; ++s) {
-        Physics(1);
-        for (int i = 0; i < 3; ++i) highest[i] = std::max(highest[i], balls[static_cast<size_t>(i)]->transform().position().y);
-    }
+    const std::vector<float> highest = HighestOver(balls, 60);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("ball " + std::to_string(i));
-        EXPECT_NEAR(highest[i], 7.5f - 4 * 0.739f - 0.15f, 0.3f);
+        EXPECT_NEAR(highest[static_cast<size_t>(i)], 7.5f - 4 * 0.739f - 0.15f, 0.3f);
         EXPECT_EQ(balls[static_cast<size_t>(i)]->GetComponent<Hits>()->hits, 1);
         EXPECT_LT(balls[static_cast<size_t>(i)]->GetComponent<Rigidbody2D>()->velocity().y, -15) << "pushed by the lid";
     }
