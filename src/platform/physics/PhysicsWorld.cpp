@@ -75,18 +75,27 @@ b2BodyDef CopyOf(const b2Body* b, uintptr_t userData) {
 // contacts once, far from everything, and dropping them leaves that many on
 // its free list, so a volley's frames allocate nothing when its contacts peak.
 // For a new world, before it gets our listener and filter.
+//
+// The circles stand in a row apart from each other: piled on one spot, the
+// broad phase would list every pair of them (count squared over two), which
+// costs milliseconds and a pair buffer the world keeps for good. Density 0
+// spares a mass update per added circle.
 void ReserveContacts(b2World& world, int count) {
+    constexpr float kGap = 0.5f;  // wider than two fattened circle boxes
     b2BodyDef def;
     def.position = {1.0e5f, 1.0e5f};
     b2Body* wall = world.CreateBody(&def);
     b2PolygonShape box;
-    box.SetAsBox(1, 1);
+    box.SetAsBox(count * kGap * 0.5f + 1, 1);
     wall->CreateFixture(&box, 0);
     def.type = b2_dynamicBody;
     b2Body* crowd = world.CreateBody(&def);
     b2CircleShape circle;
     circle.m_radius = 0.1f;
-    for (int i = 0; i < count; ++i) crowd->CreateFixture(&circle, 1);
+    for (int i = 0; i < count; ++i) {
+        circle.m_p = {(i - count * 0.5f) * kGap, 0};
+        crowd->CreateFixture(&circle, 0);
+    }
     world.Step(0, 1, 1);  // finds the pairs: one contact per circle
     world.DestroyBody(crowd);
     world.DestroyBody(wall);

@@ -100,7 +100,10 @@ void Rigidbody2D::WakeUp() {
 
 void Rigidbody2D::SetFixedRotation(bool on) {
     fixedRotation_ = on;
-    if (record_) record_->body->SetFixedRotation(on);
+    if (!record_) return;
+    // Box2D stops the body's turning when the flag changes: its mirrors too.
+    record_->body->SetFixedRotation(on);
+    record_->world->BodyChanged(record_);
 }
 
 void Rigidbody2D::SetBullet(bool on) {

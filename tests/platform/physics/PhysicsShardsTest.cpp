@@ -221,6 +221,45 @@ TEST_F(PhysicsShardsTest, AMovingKinematicBodyIsMetWhereItIsInEveryWorld) {
     EXPECT_NEAR(lid->transform().position().y, 8 - 4 * 1.2f, 1e-3);
 }
 
+// A kinematic bar turns a half turn and is stopped, lying flat again; balls
+// waiting in three worlds then fly up at its two ends and must all meet it
+// flat, however it was stopped.
+TEST_F(PhysicsShardsTest, AKinematicBarStoppedTurningStandsStillInEveryWorld) {
+    using Stop = void (*)(Rigidbody2D* bar);
+    struct Case {
+        const char* how;
+        Stop stop;
+    };
+    const Case cases[] = {
+        {"angular velocity 0", [](Rigidbody2D* bar) { bar->SetAngularVelocity(0); }},
+        {"put to sleep", [](Rigidbody2D* bar) { bar->Sleep(); }},
+        {"rotation fixed", [](Rigidbody2D* bar) { bar->SetFixedRotation(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Fresh(1);
+        const float lanes[3] = {-3.0f, 3.0f, 2.5f};
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 3; ++i) balls.push_back(Ball("ball" + std::to_string(i), {lanes[i], -3}, {}));
+        ASSERT_EQ(physics().shardCount(), 3);
+        auto* bar = Box("bar", {0, 2}, {8, 0.2f})->AddComponent<Rigidbody2D>(BodyType::Kinematic);
+        bar->SetAngularVelocity(90);
+        Physics(100);  // 2 s: half a turn
+        c.stop(bar);
+        for (GameObject* b : balls) b->GetComponent<Rigidbody2D>()->SetVelocity({0, 10});
+        float highest[3] = {-10, -10, -10};
+        for (int s = 0; s < 60; ++s) {
+            Physics(1);
+            for (int i = 0; i < 3; ++i) highest[i] = std::max(highest[i], balls[static_cast<size_t>(i)]->transform().position().y);
+        }
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("ball " + std::to_string(i));
+            EXPECT_NEAR(highest[i], 2.0f - 0.1f - 0.15f, 0.2f);
+            EXPECT_EQ(balls[static_cast<size_t>(i)]->GetComponent<Hits>()->hits, 1);
+        }
+    }
+}
+
 TEST_F(PhysicsShardsTest, QueriesAndTriggersFindEachBodyOnceWhicheverWorldHoldsIt) {
     Fresh(1);
     GameObject* wall = Box("wall", {0, 6}, {8, 1});
