@@ -207,7 +207,41 @@ void PhysicsWorld::OpenShard() {
     Log::Info("PHYSICS", "dynamic bodies spread over " + std::to_string(k + 1) + " worlds");
 }
 
-int PhysicsWorld::PickShard() {
+bool PhysicsWorld::KeepsApart(int layer) const {
+    if (LayersCollide(layer, layer)) return false;
+    for (int other = 0; other < 32; ++other)
+        if (dynamicOnLayer_[static_cast<size_t>(other)] > 0 && LayersCollide(layer, other)) return false;
+    return true;
+}
+
+void PhysicsWorld::CountDynamic(BodyRecord* record, bool dynamic) {
+    if (record->dynamicLayer >= 0) --dynamicOnLayer_[static_cast<size_t>(record->dynamicLayer)];
+    record->dynamicLayer = dynamic ? (record->object->layer() & 31) : -1;
+    if (dynamic) ++dynamicOnLayer_[static_cast<size_t>(record->dynamicLayer)];
+}
+
+void PhysicsWorld::GatherThoseThatMeet() {
+    if (worlds_.size() == 1) return;
+    if (stepping_) {
+        Log::Error("PHYSICS", "layers changed during a step; dynamic bodies stay where they are");
+        return;
+    }
+    for (auto& r : impl_->records) {
+        if (r->shard == 0 || KeepsApart(r->dynamicLayer)) continue;
+        --dynamicIn_[static_cast<size_t>(r->shard)];
+        ++dynamicIn_[0];
+        Rehome(r.get(), 0);
+    }
+}
+
+void PhysicsWorld::DynamicLayerChanged(BodyRecord* record) {
+    if (record->dynamicLayer < 0 || record->dynamicLayer == (record->object->layer() & 31)) return;
+    CountDynamic(record, true);
+    GatherThoseThatMeet();
+}
+
+int PhysicsWorld::PickShard(int layer) {
+    if (!KeepsApart(layer)) return 0;
     size_t best = 0;
     for (size_t k = 1; k < dynamicIn_.size(); ++k)
         if (dynamicIn_[k] < dynamicIn_[best]) best = k;
@@ -300,6 +334,7 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     }
     // Existing contacts must be filtered again.
     RefilterAll();
+    GatherThoseThatMeet();
 }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const { return (matrix_[a & 31] >> (b & 31)) & 1u; }
@@ -380,6 +415,7 @@ void PhysicsWorld::Release(BodyRecord* record) {
     DropMirrors(record);
     if (record->mirrorsDue) std::erase(impl_->mirrorsDue, record);
     if (record->body->GetType() == b2_dynamicBody) --dynamicIn_[static_cast<size_t>(record->shard)];
+    CountDynamic(record, false);
     record->body->GetWorld()->DestroyBody(record->body);
     SetMover(record, false);
     ++changes_;
@@ -402,6 +438,7 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
     if (wasDynamic && type != b2_dynamicBody) {
         // Static and kinematic bodies live in the main world, mirrored in the others.
         --dynamicIn_[static_cast<size_t>(record->shard)];
+        CountDynamic(record, false);
         Rehome(record, 0);
         record->body->SetType(type);
         MakeMirrors(record);
@@ -409,9 +446,14 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
         DropMirrors(record);
         // Dynamic first, so a shard opened for it gives it no mirror.
         record->body->SetType(type);
-        const int shard = PickShard();
+        const int layer = record->object->layer() & 31;
+        const bool newLayer = dynamicOnLayer_[static_cast<size_t>(layer)] == 0;
+        CountDynamic(record, true);
+        const int shard = PickShard(layer);
         ++dynamicIn_[static_cast<size_t>(shard)];
         Rehome(record, shard);
+        // A layer new among the dynamic bodies may meet some that live apart.
+        if (newLayer) GatherThoseThatMeet();
     } else if (record->body->GetType() != type) {
         record->body->SetType(type);
         SyncMirrors(record);
@@ -518,6 +560,9 @@ void PhysicsWorld::SyncTransformsFromBodies() {
         t.SetFromPhysics(FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg);
         r->syncedVersion = t.version();
         r->movedAt = clock_;
+        // A kinematic body's mirrors are not moved quite alike by each world's
+        // continuous pass: they take its place after every step.
+        if (!r->mirrors.empty()) SyncMirrors(r);
     }
     changes_ += static_cast<uint64_t>(movingBodies_);
 }

@@ -46,6 +46,7 @@ struct BodyRecord {
     int moverSlot = -1;         // index among the moving (non-static) bodies, -1: static
     int shard = 0;              // the Box2D world the body lives in (0: the main world)
     bool mirrorsDue = false;    // set through its Rigidbody2D: mirrors to follow before the next step
+    int dynamicLayer = -1;      // the layer it is counted on while dynamic, -1: not dynamic
     std::vector<b2Body*> mirrors;  // a non-dynamic body's copies in shards 1.. (index shard - 1)
 };
 
@@ -129,6 +130,8 @@ public:
     // The game set the body's place, speed or sleep directly: its mirrors
     // follow before the next step.
     void BodyChanged(BodyRecord* record);
+    // A dynamic body's object moved to another layer.
+    void DynamicLayerChanged(BodyRecord* record);
     // A collider's solid fixtures copied onto its body's mirrors, and taken off.
     void MirrorCollider(Collider2D* c);
     void UnmirrorCollider(Collider2D* c);
@@ -155,7 +158,13 @@ private:
     void SetMover(BodyRecord* record, bool moving);
     // Shards: which world a new dynamic body goes to (may open one), moving a
     // body to another world, and a static or kinematic body's mirrors.
-    int PickShard();
+    int PickShard(int layer);
+    // Dynamic bodies in different worlds never meet: only a layer that meets
+    // no layer holding a dynamic body (its own included) may leave the main
+    // world, and bodies whose layer stops qualifying come back to it.
+    bool KeepsApart(int layer) const;
+    void CountDynamic(BodyRecord* record, bool dynamic);
+    void GatherThoseThatMeet();
     void OpenShard();
     void Rehome(BodyRecord* record, int shard);
     void MakeMirrors(BodyRecord* record);
@@ -164,6 +173,7 @@ private:
 
     std::vector<std::unique_ptr<b2World>> worlds_;  // [0]: the main world
     std::vector<int> dynamicIn_;                    // dynamic bodies per world
+    std::array<int, 32> dynamicOnLayer_{};          // dynamic bodies per layer
     int shardCapacity_ = kDefaultShardCapacity;
     bool stepping_ = false;
     std::unique_ptr<Impl> impl_;

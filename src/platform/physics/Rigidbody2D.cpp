@@ -37,6 +37,10 @@ void Rigidbody2D::RuntimeDetach() {
     record_->world->BodyChanged(record_);
 }
 
+void Rigidbody2D::RuntimeLayerChanged() {
+    if (record_) record_->world->DynamicLayerChanged(record_);
+}
+
 void Rigidbody2D::SetBodyType(BodyType type) {
     type_ = type;
     if (record_) record_->world->ApplyBodyType(record_);

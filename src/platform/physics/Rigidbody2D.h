@@ -45,6 +45,7 @@ private:
     friend class Collider2D;
     void RuntimeAttach() override;
     void RuntimeDetach() override;
+    void RuntimeLayerChanged() override;
 
     BodyType type_;
     bool fixedRotation_ = false;

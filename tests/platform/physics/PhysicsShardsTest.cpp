@@ -326,6 +326,44 @@ TEST_F(PhysicsShardsTest, ABodyThatStopsBeingDynamicIsMetByBallsInEveryWorld) {
     EXPECT_EQ(BodiesInAllWorlds(), 3) << "no mirror left behind";
 }
 
+// Two dynamic bodies in different worlds could never meet: whenever the
+// layers say they may, they must end up in one world. Two bodies fly at each
+// other; the first ball opened the main world, the second one of its own.
+TEST_F(PhysicsShardsTest, DynamicBodiesThatMayMeetShareAWorld) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject* left, GameObject*& right)> setUp;
+    };
+    const Case cases[] = {
+        {"a new dynamic body on a layer that meets balls",
+         [this](GameObject*, GameObject*& right) {
+             right->SetActive(false);
+             right = Ball("puck", {3.1f, 0}, {-10, 0});
+             right->SetLayer(5);
+         }},
+        {"balls told to meet balls", [](GameObject*, GameObject*&) { physics().SetLayerCollision(kBalls, kBalls, true); }},
+        {"a ball moved to a layer that meets balls", [](GameObject*, GameObject*& right) { right->SetLayer(5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh(1);
+        GameObject* filler = Ball("filler", {0, -6}, {});  // takes the main world
+        GameObject* left = Ball("left", {-3, 0}, {10, 0});
+        // Not quite symmetric: centres that meet exactly give Box2D no normal.
+        GameObject* right = Ball("right", {3.1f, 0}, {-10, 0});
+        ASSERT_EQ(physics().shardCount(), 3);
+        (void)filler;
+        c.setUp(left, right);
+        Physics(30);
+        EXPECT_EQ(left->GetComponent<Hits>()->hits, 1);
+        EXPECT_EQ(right->GetComponent<Hits>()->hits, 1);
+        EXPECT_LT(left->GetComponent<Rigidbody2D>()->velocity().x, 0) << "bounced back";
+        EXPECT_GT(right->GetComponent<Rigidbody2D>()->velocity().x, 0);
+    }
+    // Balls that ignore balls again may spread out again: new ones do.
+    physics().SetLayerCollision(kBalls, kBalls, false);
+}
+
 TEST_F(PhysicsShardsTest, DestroyedBodiesLeaveNoMirrorInAnyWorld) {
     Fresh(2);
     Walls();
