@@ -332,17 +332,25 @@ TEST_F(PhysicsShardsTest, ABodyThatStopsBeingDynamicIsMetByBallsInEveryWorld) {
 TEST_F(PhysicsShardsTest, DynamicBodiesThatMayMeetShareAWorld) {
     struct Case {
         const char* name;
-        std::function<void(GameObject* left, GameObject*& right)> setUp;
+        std::function<void(GameObject*& left, GameObject*& right)> setUp;
     };
     const Case cases[] = {
         {"a new dynamic body on a layer that meets balls",
-         [this](GameObject*, GameObject*& right) {
+         [this](GameObject*&, GameObject*& right) {
              right->SetActive(false);
              right = Ball("puck", {3.1f, 0}, {-10, 0});
              right->SetLayer(5);
          }},
-        {"balls told to meet balls", [](GameObject*, GameObject*&) { physics().SetLayerCollision(kBalls, kBalls, true); }},
-        {"a ball moved to a layer that meets balls", [](GameObject*, GameObject*& right) { right->SetLayer(5); }},
+        {"balls told to meet balls", [](GameObject*&, GameObject*&) { physics().SetLayerCollision(kBalls, kBalls, true); }},
+        {"a ball moved to a layer that meets balls", [](GameObject*&, GameObject*& right) { right->SetLayer(5); }},
+        {"balls made once balls meet balls",
+         [this](GameObject*& left, GameObject*& right) {
+             physics().SetLayerCollision(kBalls, kBalls, true);
+             left->SetActive(false);
+             right->SetActive(false);
+             left = Ball("left again", {-3, 0}, {10, 0});
+             right = Ball("right again", {3.1f, 0}, {-10, 0});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
