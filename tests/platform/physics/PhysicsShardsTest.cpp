@@ -13,6 +13,7 @@
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
+#include "platform/physics/BodyCopy.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Collision2D.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -247,17 +248,47 @@ TEST_F(PhysicsShardsTest, AKinematicBarStoppedTurningStandsStillInEveryWorld) {
         Physics(100);  // 2 s: half a turn
         c.stop(bar);
         for (GameObject* b : balls) b->GetComponent<Rigidbody2D>()->SetVelocity({0, 10});
-        float highest[3] = {-10, -10, -10};
-        for (int s = 0; s < 60; ++s) {
-            Physics(1);
-            for (int i = 0; i < 3; ++i) highest[i] = std::max(highest[i], balls[static_cast<size_t>(i)]->transform().position().y);
-        }
+        const std::vector<float> highest = HighestOver(balls, 60);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE("ball " + std::to_string(i));
-            EXPECT_NEAR(highest[i], 2.0f - 0.1f - 0.15f, 0.2f);
+            EXPECT_NEAR(highest[static_cast<size_t>(i)], 2.0f - 0.1f - 0.15f, 0.2f);
             EXPECT_EQ(balls[static_cast<size_t>(i)]->GetComponent<Hits>()->hits, 1);
         }
     }
+}
+
+// Balls rattling round a spinning, drifting kinematic bar and a board that
+// is moved, emptied and refilled: after every step each mirror stands exactly
+// where its body does, enabled alike.
+TEST_F(PhysicsShardsTest, MirrorsStandWhereTheirBodiesStandAfterEveryStep) {
+    Fresh(1);
+    Walls();
+    std::vector<GameObject*> bricks;
+    for (int c = 0; c < 5; ++c) bricks.push_back(Box("brick" + std::to_string(c), {-4.0f + 2 * c, 4}, {1, 1}));
+    for (int i = 0; i < 4; ++i) Ball("ball" + std::to_string(i), {-3.0f + 2 * i, -5}, {7.0f - 3 * i, 20});
+    auto* bar = Box("bar", {0, -1}, {4, 0.2f})->AddComponent<Rigidbody2D>(BodyType::Kinematic);
+    bar->SetAngularVelocity(75);
+    bar->SetVelocity({0.7f, 0.3f});
+    ASSERT_EQ(physics().shardCount(), 4);
+    int mirrorsSeen = 0;
+    for (int s = 0; s < 300; ++s) {
+        if (s == 50) bricks[1]->SetActive(false);
+        if (s == 90) bricks[1]->SetActive(true);
+        if (s == 120) bricks[3]->transform().SetPosition({2, 2, 0});
+        if (s == 200) bar->SetVelocity({-0.7f, -0.3f});
+        Physics(1);
+        for (int k = 1; k < physics().shardCount(); ++k)
+            for (b2Body* m = physics().shard(k).GetBodyList(); m; m = m->GetNext()) {
+                if (!IsMirrorBody(m)) continue;
+                ++mirrorsSeen;
+                const b2Body* body = RecordOfBody(m)->body;
+                ASSERT_EQ(m->GetPosition().x, body->GetPosition().x) << "step " << s;
+                ASSERT_EQ(m->GetPosition().y, body->GetPosition().y) << "step " << s;
+                ASSERT_EQ(m->GetAngle(), body->GetAngle()) << "step " << s;
+                ASSERT_EQ(m->IsEnabled(), body->IsEnabled()) << "step " << s;
+            }
+    }
+    EXPECT_EQ(mirrorsSeen, 300 * 3 * 10) << "walls, bricks and bar in each of three more worlds";
 }
 
 TEST_F(PhysicsShardsTest, QueriesAndTriggersFindEachBodyOnceWhicheverWorldHoldsIt) {
