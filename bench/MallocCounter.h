@@ -10,8 +10,9 @@
 // apart as "spill" while classification is on, by looking for
 // b2StackAllocator::Allocate among the callers.
 //
-// With BV_ALLOC_TRACE set, the first allocations made while classification is
-// on print their call stacks to stderr: the way to find what still allocates.
+// With BV_ALLOC_TRACE set, the first allocations counted inside an
+// AllocWindow while classification is on print their call stacks to stderr:
+// the way to find what still allocates.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
@@ -38,6 +39,7 @@ inline std::atomic<bool> gClassify{false};
 inline uintptr_t gSpillFrom = 0, gSpillTo = 0;
 inline thread_local bool tInHook = false;
 inline int gTraceLeft = 0;  // stacks still to print
+inline int gOpenWindows = 0;  // AllocWindows alive: only their allocations are traced
 
 inline long long Mallocs() { return gMallocs.load(std::memory_order_relaxed); }
 inline long long Spills() { return gSpills.load(std::memory_order_relaxed); }
@@ -71,7 +73,7 @@ inline void CountAllocation() {
             break;
         }
     }
-    if (gTraceLeft > 0) {
+    if (gTraceLeft > 0 && gOpenWindows > 0) {
         --gTraceLeft;
         void* stack[12];
         const int n = backtrace(stack, 12);
@@ -84,6 +86,10 @@ inline void CountAllocation() {
 
 // Allocation counts over a stretch of work: total, and Box2D's stack spill.
 struct AllocWindow {
+    AllocWindow() { ++gOpenWindows; }
+    ~AllocWindow() { --gOpenWindows; }
+    AllocWindow(const AllocWindow&) = delete;
+    AllocWindow& operator=(const AllocWindow&) = delete;
     long long mallocs0 = Mallocs(), spills0 = Spills();
     long long mallocs() const { return Mallocs() - mallocs0; }
     long long spills() const { return Spills() - spills0; }

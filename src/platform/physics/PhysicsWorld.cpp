@@ -70,33 +70,38 @@ b2BodyDef CopyOf(const b2Body* b, uintptr_t userData) {
     return def;
 }
 
-// Box2D's block allocator takes memory from the heap whenever a world holds
-// more contacts than ever before, and never gives it back. Making `count`
-// contacts once, far from everything, and dropping them leaves that many on
-// its free list, so a volley's frames allocate nothing when its contacts peak.
+// Box2D takes memory from the heap whenever a world holds more contacts than
+// ever before (its block allocator) or its broad phase finds more pairs in
+// one pass than ever before (its pair buffer), and never gives it back.
+// Making `count` contacts and `count` x 7.5 pairs once, far from everything,
+// leaves that much room, so a volley's frames allocate nothing when their
+// contacts and pairs peak (a world's 64 fast balls in a dense pocket find a
+// few thousand pairs a pass: each fattened box reaches ahead of its ball).
 // For a new world, before it gets our listener and filter.
 //
-// The circles stand in a row apart from each other: piled on one spot, the
-// broad phase would list every pair of them (count squared over two), which
-// costs milliseconds and a pair buffer the world keeps for good. Density 0
-// spares a mass update per added circle.
+// The circles stand in small piles apart from each other: one pile of them
+// all would list every pair (count squared over two), which costs
+// milliseconds and a pair buffer of megabytes. Density 0 spares a mass
+// update per added circle.
 void ReserveContacts(b2World& world, int count) {
-    constexpr float kGap = 0.5f;  // wider than two fattened circle boxes
+    constexpr int kPile = 16;     // circles on one spot: 120 pairs each pile
+    constexpr float kGap = 0.5f;  // between piles: wider than two fattened circle boxes
+    const int piles = (count + kPile - 1) / kPile;
     b2BodyDef def;
     def.position = {1.0e5f, 1.0e5f};
     b2Body* wall = world.CreateBody(&def);
     b2PolygonShape box;
-    box.SetAsBox(count * kGap * 0.5f + 1, 1);
+    box.SetAsBox(static_cast<float>(piles) * kGap * 0.5f + 1, 1);
     wall->CreateFixture(&box, 0);
     def.type = b2_dynamicBody;
     b2Body* crowd = world.CreateBody(&def);
     b2CircleShape circle;
     circle.m_radius = 0.1f;
     for (int i = 0; i < count; ++i) {
-        circle.m_p = {(i - count * 0.5f) * kGap, 0};
+        circle.m_p = {(static_cast<float>(i / kPile) - static_cast<float>(piles) * 0.5f) * kGap, 0};
         crowd->CreateFixture(&circle, 0);
     }
-    world.Step(0, 1, 1);  // finds the pairs: one contact per circle
+    world.Step(0, 1, 1);  // finds the pairs: one contact per circle (a body never meets itself)
     world.DestroyBody(crowd);
     world.DestroyBody(wall);
 }
