@@ -36,6 +36,8 @@ struct VolleyResult {
     bench::Interleaved timing, oneWorld;
     double allocsPerFrame = 0, spillPerFrame = 0;
     int minFlying = 0, minFlyingRaw = 0, worlds = 0;
+    double box2dMs = 0, aroundMs = 0, updateMs = 0;  // summed over our frames, then per frame
+    int framesSplit = 0;
 };
 
 VolleyResult MeasureVolley(int volley, int reps) {
@@ -50,8 +52,20 @@ VolleyResult MeasureVolley(int volley, int reps) {
     bench::gClassify = true;
     auto ours = [&] {
         bench::AllocWindow w;
-        const double t = bench::Seconds([] {
-            for (int i = 0; i < kFramesPerRep; ++i) bv::Runtime::Get().Frame(bench::kVolleyFrame);
+        const double t = bench::Seconds([&] {
+            for (int i = 0; i < kFramesPerRep; ++i) {
+                bv::Runtime::Get().Frame(bench::kVolleyFrame);
+                // Where the frame went: Box2D's own steps (its profile), the
+                // rest of the fixed step, the rest of the frame.
+                bv::PhysicsWorld& physics = bv::Runtime::Get().physics();
+                double box2d = 0;
+                for (int k = 0; k < physics.shardCount(); ++k) box2d += physics.shard(k).GetProfile().step;
+                const bv::FrameTimes& ft = bv::Runtime::Get().frameTimes();
+                out.box2dMs += box2d;
+                out.aroundMs += ft.physicsMs - box2d;
+                out.updateMs += ft.updateMs;
+                ++out.framesSplit;
+            }
         });
         mallocs += w.mallocs();
         spills += w.spills();
@@ -79,6 +93,9 @@ VolleyResult MeasureVolley(int volley, int reps) {
     out.oneWorld = bench::RunInterleaved(std::max(3, reps / 4), ours, rawOf(&bench::CopyAsOneWorld));
     mallocs = countedMallocs;
     spills = countedSpills;
+    out.box2dMs /= out.framesSplit;
+    out.aroundMs /= out.framesSplit;
+    out.updateMs /= out.framesSplit;
     const double frames = static_cast<double>(reps) * kFramesPerRep;
     out.allocsPerFrame = static_cast<double>(mallocs - spills) / frames;
     out.spillPerFrame = static_cast<double>(spills) / frames;
@@ -120,6 +137,8 @@ int main(int argc, char** argv) {
         const std::string label = std::to_string(volley) + " in flight";
         bench::PrintRatioLine(label.c_str(), r.timing, kFramesPerRep, "us/frame");
         if (r.worlds > 1) bench::PrintRatioLine("  raw in one world", r.oneWorld, kFramesPerRep, "us/frame");
+        std::printf("  %-22s our frame: Box2D steps %.0f us, the rest of the fixed step %.0f us, the rest %.0f us\n", "",
+                    r.box2dMs * 1000, r.aroundMs * 1000, r.updateMs * 1000);
         std::printf("  %-22s fewest in flight: ours %d, raw copy %d; allocations per frame %.3f (+%.3f Box2D spill)\n",
                     "", r.minFlying, r.minFlyingRaw, r.allocsPerFrame, r.spillPerFrame);
         if (volley == 1000) {
