@@ -70,6 +70,7 @@ void Collider2D::RuntimeAttach() {
     FixtureSink sink(record_->body, def, fixtures_);
     BuildShapes({std::fabs(s.x), std::fabs(s.y)}, sink);
     record_->world->MirrorCollider(this);
+    record_->world->NoteCategories(record_);
     record_->world->PartLive(record_, true);
     if (isTrigger_ && !queryOnly_) record_->world->AddTrigger(this);
     record_->world->NoteMoved(record_);
@@ -96,6 +97,7 @@ void Collider2D::RuntimeLayerChanged() {
             filter.maskBits = want.mask;
             f->SetFilterData(filter);  // also refilters its existing contacts
         }
+    record_->world->NoteCategories(record_);
 }
 
 void Collider2D::Rebuild() {

@@ -194,6 +194,7 @@ void PhysicsWorld::OpenShard() {
     impl_->listeners.push_back(std::move(listener));
     worlds_.push_back(std::move(w));
     dynamicIn_.push_back(0);
+    dynamicCategories_.push_back(0);
     if (worlds_.size() == 1) return;
     // Every static and kinematic body of the main world gets its mirror here.
     const int k = static_cast<int>(worlds_.size()) - 1;
@@ -236,7 +237,14 @@ void PhysicsWorld::GatherThoseThatMeet() {
         --dynamicIn_[static_cast<size_t>(r->shard)];
         ++dynamicIn_[0];
         Rehome(r.get(), 0);
+        NoteCategories(r.get());
     }
+}
+
+void PhysicsWorld::NoteCategories(BodyRecord* record) {
+    if (record->body->GetType() != b2_dynamicBody) return;
+    uint16_t& bits = dynamicCategories_[static_cast<size_t>(record->shard)];
+    for (const b2Fixture* f = record->body->GetFixtureList(); f; f = f->GetNext()) bits |= f->GetFilterData().categoryBits;
 }
 
 void PhysicsWorld::DynamicLayerChanged(BodyRecord* record) {
@@ -385,6 +393,8 @@ void PhysicsWorld::RefilterAll() {
             filter.maskBits = want.mask;
             f->SetFilterData(filter);  // refilters the fixture's contacts too
         }
+    std::fill(dynamicCategories_.begin(), dynamicCategories_.end(), uint16_t{0});
+    for (auto& r : impl_->records) NoteCategories(r.get());
 }
 
 BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
@@ -457,6 +467,7 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
         const int shard = PickShard(layer);
         ++dynamicIn_[static_cast<size_t>(shard)];
         Rehome(record, shard);
+        NoteCategories(record);
         // A layer new among the dynamic bodies may meet some that live apart.
         if (newLayer) GatherThoseThatMeet();
     } else if (record->body->GetType() != type) {
@@ -621,7 +632,11 @@ struct TriggerQuery : b2QueryCallback {
     uint64_t stillSince = 0;  // 0: test every pair
     const std::vector<TriggerPair>* known = nullptr;
     uint64_t kept = 0;
+    uint16_t meets = 0xFFFF;  // category bits of the layers the trigger meets
     bool ReportFixture(b2Fixture* f) override {
+        // The layer check first, from the fixture itself: a big trigger's box
+        // holds hundreds of balls it does not meet.
+        if (!(f->GetFilterData().categoryBits & meets)) return true;
         if (f->GetBody() == fixture->GetBody() || f->IsSensor() || IsMirrorBody(f->GetBody())) return true;
         Collider2D* other = ColliderOf(f);
         if (!other->isActiveAndEnabled()) return true;
@@ -658,6 +673,8 @@ void PhysicsWorld::RunTriggerPass() {
     for (Collider2D* t : impl_->triggers) {
         if (!t->inWorld()) continue;
         const bool triggerStill = sameMatrix && t->record_->movedAt < lastPass_;
+        // As if it were solid: the layers it meets, as Box2D category bits.
+        const uint16_t meets = FilterOfAssigned(t->gameObject().layer(), false).mask;
         for (b2Fixture* f : t->fixtures_) {
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
@@ -668,7 +685,9 @@ void PhysicsWorld::RunTriggerPass() {
             q.out = &current;
             q.stillSince = triggerStill ? lastPass_ : 0;
             q.known = &impl_->pairs;
-            for (auto& w : worlds_) w->QueryAABB(&q, box);
+            q.meets = meets;
+            for (size_t k = 0; k < worlds_.size(); ++k)
+                if (k == 0 || (dynamicCategories_[k] & meets)) worlds_[k]->QueryAABB(&q, box);
             keptVerdicts_ += q.kept;
         }
     }

@@ -132,6 +132,9 @@ public:
     void BodyChanged(BodyRecord* record);
     // A dynamic body's object moved to another layer.
     void DynamicLayerChanged(BodyRecord* record);
+    // A body's fixtures were made or refiltered: the trigger pass learns
+    // which layers a dynamic body may bring to its world.
+    void NoteCategories(BodyRecord* record);
     // A collider's solid fixtures copied onto its body's mirrors, and taken off.
     void MirrorCollider(Collider2D* c);
     void UnmirrorCollider(Collider2D* c);
@@ -174,6 +177,10 @@ private:
     std::vector<std::unique_ptr<b2World>> worlds_;  // [0]: the main world
     std::vector<int> dynamicIn_;                    // dynamic bodies per world
     std::array<int, 32> dynamicOnLayer_{};          // dynamic bodies per layer
+    // Per world, the category bits any dynamic fixture there has had: a
+    // trigger that meets none of them need not look in that world's other
+    // bodies, which are all mirrors.
+    std::vector<uint16_t> dynamicCategories_;
     int shardCapacity_ = kDefaultShardCapacity;
     bool stepping_ = false;
     std::unique_ptr<Impl> impl_;
