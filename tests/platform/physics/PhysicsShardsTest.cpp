@@ -329,6 +329,52 @@ TEST_F(PhysicsShardsTest, QueriesAndTriggersFindEachBodyOnceWhicheverWorldHoldsI
     }
 }
 
+// The trigger pass skips a world when no dynamic body there is on a layer the
+// trigger meets; it must still see balls that came to such a layer late.
+TEST_F(PhysicsShardsTest, ATriggerSeesBallsInEveryWorldHoweverTheyCameToMeetIt) {
+    constexpr int kBand = 13, kSeen = 11;
+    struct Case {
+        const char* name;
+        bool colliderFirst;  // the ball's shape made before its Rigidbody2D
+        bool layerLate;      // the ball moves to a layer the band meets on its way
+    };
+    const Case cases[] = {{"rigidbody first", false, false},
+                          {"collider first", true, false},
+                          {"moved onto a layer the band meets", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh(1);
+        physics().SetLayerCollision(kBand, kBalls, false);
+        physics().SetLayerCollision(kSeen, kSeen, false);
+        physics().SetLayerCollision(kSeen, kBalls, false);
+        GameObject* band = Box("band", {0, 3}, {10, 1}, kBand);
+        band->GetComponent<BoxCollider2D>()->SetTrigger(true);
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 3; ++i) {
+            GameObject* go = GameObject::Create("ball" + std::to_string(i));
+            go->SetLayer(c.layerLate ? kBalls : kSeen);
+            go->transform().SetPosition({-2.0f + 2 * i, -2, 0});
+            if (c.colliderFirst) go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kBall);
+            auto* rb = go->AddComponent<Rigidbody2D>(BodyType::Dynamic);
+            rb->SetGravityScale(0);
+            if (!c.colliderFirst) go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kBall);
+            go->AddComponent<Hits>();
+            rb->SetVelocity({0, 5});
+            balls.push_back(go);
+        }
+        ASSERT_EQ(physics().shardCount(), 3);
+        Physics(10);
+        if (c.layerLate)
+            for (GameObject* b : balls) b->SetLayer(kSeen);
+        Physics(60);
+        for (GameObject* b : balls) {
+            SCOPED_TRACE(b->name());
+            EXPECT_EQ(b->GetComponent<Hits>()->enters, 1);
+            EXPECT_EQ(b->GetComponent<Hits>()->exits, 1);
+        }
+    }
+}
+
 TEST_F(PhysicsShardsTest, ABodyThatStopsBeingDynamicIsMetByBallsInEveryWorld) {
     Fresh(1);
     GameObject* a = Ball("a", {0, -4}, {0, 10});
