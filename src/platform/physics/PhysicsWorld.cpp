@@ -543,7 +543,9 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::SyncBodiesFromTransforms() {
     for (auto& r : impl_->records) {
-        if (!r->body->IsEnabled()) continue;
+        // Enabled exactly while it has live parts (PartLive); the record says
+        // so without a visit to the Box2D body.
+        if (r->liveParts <= 0) continue;
         Transform& t = r->object->transform();
         if (t.version() == r->syncedVersion) continue;
         r->body->SetTransform(ToB2(t.position().xy()), t.rotationZ() * kDeg2Rad);
