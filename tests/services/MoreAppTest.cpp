@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -67,6 +68,7 @@ protected:
         ASSERT_GT(pictures["s1.png"].size(), 300u);
     }
     void TearDown() override {
+        holdAnswer = false;
         Device::SetOpenHandler(std::move(previousOpen));
         Settings::Instance().Clear();
         ScreensFixture::TearDown();
@@ -124,6 +126,8 @@ protected:
     }
     void Routes(httplib::Server& s) {
         s.Post(std::string(MoreAppController::kPath), [this](const httplib::Request& req, httplib::Response& res) {
+            // A test may hold the answer back (for 5 s at most) to act before it comes.
+            for (int i = 0; holdAnswer.load() && i < 5000; ++i) std::this_thread::sleep_for(1ms);
             std::lock_guard lock(mutex);
             form = req.get_header_value("Content-Type") + "|" + req.body;
             ++posts;
@@ -147,6 +151,7 @@ protected:
     std::string form;
     std::map<std::string, std::string> pictures;
     std::atomic<int> posts{0};
+    std::atomic<bool> holdAnswer{false};
     std::vector<std::string> opened;
     Device::OpenHandler previousOpen;
 };
@@ -182,11 +187,16 @@ TEST_F(MoreAppTest, TheFormGoesOutAndEveryTileTakesItsPicture) {
 
 TEST_F(MoreAppTest, ShowBeforeTheAnswerDoesNothingTapsSendTwoEvents) {
     Answer(FullAnswer());
+    // Held back until the show has been tried: on a slow machine the answer
+    // and its pictures could otherwise be in before the home screen is up.
+    holdAnswer = true;
     OpenHome();
-    MoreAppController::ShowSmartMoreApp();  // the answer cannot have come yet
+    MoreAppController::ShowSmartMoreApp();
     EXPECT_FALSE(Active("SmartMoreApp"));
     EXPECT_FALSE(MoreAppController::isShowing);
-    EXPECT_TRUE(std::count(Events().begin(), Events().end(), "show_more_app") == 0);
+    const std::vector<std::string> before = Events();
+    EXPECT_EQ(std::count(before.begin(), before.end(), "show_more_app"), 0);
+    holdAnswer = false;
     AwaitAnswer();
     StepSeconds(MoreAppController::kPictureDelay + 0.1f);
     test::PumpUntil([this] { Step(); }, [] { return WebClient::Instance().pending() == 0; }, 600, 5s);
