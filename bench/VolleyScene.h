@@ -84,14 +84,9 @@ inline void WritePocketLevel(const std::filesystem::path& dir, int balls) {
 
 inline void FireUpwards() {
     using namespace bv;
-    InputEvent e;
-    e.kind = InputEvent::Kind::Pointer;
-    e.inWorldUnits = true;
-    e.position = {0.35f, 3.0f};  // up, a little aslant
-    for (PointerPhase p : {PointerPhase::Down, PointerPhase::Drag, PointerPhase::Up}) {
-        e.phase = p;
-        Runtime::Get().QueueInput(e);
-    }
+    const Vector2 up{0.35f, 3.0f};  // up, a little aslant
+    for (PointerPhase p : {PointerPhase::Down, PointerPhase::Drag, PointerPhase::Up})
+        Runtime::Get().QueueInput(InputEvent::PointerAt(p, up, true));
 }
 
 // The pocket between the top of the bricks and the top wall.

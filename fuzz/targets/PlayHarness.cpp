@@ -28,12 +28,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 void QueuePointer(PointerPhase phase, float x, float y) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Pointer;
-    e.phase = phase;
-    e.position = {x, y};
-    e.inWorldUnits = true;
-    Runtime::Get().QueueInput(e);
+    Runtime::Get().QueueInput(InputEvent::PointerAt(phase, {x, y}, true));
 }
 
 }  // namespace

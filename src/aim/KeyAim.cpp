@@ -13,14 +13,7 @@
 namespace bv {
 namespace {
 
-void Pointer(PointerPhase phase, Vector2 at) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Pointer;
-    e.phase = phase;
-    e.position = at;
-    e.inWorldUnits = true;
-    Runtime::Get().QueueInput(e);
-}
+void Pointer(PointerPhase phase, Vector2 at) { Runtime::Get().QueueInput(InputEvent::PointerAt(phase, at, true)); }
 
 void Click(const char* name) {
     InputEvent e;

@@ -280,20 +280,10 @@ private:
         Click("ButtonEndlessAgain");
     }
 
-    static void Click(const char* name) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Click;
-        e.target = name;
-        Runtime::Get().QueueInput(e);
-    }
+    static void Click(const char* name) { Runtime::Get().QueueInput(InputEvent::ClickOn(name)); }
 
     static void Queue(PointerPhase phase, Vector2 at) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Pointer;
-        e.phase = phase;
-        e.position = at;
-        e.inWorldUnits = true;
-        Runtime::Get().QueueInput(e);
+        Runtime::Get().QueueInput(InputEvent::PointerAt(phase, at, true));
     }
 
     int wait_ = kThinkFrames;

@@ -52,12 +52,7 @@ void RuntimeFixture::StepSeconds(float seconds) {
 
 namespace {
 void QueuePointer(PointerPhase phase, Vector2 at, bool world) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Pointer;
-    e.phase = phase;
-    e.position = at;
-    e.inWorldUnits = world;
-    Runtime::Get().QueueInput(e);
+    Runtime::Get().QueueInput(InputEvent::PointerAt(phase, at, world));
 }
 }  // namespace
 
@@ -69,10 +64,7 @@ void RuntimeFixture::PointerDragScreen(Vector2 p) { QueuePointer(PointerPhase::D
 void RuntimeFixture::PointerUpScreen(Vector2 p) { QueuePointer(PointerPhase::Up, p, false); }
 
 void RuntimeFixture::Click(const std::string& objectName) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Click;
-    e.target = objectName;
-    Runtime::Get().QueueInput(e);
+    Runtime::Get().QueueInput(InputEvent::ClickOn(objectName));
 }
 
 void RuntimeFixture::BackKey() {

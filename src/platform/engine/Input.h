@@ -3,6 +3,7 @@
 // in screen pixels, y down) and the back key. The runtime feeds it from SDL
 // events, an --input script or a test, at the start of every frame.
 #include <string>
+#include <utility>
 
 #include "platform/engine/Math.h"
 
@@ -34,6 +35,21 @@ struct InputEvent {
     // Where a scripted event came from ("play.jsonl:12"); a scripted event that
     // cannot act (a click that would not reach its button) fails the run there.
     std::string source;
+
+    static InputEvent PointerAt(PointerPhase phase, Vector2 at, bool worldUnits) {
+        InputEvent e;
+        e.kind = Kind::Pointer;
+        e.phase = phase;
+        e.position = at;
+        e.inWorldUnits = worldUnits;
+        return e;
+    }
+    static InputEvent ClickOn(std::string objectName) {
+        InputEvent e;
+        e.kind = Kind::Click;
+        e.target = std::move(objectName);
+        return e;
+    }
 };
 
 class Input {
