@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/ServiceConfig.h"
-#include "service/Storage.h"
+#include "app/ServiceConfig.h"
+#include "storage/Storage.h"
 
 namespace bv::service {
 

@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "service/ServiceLog.h"
-#include "service/Storage.h"
+#include "app/ServiceLog.h"
+#include "storage/Storage.h"
 
 namespace bv::service {
 namespace {

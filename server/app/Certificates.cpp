@@ -1,4 +1,4 @@
-#include "service/Certificates.h"
+#include "app/Certificates.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "service/ServiceLog.h"
+#include "app/ServiceLog.h"
 
 namespace bv::service {
 namespace {

@@ -1,4 +1,4 @@
-#include "service/PromoPictures.h"
+#include "routes/PromoPictures.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 #include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
-#include "service/ServiceFixture.h"
+#include "tests/ServiceFixture.h"
 
 namespace bv::test {
 namespace {

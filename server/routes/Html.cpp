@@ -1,4 +1,4 @@
-#include "service/Html.h"
+#include "routes/Html.h"
 
 namespace bv::service {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "service/Service.h"
+#include "app/Service.h"
 
 int main(int argc, char** argv) {
     using namespace bv::service;

@@ -2,7 +2,7 @@
 // bound to 127.0.0.1, so the handlers are called with the peer a server would report.
 #include <gtest/gtest.h>
 
-#include "service/ServiceRoutes.h"
+#include "routes/ServiceRoutes.h"
 #include "support/TempDataDir.h"
 
 namespace bv::service {

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "service/Storage.h"
+#include "storage/Storage.h"
 #include "support/PostgresServer.h"
 #include "support/ServiceProcess.h"
 #include "support/TempDataDir.h"

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "service/ServiceLog.h"
-#include "service/Storage.h"
+#include "app/ServiceLog.h"
+#include "storage/Storage.h"
 
 namespace bv::service {
 namespace {

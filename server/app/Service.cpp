@@ -1,4 +1,4 @@
-#include "service/Service.h"
+#include "app/Service.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "service/Certificates.h"
-#include "service/PromoPictures.h"
-#include "service/ServiceLog.h"
-#include "service/ServiceRoutes.h"
+#include "app/Certificates.h"
+#include "routes/PromoPictures.h"
+#include "app/ServiceLog.h"
+#include "routes/ServiceRoutes.h"
 
 namespace bv::service {
 namespace {

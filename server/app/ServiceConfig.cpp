@@ -1,11 +1,11 @@
-#include "service/ServiceConfig.h"
+#include "app/ServiceConfig.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
 
-#include "service/ServiceLog.h"
+#include "app/ServiceLog.h"
 
 namespace bv::service {
 namespace {

@@ -1,4 +1,4 @@
-#include "service/ServiceLog.h"
+#include "app/ServiceLog.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "service/ServiceRoutes.h"
+#include "routes/ServiceRoutes.h"
 
 #include <arpa/inet.h>
 
@@ -7,8 +7,8 @@
 #include <charconv>
 #include <map>
 
-#include "service/Html.h"
-#include "service/ServiceLog.h"
+#include "routes/Html.h"
+#include "app/ServiceLog.h"
 
 namespace bv::service {
 namespace {
