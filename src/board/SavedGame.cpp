@@ -76,19 +76,25 @@ bool PlayGameControll::LoadGame() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     ChangeBallSkin();
     ShowStartEffect();
+    // The level asked for (0: the home screen's continue), for when the save cannot be used.
+    const int asked = levelPlaying;
+    const int shipped = static_cast<int>(startBalls.size());
     levelPlaying = ReadCheckedInt(prefs, "e", 0, 1, progress::kMaxLevel);
-    if (levelPlaying < 1) {
-        // Without a level the board cannot be scored or unlocked: start the
-        // highest unlocked level afresh instead.
-        const int fallback = progress::UnlockedLevel();
-        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) + "; starting level " +
-                               std::to_string(fallback) + " fresh");
+    if (levelPlaying < 1 || levelPlaying > shipped) {
+        // Without a shipped level the board cannot be scored, and winning it
+        // would unlock past the last level: the save is damaged. Drop it and
+        // start afresh; the progress ("b", stars, stock) stays as it is.
+        const int fallback = asked > 0 ? asked : NewestLevel();
+        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) +
+                               (levelPlaying < 1 ? std::string()
+                                                 : ", outside the " + std::to_string(shipped) + " shipped levels") +
+                               "; dropping it and starting level " + std::to_string(fallback) + " fresh");
+        prefs.SetInt("j", 0);
         levelPlaying = fallback;
         return FreshStart();
     }
     // A damaged count must not leave the player without balls: the level's own start.
-    const bool known = levelPlaying <= static_cast<int>(startBalls.size());
-    const int levelStart = known ? std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]) : 1;
+    const int levelStart = std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]);
     totalBall = ReadCheckedInt(prefs, "f", levelStart, 1, kMaxSavedBalls);
     if (txtStage) txtStage->text = "Stage - " + std::to_string(levelPlaying);
 

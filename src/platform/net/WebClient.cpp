@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -105,6 +106,8 @@ struct WebClient::Impl {
         std::size_t cap = 0;
         bool tooLarge = false;
         long long due = 0;  // poll at which the answer is handed over (fixed delivery)
+        // Fixed delivery: past this moment an answer still on the way at its poll is a time-out.
+        std::chrono::steady_clock::time_point waitUntil{};
         Callback done;
         char errorText[CURL_ERROR_SIZE] = {};
     };
@@ -131,6 +134,7 @@ struct WebClient::Impl {
     RequestId lastId = 0;
     bool polling = false;
     int deliveryFrames = 0;
+    std::chrono::milliseconds deliveryWait = kDefaultDeliveryWait;
     long long polls = 0;
     std::uint64_t delivered = 0;
     FrameHook hook;
@@ -245,6 +249,7 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
     t->postBody = std::move(postBody);
     t->cap = std::max<std::size_t>(options.maxBodyBytes, 1);
     t->due = impl_->polls + impl_->deliveryFrames;
+    t->waitUntil = std::chrono::steady_clock::now() + impl_->deliveryWait;
     t->done = std::move(done);
     const float seconds = std::clamp(options.timeoutSeconds, 0.001f, WebRequestOptions::kMaxTimeoutSeconds);
     const long timeoutMs = std::max(1L, std::lround(seconds * 1000.0f));
@@ -342,15 +347,45 @@ void WebClient::Poll() {
     if (impl_->multi && !impl_->transfers.empty()) {
         collect();
         if (fixed) {
-            // Answers due now that are still on the way are waited for (each
-            // transfer's own time-out bounds the wait).
+            // Answers due now that are still on the way are waited for, but a
+            // stalled or dripping server holds the frame no longer than the
+            // delivery wait: past it the answer is a time-out, as it would be
+            // live, and a fast server's answers still replay the same.
             auto overdue = [&] {
                 return std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
                                    [&](const auto& t) { return t->due <= impl_->polls; });
             };
             while (overdue()) {
-                curl_multi_poll(impl_->multi, nullptr, 0, 20, nullptr);
+                const auto now = std::chrono::steady_clock::now();
+                auto soonest = std::chrono::steady_clock::time_point::max();
+                for (const auto& t : impl_->transfers)
+                    if (t->due <= impl_->polls) soonest = std::min(soonest, t->waitUntil);
+                if (now >= soonest) break;
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now).count();
+                curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 20)),
+                                nullptr);
                 collect();
+            }
+            auto& transfers = impl_->transfers;
+            for (auto it = transfers.begin(); it != transfers.end();) {
+                Impl::Transfer& t = **it;
+                if (t.due > impl_->polls || std::chrono::steady_clock::now() < t.waitUntil) {
+                    ++it;
+                    continue;
+                }
+                Impl::Delivery d;
+                d.id = t.id;
+                d.due = t.due;
+                d.address = t.url.substr(0, t.url.find('?'));
+                d.response.error = WebError::Timeout;
+                d.response.message = t.method + " " + t.url + ": " + std::string(ToString(WebError::Timeout)) +
+                                     " (no answer by its frame, " + std::to_string(impl_->deliveryWait.count()) +
+                                     " ms after the request)";
+                d.done = std::move(t.done);
+                Log::Debug(kTag, d.response.message);
+                impl_->Release(t);
+                it = transfers.erase(it);
+                impl_->held.push_back(std::move(d));
             }
         }
     }
@@ -384,7 +419,10 @@ void WebClient::Poll() {
 
 const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->log; }
 
-void WebClient::SetDeliveryFrames(int frames) { impl_->deliveryFrames = std::max(0, frames); }
+void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait) {
+    impl_->deliveryFrames = std::max(0, frames);
+    impl_->deliveryWait = std::max(maxWait, std::chrono::milliseconds{1});
+}
 int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }
 
 std::size_t WebClient::pending() const {

@@ -3,6 +3,7 @@
 // network did), which keeps headless runs repeatable.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,7 +16,14 @@
 namespace bv {
 namespace {
 
+// Holds /stall answers until the test lets them go (a stalled service).
+std::atomic<bool> stallReleased{false};
+
 void Routes(httplib::Server& s) {
+    s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 500 && !stallReleased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("late", "text/plain");
+    });
     s.Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
     s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -69,6 +77,31 @@ TEST_F(WebDeliveryTest, ACancelledHeldAnswerIsNeverDelivered) {
     client.Poll();
     client.Poll();
     EXPECT_EQ(arrived, (std::vector<std::string>{"fast"}));
+}
+
+TEST_F(WebDeliveryTest, FixedDeliveryWaitsForAStalledServerOnlyUpToItsBound) {
+    ASSERT_TRUE(server.running());
+    stallReleased = false;
+    client.SetDeliveryFrames(3, std::chrono::milliseconds(300));
+    WebRequestOptions patient;
+    patient.timeoutSeconds = 8.0f;  // the request's own time-out would hold the frame this long
+    WebError stalledError = WebError::None;
+    client.Get(server.Url("/stall"), patient, [&](const WebResponse& r) {
+        stalledError = r.error;
+        arrived.push_back(r.ok() ? r.body : "error");
+    });
+    client.Get(server.Url("/fast"), Record());
+    client.Poll();
+    client.Poll();
+    EXPECT_TRUE(arrived.empty());
+    const auto start = std::chrono::steady_clock::now();
+    client.Poll();  // the due poll
+    const auto held = std::chrono::steady_clock::now() - start;
+    stallReleased = true;
+    EXPECT_LT(held, std::chrono::milliseconds(1500)) << "the frame is held no longer than the bound";
+    EXPECT_EQ(arrived, (std::vector<std::string>{"error", "fast"})) << "still in request order, at the due poll";
+    EXPECT_EQ(stalledError, WebError::Timeout);
+    EXPECT_EQ(client.pending(), 0u);
 }
 
 }  // namespace
