@@ -182,6 +182,9 @@ public:
 
     // ---- saved game
     void SaveGame();
+    // Saves that failed since the last report (a full disk): reported in one line.
+    static inline int failedSaves_ = 0;
+    static void ReportFailedSaves(bool savedAgain);
     // Restores the saved level; false when it could not be started (content
     // refused), so no save may follow.
     bool LoadGame();

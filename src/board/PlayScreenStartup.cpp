@@ -97,6 +97,7 @@ void PlayGameControll::CreationSteps() {
 }
 
 void PlayGameControll::OnDestroy() {
+    ReportFailedSaves(false);
     // Leaving the play screen ends a run: the next start is a level again.
     EndlessRun::End();
     // The level record outlives the screen, as the statics that name it do.

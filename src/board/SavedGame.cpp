@@ -68,8 +68,23 @@ void PlayGameControll::SaveGame() {
     }
     prefs.SetString("h", strKey);
     prefs.SetString("i", strValue);
-    if (!save.Commit()) Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
-                                               " could not be written; the previous save stays");
+    if (!save.Commit()) {
+        // A full disk fails every save: one line, then a count.
+        if (failedSaves_++ == 0)
+            Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
+                                   " could not be written; the previous save stays (later failures are counted)");
+        return;
+    }
+    ReportFailedSaves(true);
+}
+
+void PlayGameControll::ReportFailedSaves(bool savedAgain) {
+    if (failedSaves_ > 1)
+        Log::Error("SAVE", std::to_string(failedSaves_ - 1) + " more save(s) could not be written" +
+                               (savedAgain ? "; this one was" : ""));
+    else if (failedSaves_ == 1 && savedAgain)
+        Log::Info("SAVE", "the game saves again");
+    failedSaves_ = 0;
 }
 
 bool PlayGameControll::LoadGame() {

@@ -208,6 +208,21 @@ TEST(AppProcessTest, AFrameTimesWriteThatFailsFailsTheRunWithALine) {
     EXPECT_EQ(CountOf(r.out, "--frame-times: writing " + file.string() + " failed"), 1) << r.out;
 }
 
+TEST(AppProcessTest, AFullDiskFoldsTheFailedSavesIntoALineAndACount) {
+    TempDir dir;
+    // The store's journal may not grow past a few dozen kilobytes: after the first
+    // few, every save of the bot's levels fails as on a full disk.
+    ProcessResult r = RunShell("trap '' XFSZ; ulimit -f 64;", "--headless --autoplay --level 3 --seed 1 --frames 6000 "
+                                                                  "--data-dir " + dir.path().string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    const int saves = CountOf(r.out, "SAVE: the saved game of level");
+    const int commits = CountOf(r.out, "PREFS: committing a transaction failed");
+    ASSERT_GE(saves + commits, 1) << "the limit must make saves fail:\n" << r.out;
+    EXPECT_LE(saves, 1) << r.out;
+    EXPECT_LE(commits, 1) << r.out;
+    EXPECT_LE(CountOf(r.out, "more save(s) could not be written"), 2) << r.out;
+}
+
 TEST(AppProcessTest, APipeOrADeviceWhereTheGameWritesIsRefusedWithOneLine) {
     TempDir dir;
     const auto data = dir.path() / "data";
