@@ -1,9 +1,10 @@
 #pragma once
-// A small HTTP(S) client over libcurl's multi interface. Nothing runs in the
-// background on its own: Poll() moves every request along without blocking and
-// delivers finished ones. While requests are open the client is a runtime
-// system, so every frame's end polls it; code outside the frame loop (a tool)
-// calls Poll() itself.
+// A small HTTP(S) client over libcurl's multi interface. A network thread of
+// the client's own drives every transfer (name look-up, connecting, the TLS
+// set-up and handshake, reading), so none of that costs the game a frame;
+// Poll(), on the main thread, only hands over what has finished, without
+// blocking. While requests are open the client is a runtime system, so every
+// frame's end polls it; code outside the frame loop (a tool) calls Poll() itself.
 //
 //     WebClient::Instance().Get(url, [](const WebResponse& r) {
 //         if (r.ok()) Use(r.body); else Log::Warning("X", r.message);
@@ -27,7 +28,7 @@
 // peers and host names are verified. Failures are logged at debug level only:
 // the caller knows what a failure means and logs that.
 //
-// Main thread only. Callbacks are owned by the client until they have run or
+// Its interface is for the main thread only. Callbacks are owned by the client until they have run or
 // the request is cancelled; a callback that captures an object must be
 // cancelled before that object goes.
 #include <chrono>

@@ -18,13 +18,17 @@ namespace {
 
 // Holds /stall answers until the test lets them go (a stalled service).
 std::atomic<bool> stallReleased{false};
+std::atomic<int> fastServed{0};
 
 void Routes(httplib::Server& s) {
     s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
         for (int i = 0; i < 500 && !stallReleased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("late", "text/plain");
     });
-    s.Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    s.Get("/fast", [](const httplib::Request&, httplib::Response& res) {
+        ++fastServed;
+        res.set_content("fast", "text/plain");
+    });
     s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         res.set_content("slow", "text/plain");
@@ -102,6 +106,21 @@ TEST_F(WebDeliveryTest, FixedDeliveryWaitsForAStalledServerOnlyUpToItsBound) {
     EXPECT_EQ(arrived, (std::vector<std::string>{"error", "fast"})) << "still in request order, at the due poll";
     EXPECT_EQ(stalledError, WebError::Timeout);
     EXPECT_EQ(client.pending(), 0u);
+}
+
+// Connecting, sending and reading happen off the game thread: a request goes
+// out and its answer comes in while the game does not poll at all (a long
+// frame), and the next poll only hands the answer over.
+TEST_F(WebDeliveryTest, TransfersMoveAlongWithoutTheGameThread) {
+    ASSERT_TRUE(server.running());
+    fastServed = 0;
+    client.Get(server.Url("/fast"), Record());
+    for (int i = 0; i < 500 && fastServed.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fastServed.load(), 1) << "the request reached the server with no poll";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the answer comes back meanwhile
+    EXPECT_TRUE(arrived.empty()) << "callbacks only ever run inside a poll";
+    client.Poll();
+    EXPECT_EQ(arrived, (std::vector<std::string>{"fast"}));
 }
 
 }  // namespace
