@@ -14,7 +14,7 @@ bool FrameTimesFile::Open(const std::string& path, std::string& error) {
     std::string why;
     file_ = OpenRegularFileForWrite(path, /*append=*/false, why);
     if (!file_) {
-        error = "--frame-times: cannot write " + why;
+        error = "--frame-times: " + why;
         return false;
     }
     path_ = path;

@@ -106,7 +106,7 @@ void MoreAppController::LoadOne(MoreApp::AdsItemType1& item, std::string name) {
             d.target = target;
             d.url = url;
             d.why = std::make_shared<std::string>();
-            d.sprite = std::async(std::launch::async, [bytes, name, limits = pictureLimits, why = d.why] {
+            d.sprite = OnWorkerThread<std::shared_ptr<const Sprite>>([bytes, name, limits = pictureLimits, why = d.why] {
                 return DecodePicture(bytes, name, limits, why.get());
             });
             decoding_.push_back(std::move(d));

@@ -239,7 +239,7 @@ TEST(AppProcessTest, APipeOrADeviceWhereTheGameWritesIsRefusedWithOneLine) {
         SCOPED_TRACE(target);
         ProcessResult r = RunShell("", "--headless --frames 30 --data-dir " + data.string() + " --frame-times " + target);
         EXPECT_EQ(r.code, 2) << r.out;
-        EXPECT_EQ(CountOf(r.out, "--frame-times: cannot write " + target + " is a"), 1) << r.out;
+        EXPECT_EQ(CountOf(r.out, "--frame-times: " + target + " is a"), 1) << r.out;
     }
 }
 

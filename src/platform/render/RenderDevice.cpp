@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/render/Picture.h"
 #include "platform/render/Sprite.h"
 
 namespace bv {
@@ -77,8 +78,10 @@ RenderDevice::SpriteTextures* RenderDevice::Load(const Sprite* sprite) {
     if (it == decoding_.end()) {
         // A few at a time: the rest start as these finish, a frame or two later.
         if (decoding_.size() >= kMaxDecodesInFlight) return nullptr;
-        decoding_.emplace(sprite, std::async(std::launch::async, &RenderDevice::Decode, sprite->file(), std::move(bytes),
-                                             std::move(name)));
+        decoding_.emplace(sprite, OnWorkerThread<Decoded>([file = sprite->file(), bytes = std::move(bytes),
+                                                           name = std::move(name)]() mutable {
+                              return Decode(std::move(file), std::move(bytes), std::move(name));
+                          }));
         return nullptr;
     }
     if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
