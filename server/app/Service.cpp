@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 
 #include "app/Certificates.h"
 #include "http/HttpServer.h"
@@ -60,6 +61,26 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             haveData = !v.empty();
         } else if (a == "--postgres") {
             if (!value(o.postgres)) return false;
+            // An unset variable ("--postgres $DB") must not quietly keep the data on local disk.
+            if (o.postgres.find_first_not_of(" \t") == std::string::npos)
+                return error = "--postgres needs a connection string (it was empty)", false;
+            o.usePostgres = true;
+        } else if (a == "--postgres-pool" || a == "--workers") {
+            if (!value(v)) return false;
+            int n = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 256)
+                return error = a + " wants a whole number from 1 to 256, got '" + v + "'", false;
+            (a == "--workers" ? o.workers : o.postgresPool) = n;
+        } else if (a == "--analytics-rate" || a == "--feedback-rate") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const double rate = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(rate >= 0.0) || rate > 1e6)
+                return error = a + " wants requests a second (0: no limit), got '" + v + "'", false;
+            (a == "--analytics-rate" ? o.analyticsRate : o.feedbackRate) = rate;
+        } else if (a == "--trust-proxy") {
+            o.trustProxy = true;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -92,16 +113,24 @@ bool Service::Start(const ServiceOptions& options) {
         LogError(kTag, "cannot use the data folder '" + options.dataDir.string() + "'");
         return false;
     }
-    s.storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite")
-                                         : OpenPostgresStorage(options.postgres);
+    s.storage = options.usePostgres
+                    ? OpenPostgresStorage(options.postgres, static_cast<std::size_t>(options.postgresPool))
+                    : OpenSqliteStorage(options.dataDir / "service.sqlite");
     if (!s.storage) return false;
     s.context = ServiceContext();
     s.context.config = ServiceConfig::LoadOrCreate(options.dataDir);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
+    if (options.analyticsRate > 0)
+        s.context.analyticsLimit = std::make_shared<RateLimiter>(options.analyticsRate, options.analyticsRate * 10);
+    if (options.feedbackRate > 0)
+        s.context.feedbackLimit = std::make_shared<RateLimiter>(options.feedbackRate, options.feedbackRate * 10);
 
     s.router = Router();
-    s.server = std::make_unique<HttpServer>(s.router, HttpLimits{});
+    HttpLimits limits;
+    limits.workers = options.workers;
+    limits.trustLoopbackProxy = options.trustProxy;
+    s.server = std::make_unique<HttpServer>(s.router, limits);
     std::string error;
     if (!s.server->Listen(options.host, s.options.port, nullptr, error)) {
         LogError(kTag, "cannot listen on " + Base("http", options.host, options.port) + ": " + error);

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -454,6 +455,7 @@ private:
         if (retryAfter > 0) res.SetHeader("Retry-After", std::to_string(retryAfter));
         res.SetContent(std::string(Reason(status)) + "\n", "text/plain; charset=utf-8");
         closeAfter_ = true;
+        refused_ = true;
         Write(std::make_shared<HttpResponse>(std::move(res)), false);
     }
 
@@ -573,8 +575,27 @@ private:
     }
 
     void Finished() {
+        if (refused_ && !kTls && !server_.stopping) return Linger();
         if (closeAfter_ || server_.stopping) return Close();
         ReadHeader();
+    }
+
+    // After refusing a request whose body is still coming, read and drop a
+    // little of it before closing: closing at once would reset the
+    // connection, and the client would lose the answer that says why.
+    void Linger() {
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        ErrorCode ignored;
+        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+        Drain(std::make_shared<std::array<char, 16384>>(), 0);
+    }
+    void Drain(std::shared_ptr<std::array<char, 16384>> scratch, std::size_t dropped) {
+        beast::get_lowest_layer(stream_).async_read_some(
+            asio::buffer(*scratch), [self = this->shared_from_this(), scratch, dropped](const ErrorCode& ec, std::size_t n) {
+                if (ec || dropped + n > (16u << 20)) return self->Close();
+                self->Drain(scratch, dropped + n);
+            });
     }
 
     void Close() {
@@ -594,6 +615,7 @@ private:
     std::shared_ptr<RequestParser> parser_;
     State state_ = State::Header;
     bool closeAfter_ = false;
+    bool refused_ = false;
 };
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "routes/ServiceRoutes.h"
 
 #include <arpa/inet.h>
+#include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
+
+#include <stdexcept>
 
 #include "routes/Html.h"
 #include "app/ServiceLog.h"
@@ -25,6 +28,7 @@ constexpr std::size_t kMaxEventNameLength = 128;
 constexpr std::size_t kMaxEventTimeLength = 64;
 constexpr std::size_t kMaxParamsBytes = 4096;
 constexpr std::size_t kAdminRows = 200;
+constexpr std::size_t kExportPageEvents = 2000;
 
 void SendJson(HttpResponse& res, int status, const Json& body) {
     res.status = status;
@@ -69,6 +73,31 @@ void Refuse(HttpResponse& res, const HttpRequest& req, int status, const std::st
     LogWarning("HTTP", req.method + " " + req.path + " from " + req.peer + " refused: " + why);
     if (html) SendHtml(res, status, "Brick Volley", "<p>" + EscapeHtml(why) + "</p>\n");
     else SendJson(res, status, {{"error", why}});
+}
+
+// A write a stranger could repeat at will passes the peer's rate limit first;
+// over it, 429 with the seconds to wait.
+bool Admit(RateLimiter* limiter, const HttpRequest& req, HttpResponse& res, bool html) {
+    if (!limiter) return true;
+    const int wait = limiter->Take(req.peer);
+    if (wait == 0) return true;
+    res.SetHeader("Retry-After", std::to_string(wait));
+    Refuse(res, req, 429, "too many requests from this address; try again in " + std::to_string(wait) + " s", html);
+    return false;
+}
+
+// The secret itself is never stored or logged, only its SHA-256.
+std::string SecretHash(const std::string& secret) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(secret.data(), secret.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 0xf];
+    }
+    return out;
 }
 
 std::optional<int> ParseInt(std::string_view text) {
@@ -160,6 +189,7 @@ std::optional<FeedbackEntry> ReadFeedbackFields(const HttpRequest& req, std::str
 }
 
 void HandleFeedbackPage(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    if (!Admit(ctx.feedbackLimit.get(), req, res, true)) return;
     std::string why, star;
     auto e = ReadFeedbackFields(req, why, star);
     if (!e) return Refuse(res, req, 400, why, true);
@@ -169,6 +199,7 @@ void HandleFeedbackPage(const ServiceContext& ctx, const HttpRequest& req, HttpR
 }
 
 void HandleFeedbackPost(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    if (!Admit(ctx.feedbackLimit.get(), req, res, true)) return;
     std::string why, star;
     auto e = ReadFeedbackFields(req, why, star);
     if (!e) return Refuse(res, req, 400, why, true);
@@ -255,18 +286,92 @@ bool StreamIdOk(std::string_view stream) {
     return true;
 }
 
+bool SecretOk(std::string_view secret) {
+    if (secret.size() < 32 || secret.size() > 128) return false;
+    for (char c : secret)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+// What a batch says, from either form: a JSON body (what the game sends) or
+// the form fields older games send.
+struct BatchInput {
+    std::string stream;
+    std::string package;
+    std::string secret;
+    Json events;
+};
+
+std::optional<BatchInput> ReadBatch(const HttpRequest& req, std::string& why) {
+    BatchInput in;
+    const std::string type = req.Header("content-type").value_or("");
+    if (type.rfind("application/json", 0) == 0) {
+        Json doc = Json::parse(req.body, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) return why = "the body is not a JSON object", std::nullopt;
+        auto text = [&](const char* name, std::size_t maxLength, bool required, std::string& out) {
+            if (!doc.contains(name)) {
+                if (required) why = std::string("missing '") + name + "'";
+                return !required;
+            }
+            if (!doc[name].is_string() || doc[name].get_ref<const std::string&>().size() > maxLength)
+                return why = std::string("'") + name + "' is not text of at most " + std::to_string(maxLength) +
+                             " characters",
+                       false;
+            out = doc[name].get<std::string>();
+            return true;
+        };
+        if (!text("stream", 64, true, in.stream) || !text("package", kMaxIdLength, false, in.package) ||
+            !text("secret", 128, false, in.secret))
+            return std::nullopt;
+        if (!doc.contains("events")) return why = "missing 'events'", std::nullopt;
+        in.events = std::move(doc["events"]);
+    } else {
+        const auto stream = Field(req, "stream", 64, true, why);
+        if (!stream) return std::nullopt;
+        const auto package = Field(req, "package", kMaxIdLength, false, why);
+        if (!package) return std::nullopt;
+        const auto secret = Field(req, "secret", 128, false, why);
+        if (!secret) return std::nullopt;
+        if (!req.HasParam("events")) return why = "missing 'events'", std::nullopt;
+        in.stream = *stream;
+        in.package = *package;
+        in.secret = *secret;
+        in.events = Json::parse(req.Param("events").value_or(""), nullptr, false);
+    }
+    if (!StreamIdOk(in.stream)) return why = "'stream' must be 8 to 64 digits or lower-case letters", std::nullopt;
+    if (!in.secret.empty() && !SecretOk(in.secret))
+        return why = "'secret' must be 32 to 128 letters, digits, '-' or '_'", std::nullopt;
+    if (in.events.is_discarded() || !in.events.is_array()) return why = "'events' is not a JSON array", std::nullopt;
+    return in;
+}
+
 void HandleAnalyticsBatch(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    if (!Admit(ctx.analyticsLimit.get(), req, res, false)) return;
     std::string why;
-    const auto stream = Field(req, "stream", 64, true, why);
-    if (!stream) return Refuse(res, req, 400, why, false);
-    if (!StreamIdOk(*stream)) return Refuse(res, req, 400, "'stream' must be 8 to 64 digits or lower-case letters", false);
-    const auto package = Field(req, "package", kMaxIdLength, false, why);
-    if (!package) return Refuse(res, req, 400, why, false);
-    if (!req.HasParam("events")) return Refuse(res, req, 400, "missing 'events'", false);
-    const Json events = Json::parse(req.Param("events").value_or(""), nullptr, false);
-    if (events.is_discarded() || !events.is_array()) return Refuse(res, req, 400, "'events' is not a JSON array", false);
+    auto input = ReadBatch(req, why);
+    if (!input) return Refuse(res, req, 400, why, false);
+    const Json& events = input->events;
+    const std::string* stream = &input->stream;
+    const std::string* package = &input->package;
     if (events.size() > kMaxBatchEvents)
         return Refuse(res, req, 413, "more than " + std::to_string(kMaxBatchEvents) + " events in one batch", false);
+
+    // The stream belongs to the install that made its secret. A stream that
+    // never sent one (a game from before secrets) stays open as it always was.
+    switch (ctx.storage->ClaimStream(*stream, input->secret.empty() ? std::string() : SecretHash(input->secret))) {
+        case StreamClaim::Bound:
+            LogInfo("HTTP", "analytics stream " + *stream + " is now bound to its install's secret");
+            break;
+        case StreamClaim::Matches:
+        case StreamClaim::Open:
+            break;
+        case StreamClaim::Mismatch:
+            return Refuse(res, req, 403, "stream " + *stream + " belongs to another install (its secret does not match)",
+                          false);
+        case StreamClaim::Unavailable:
+            return Refuse(res, req, 503, "storage unavailable; send the batch again later", false);
+    }
 
     // A malformed entry is dropped alone (and counted): refusing the batch for
     // it would make the game resend the same batch for ever.
@@ -326,8 +431,11 @@ bool IsLoopbackPeer(std::string_view address) {
 
 void HandleAdminPage(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
     if (!AdminAllowed(req, res)) return;
-    std::string body = "<h1>Brick Volley service</h1>\n<p>Storage: " + EscapeHtml(ctx.storage->Kind()) +
-                       ". Analytics events stored: " + std::to_string(ctx.storage->CountAnalytics()) + ".</p>\n";
+    const std::int64_t count = ctx.storage->CountAnalytics();
+    std::string body = "<h1>Brick Volley service</h1>\n<p>Storage: " + EscapeHtml(ctx.storage->Kind()) + ". ";
+    body += count >= 0 ? "Analytics events stored: " + std::to_string(count) + ".</p>\n"
+                       : "<strong>The database cannot be reached just now</strong>: the counts and the feedback below "
+                         "are missing until it is back.</p>\n";
     const auto entries = ctx.storage->ListFeedback(kAdminRows);
     body += "<h2>Feedback (newest " + std::to_string(entries.size()) + ")</h2>\n";
     body += "<table><tr><th>#</th><th>received (UTC)</th><th>kind</th><th>package</th><th>device</th>"
@@ -344,14 +452,30 @@ void HandleAdminPage(const ServiceContext& ctx, const HttpRequest& req, HttpResp
 
 void HandleAdminAnalytics(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
     if (!AdminAllowed(req, res)) return;
-    std::string out;
-    for (const auto& e : ctx.storage->ListAnalytics()) {
-        Json line = {{"stream", e.stream}, {"seq", e.seq},  {"package", e.packageId},
-                     {"event", e.name},    {"t", e.time},   {"params", Json::parse(e.paramsJson, nullptr, false)}};
-        out += line.dump(-1, ' ', false, Json::error_handler_t::replace);
-        out += '\n';
-    }
-    res.SetContent(out, "application/x-ndjson; charset=utf-8");
+    // Page by page through the table, one chunk each: memory stays at one page
+    // however many events are stored. A storage failure part-way cuts the
+    // answer short (no final chunk), so a reader never takes it for the whole.
+    struct Cursor {
+        std::string stream;
+        std::int64_t seq = -1;
+    };
+    auto cursor = std::make_shared<Cursor>();
+    Storage* storage = ctx.storage;
+    res.SetStream([storage, cursor](std::string& chunk) {
+        auto page = storage->ListAnalyticsPage(cursor->stream, cursor->seq, kExportPageEvents);
+        if (!page) throw std::runtime_error("the storage failed during an analytics export");
+        for (const auto& e : *page) {
+            Json line = {{"stream", e.stream}, {"seq", e.seq}, {"package", e.packageId},
+                         {"event", e.name},    {"t", e.time},  {"params", Json::parse(e.paramsJson, nullptr, false)}};
+            chunk += line.dump(-1, ' ', false, Json::error_handler_t::replace);
+            chunk += '\n';
+        }
+        if (!page->empty()) {
+            cursor->stream = page->back().stream;
+            cursor->seq = page->back().seq;
+        }
+        return page->size() == kExportPageEvents;
+    }, "application/x-ndjson; charset=utf-8");
 }
 
 void RegisterRoutes(Router& router, const ServiceContext& ctx) {

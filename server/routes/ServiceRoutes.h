@@ -8,17 +8,19 @@
 //   POST /product/index.php/Global_advertise/get_android_ad   (form: appId) cross-promotion JSON
 //   GET  /pictures/<name>.png                        the promotion pictures
 //   GET  /remote-settings                            remote-settings JSON
-//   POST /analytics/batch                            (form: stream, package, events) analytics
+//   POST /analytics/batch                            (JSON or form: stream, package, secret, events) analytics
 //   GET  /admin, /admin/analytics.jsonl              loopback peers only
 //
 // Handlers run on the listener's worker threads; everything they share is
 // read-only except the storage, which is thread-safe.
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/ServiceConfig.h"
 #include "http/HttpTypes.h"
+#include "routes/RateLimit.h"
 #include "storage/Storage.h"
 
 namespace bv::service {
@@ -31,6 +33,9 @@ struct ServiceContext {
     // point at the one a request came to unless the configuration names another base.
     std::string httpBase;
     std::string httpsBase;
+    // Per-peer limits on the writes a stranger could repeat (null: none).
+    std::shared_ptr<RateLimiter> analyticsLimit;
+    std::shared_ptr<RateLimiter> feedbackLimit;
 };
 
 // Loopback peers as the server reports them: 127.0.0.0/8, ::1, ::ffff:127.x.y.z.

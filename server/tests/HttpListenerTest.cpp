@@ -198,13 +198,17 @@ TEST_F(HttpListenerTest, HostileRequestsAreRefusedAndLoggedOnce) {
         if (c.status != 404 && c.status != 405) {
             EXPECT_TRUE(closed) << c.name;
         }
-        const auto lines = LogLines();
+        // The socket may close a moment before its line is written.
         int matching = 0;
-        for (std::size_t i = before; i < lines.size(); ++i) {
-            if (lines[i].find(c.logged) == std::string::npos) continue;
-            ++matching;
-            EXPECT_NE(lines[i].find("127.0.0.1"), std::string::npos) << lines[i];
-            EXPECT_EQ(lines[i].find('\x1b'), std::string::npos) << c.name;
+        for (int attempt = 0; attempt < 100 && matching == 0; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(10ms);
+            const auto lines = LogLines();
+            for (std::size_t i = before; i < lines.size(); ++i) {
+                if (lines[i].find(c.logged) == std::string::npos) continue;
+                ++matching;
+                EXPECT_NE(lines[i].find("127.0.0.1"), std::string::npos) << lines[i];
+                EXPECT_EQ(lines[i].find('\x1b'), std::string::npos) << c.name;
+            }
         }
         EXPECT_EQ(matching, 1) << c.name;
     }
@@ -280,6 +284,7 @@ TEST_F(HttpListenerTest, ConnectionsPerPeerAreCapped) {
     sixth.Send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(StatusOf(sixth.ReadUntilClosed(2s, &closed)), 0);
     EXPECT_TRUE(closed);
+    std::this_thread::sleep_for(50ms);
     int refusals = 0;
     for (const auto& line : LogLines())
         if (line.find("connection from 127.0.0.1 refused: too many connections from this peer") != std::string::npos)
