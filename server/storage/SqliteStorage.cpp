@@ -1,6 +1,9 @@
 // Storage on SQLite: one connection, guarded by a mutex (the service's load is
 // small; SQLite serialises writers anyway).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <mutex>
@@ -251,6 +254,15 @@ private:
 }  // namespace
 
 std::unique_ptr<Storage> OpenSqliteStorage(const std::filesystem::path& file) {
+    // Players' feedback and events are for the operator alone: the file is made
+    // 0600 (SQLite gives its -wal and -shm files the same mode), and one an
+    // older service left readable is narrowed.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm"}) ::chmod((file.string() + suffix).c_str(), 0600);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
