@@ -46,9 +46,10 @@ unlocked() {
 # writing the store (skin selection, sound switch, sign-in state).
 home_script="$logs/home.jsonl"
 : >"$home_script"
-for ((f = 40; f < 40000; f += 120)); do
-  for step in "0 ButtonHomeShop" "15 BuyBall1" "30 ButtonCloseShop" "45 ButtonSetting" "60 ButtonSound" \
-              "75 ButtonCloseSetting" "90 HomeSignIn" "105 SignInClose"; do
+# (panels slide in and out: each press waits for the last one's panel to settle)
+for ((f = 40; f < 40000; f += 480)); do
+  for step in "0 ButtonHomeShop" "60 BuyBall1" "120 ButtonCloseShop" "180 ButtonSetting" "240 ButtonSound" \
+              "300 ButtonCloseSetting" "360 HomeSignIn" "420 SignInClose"; do
     read -r at name <<<"$step"
     printf '{"frame":%d,"click":"%s"}\n' $((f + at)) "$name" >>"$home_script"
   done
@@ -56,6 +57,7 @@ done
 
 kills=0 died=0 inconsistent=0 unreadable=0 failed=0 resumes=0 lost=0
 screens=(level home level endless)
+declare -A killed_on=()
 for ((round = 1; round <= rounds; round++)); do
   seed=$((RANDOM * 32768 + RANDOM))
   screen=${screens[$(((round - 1) % ${#screens[@]}))]}
@@ -79,6 +81,7 @@ for ((round = 1; round <= rounds; round++)); do
   wait "$pid" 2>/dev/null || status=$?
   if ((status == 128 + 9)); then
     kills=$((kills + 1))
+    killed_on[$screen]=$((${killed_on[$screen]:-0} + 1))
   else
     died=$((died + 1))
     if ((status > 128)); then how="of signal $((status - 128))"; else how="with exit code $status"; fi
@@ -131,6 +134,7 @@ done
 
 echo
 echo "kills: $kills  died by itself: $died  inconsistent saves: $inconsistent  unreadable stores: $unreadable  failed launches: $failed  lost progress: $lost"
+echo "kills by screen: level ${killed_on[level]:-0}  home ${killed_on[home]:-0}  endless ${killed_on[endless]:-0}"
 echo "relaunches that resumed the saved game and showed it exactly: $resumes"
 echo "data folder: $data (logs in $logs)"
 ((died + inconsistent + unreadable + failed + lost == 0))
