@@ -69,7 +69,7 @@ void PlayHarness::ResetStatics() {
 
 PlayGameControll* PlayHarness::Open(int level, void (*prepare)()) {
     Runtime& runtime = Runtime::Get();
-    runtime.Reset();
+    runtime.Reset(/*keepEmptyWorld=*/true);
     ResetStatics();
     RuntimeConfig config;
     config.headless = true;
@@ -104,7 +104,7 @@ void PlayHarness::Fire(float towardsX, float towardsY) {
 }
 
 void PlayHarness::Close() {
-    Runtime::Get().Reset();
+    Runtime::Get().Reset(/*keepEmptyWorld=*/true);
     ResetStatics();
     PlayerPrefs::Instance().DeleteAll();
 }
