@@ -53,6 +53,11 @@ PlayHarness::~PlayHarness() {
 }
 
 void PlayHarness::Write(const std::string& name, std::string_view text) {
+    // Most inputs leave one of the two files as the last input had it: a
+    // file's write is a good part of an input's cost.
+    std::string& last = written_[name];
+    if (last == text && std::filesystem::exists(root_ / "levels" / name)) return;
+    last = std::string(text);
     std::ofstream(root_ / "levels" / name, std::ios::binary | std::ios::trunc).write(text.data(),
                                                                                    static_cast<std::streamsize>(text.size()));
 }
