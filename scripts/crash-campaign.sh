@@ -55,6 +55,16 @@ for ((f = 40; f < 40000; f += 480)); do
   done
 done
 
+# A data folder the game never opened sends a launch straight into level 1
+# (the first launch), not to the home screen: open it once the way a new
+# player does, so that every home round sees the home screen.
+if ! "$python" scripts/check_store.py "$data" --progress 2>/dev/null | grep -qv '"b": 0'; then
+  if ! timeout 60 "$game" --headless --data-dir "$data" --frames 3 >/dev/null 2>"$logs/first-launch.log"; then
+    echo "crash-campaign: the first launch failed: $(tail -1 "$logs/first-launch.log")" >&2
+    exit 1
+  fi
+fi
+
 kills=0 died=0 inconsistent=0 unreadable=0 failed=0 resumes=0 lost=0
 screens=(level home level endless)
 declare -A killed_on=()
