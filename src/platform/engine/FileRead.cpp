@@ -81,10 +81,10 @@ std::string NotARegularFile(const std::filesystem::path& file) {
     return file.string() + " is " + KindName(status.type()) + ", not a file";
 }
 
-std::FILE* OpenRegularFileForWrite(const std::filesystem::path& file, bool append, std::string& why) {
+std::FILE* OpenRegularFileForWrite(const std::filesystem::path& file, bool append, std::string& why, unsigned mode) {
     // Non-blocking, so a pipe with no reader fails at once instead of waiting;
     // no truncation before the kind is known.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
     if (fd < 0) {
         const int err = errno;
         why = NotARegularFile(file);

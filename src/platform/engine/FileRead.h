@@ -24,7 +24,9 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, st
 // when it is a regular file or does not exist yet. A pipe would hang the game
 // until someone reads it and a device is no place for the game's files, so
 // each is refused without blocking, with the reason in `why`. Never throws.
-std::FILE* OpenRegularFileForWrite(const std::filesystem::path& file, bool append, std::string& why);
+// `mode` is the permission of a file it creates.
+std::FILE* OpenRegularFileForWrite(const std::filesystem::path& file, bool append, std::string& why,
+                                   unsigned mode = 0644);
 
 // Empty when `file` is a regular file or missing; else why it may not be opened
 // ("<path> is a pipe, not a file"). For reads that stream from the file.

@@ -105,6 +105,8 @@ struct WebClient::Impl {
         std::string method;
         std::string url;
         std::string postBody;  // curl reads it in place; lives as long as the transfer
+        std::string contentType;  // empty: form-encoded
+        curl_slist* headers = nullptr;
         std::string body;
         std::size_t cap = 0;
         bool tooLarge = false;
@@ -166,6 +168,14 @@ struct WebClient::Impl {
         }
         t->body.append(data, n);
         return n;
+    }
+
+    // Frees a transfer's handle and header list (main thread; the handle is out of the multi).
+    static void Cleanup(Transfer& t) {
+        if (t.easy) curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+        curl_slist_free_all(t.headers);
+        t.headers = nullptr;
     }
 
     // Main thread: hands an open transfer to the network thread to stop; the
@@ -230,6 +240,13 @@ struct WebClient::Impl {
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         r.status = static_cast<int>(status);
         r.error = ErrorOf(code, t.tooLarge);
+        curl_header* retry = nullptr;
+        if (curl_easy_header(t.easy, "Retry-After", 0, CURLH_HEADER, -1, &retry) == CURLHE_OK && retry && retry->value) {
+            // Delay seconds only; a date form is taken as "soon" (the caller's own back-off decides).
+            char* end = nullptr;
+            const long seconds = std::strtol(retry->value, &end, 10);
+            if (end != retry->value && seconds > 0) r.retryAfterSeconds = static_cast<int>(std::min(seconds, 86400L));
+        }
         if (r.error == WebError::None && r.status >= 400) r.error = WebError::HttpStatus;
         if (r.error == WebError::TooLarge) {
             r.message = t.method + " " + t.url + ": body larger than " + std::to_string(t.cap) + " bytes; refused";
@@ -266,7 +283,7 @@ WebClient::~WebClient() {
         impl_->network.join();  // it took every handle out of the multi
     }
     for (auto* list : {&impl_->transfers, &impl_->dropped})
-        for (auto& t : *list) curl_easy_cleanup(t->easy);
+        for (auto& t : *list) Impl::Cleanup(*t);
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
@@ -292,8 +309,13 @@ WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fie
     return Start("POST", url, EncodeForm(fields), options, std::move(done));
 }
 
+WebClient::RequestId WebClient::PostBody(std::string_view url, std::string body, std::string contentType,
+                                         const WebRequestOptions& options, Callback done) {
+    return Start("POST", url, std::move(body), options, std::move(done), std::move(contentType));
+}
+
 WebClient::RequestId WebClient::Start(std::string_view method, std::string_view url, std::string postBody,
-                                      const WebRequestOptions& options, Callback done) {
+                                      const WebRequestOptions& options, Callback done, std::string contentType) {
     const RequestId id = ++impl_->lastId;
     // Re-registered on every request: a runtime reset drops its systems.
     Runtime::Get().AddSystem(&impl_->hook);
@@ -354,6 +376,10 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->postBody.c_str());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postBody.size()));
+        if (!contentType.empty()) {
+            t->headers = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        }
     }
     impl_->StartNetworkThread();
     {
@@ -411,7 +437,7 @@ void WebClient::Poll() {
             auto& dropped = impl_->dropped;
             auto it = std::find_if(dropped.begin(), dropped.end(), [easy](const auto& t) { return t->easy == easy; });
             if (it == dropped.end()) continue;
-            curl_easy_cleanup(easy);
+            Impl::Cleanup(**it);
             dropped.erase(it);
         }
         for (const auto& [easy, code] : done) {
@@ -427,7 +453,7 @@ void WebClient::Poll() {
             d.response = impl_->Finish(t, code);
             d.done = std::move(t.done);
             if (!d.response.ok()) Log::Debug(kTag, d.response.message);
-            curl_easy_cleanup(t.easy);
+            Impl::Cleanup(t);
             transfers.erase(it);
             (fixed ? impl_->held : batch).push_back(std::move(d));
         }
