@@ -82,6 +82,10 @@ TEST_F(ServiceLimitsTest, BatchesAreTakenAtEveryDocumentedSizeAndStreamsKeepThei
         {"params over 4,096 bytes are dropped alone",
          Batch("single01", Json::array({MaximalEvent(0, 4097), MaximalEvent(1, 100)})).dump(), true, 200, 1, 1},
         {"not JSON", "{\"stream\": ", true, 400, -1, -1},
+        // A few MB of "[[[[" would cost the parser hundreds of MB: refused before parsing.
+        {"JSON nested a million deep", "{\"stream\":\"deep0000\",\"events\":" + std::string(1 << 20, '['), true, 400,
+         -1, -1},
+        {"form events nested a million deep", "stream=deep0000&events=" + std::string(1 << 20, '['), false, 400, -1, -1},
         {"a secret that is too short", Batch("secret00", Events(1, 10), "short").dump(), true, 400, -1, -1},
         // The first batch with a secret binds the stream; from then on only that secret posts under it.
         {"first batch binds the stream", Batch("secret01", Events(2, 10), secretA).dump(), true, 200, 2, 0},
