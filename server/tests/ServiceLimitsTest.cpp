@@ -104,6 +104,10 @@ TEST_F(ServiceLimitsTest, BatchesAreTakenAtEveryDocumentedSizeAndStreamsKeepThei
         auto r = client.Post("/analytics/batch", c.body, c.json ? "application/json" : "application/x-www-form-urlencoded");
         ASSERT_TRUE(r) << c.name << ": " << httplib::to_string(r.error());
         EXPECT_EQ(r->status, c.status) << c.name << ": " << r->body.substr(0, 200);
+        // Refused for its depth, before a parser spent memory on it.
+        if (std::string(c.name).find("nested") != std::string::npos) {
+            EXPECT_NE(r->body.find("nested deeper than 32 levels"), std::string::npos) << c.name << ": " << r->body;
+        }
         if (c.accepted < 0) continue;
         const Json answer = Json::parse(r->body, nullptr, false);
         EXPECT_EQ(answer.value("accepted", -1), c.accepted) << c.name;
