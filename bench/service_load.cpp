@@ -187,9 +187,10 @@ void Hostile() {
 }
 
 // Clients posting 100-event batches as fast as the service takes them.
-double Ingest(const std::string& host, int port, int clients) {
+double Ingest(const std::string& host, int port, int clients, int perBatch = 100, double* batchesPerSecond = nullptr) {
     std::atomic<long> accepted{0};
     std::atomic<long> failed{0};
+    std::atomic<long> batches{0};
     std::vector<std::thread> threads;
     const auto until = Clock::now() + std::chrono::duration<double>(gSeconds);
     const auto t0 = Clock::now();
@@ -197,23 +198,33 @@ double Ingest(const std::string& host, int port, int clients) {
         threads.emplace_back([&, t] {
             httplib::Client c(host, port);
             c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);  // as curl does: the header and the body are two writes
             c.set_read_timeout(30);
             const std::string stream = "ingest" + std::to_string(t) + std::to_string(std::rand() % 100000);
             std::int64_t seq = 0;
             while (Clock::now() < until) {
-                Json events = Json::array();
-                for (int i = 0; i < 100; ++i)
-                    events.push_back({{"seq", seq++}, {"t", "2026-12-24 10:00:00"}, {"event", "game_win_level"},
-                                      {"params", {{"level_number", i}, {"star", 3}, {"balls", 41}}}});
-                auto r = c.Post("/analytics/batch", Json({{"stream", stream}, {"events", events}}).dump(),
-                                "application/json");
-                if (r && r->status == 200) accepted += Json::parse(r->body)["accepted"].get<long>();
-                else ++failed;
+                // Written out by hand: the client must cost far less than the service.
+                std::string body = "{\"stream\":\"" + stream + "\",\"events\":[";
+                for (int i = 0; i < perBatch; ++i) {
+                    if (i) body += ',';
+                    body += "{\"seq\":" + std::to_string(seq++) +
+                            ",\"t\":\"2026-12-24 10:00:00\",\"event\":\"game_win_level\",\"params\":{\"level_number\":" +
+                            std::to_string(i) + ",\"star\":3,\"balls\":41}}";
+                }
+                body += "]}";
+                auto r = c.Post("/analytics/batch", body, "application/json");
+                if (r && r->status == 200) {
+                    accepted += Json::parse(r->body)["accepted"].get<long>();
+                    ++batches;
+                } else {
+                    ++failed;
+                }
             }
         });
     for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (failed) std::fprintf(stderr, "  %ld batches failed\n", failed.load());
+    if (batchesPerSecond) *batchesPerSecond = static_cast<double>(batches) / seconds;
     return static_cast<double>(accepted) / seconds;
 }
 
@@ -257,6 +268,10 @@ void IngestPostgres() {
         const int port = std::stoi(http.substr(http.rfind(':') + 1));
         // Plain HTTP to nginx: the figure is the services', not this client's TLS.
         Figure("ingest_events_per_s_postgres_4", Ingest("127.0.0.1", port, 32));
+        // What a crowd of players sends: a batch of one or two events every ten seconds each.
+        double batches = 0;
+        Ingest("127.0.0.1", port, 64, 2, &batches);
+        Figure("small_batches_per_s_postgres_4", batches);
     }
     std::system((script + " stop --dir '" + cluster.path().string() + "' > /dev/null").c_str());
 }
