@@ -81,6 +81,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             (a == "--analytics-rate" ? o.analyticsRate : o.feedbackRate) = rate;
         } else if (a == "--trust-proxy") {
             o.trustProxy = true;
+        } else if (a == "--config") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--config wants a file", false;
+            o.configFile = v;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -118,7 +122,8 @@ bool Service::Start(const ServiceOptions& options) {
                     : OpenSqliteStorage(options.dataDir / "service.sqlite");
     if (!s.storage) return false;
     s.context = ServiceContext();
-    s.context.config = ServiceConfig::LoadOrCreate(options.dataDir);
+    s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
+                                                  : ServiceConfig::Load(options.configFile);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
     if (options.analyticsRate > 0)

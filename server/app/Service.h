@@ -34,6 +34,7 @@ struct ServiceOptions {
     // A reverse proxy on this machine forwards for the clients: believe its
     // X-Forwarded-For / X-Forwarded-Proto (from loopback peers only).
     bool trustProxy = false;
+    std::filesystem::path configFile;  // empty: service.json in the data folder (written when missing)
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false
