@@ -108,8 +108,13 @@ int RunApp(const CommandLine& options) {
     // The player's own set-up (a service address, a CA file) without touching the game's files.
     Settings::Instance().Overlay(dataDir / "settings.json");
     // Headless runs replay the same for a seed: web answers arrive a fixed number of frames after the request.
-    if (headless)
-        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
+    // A stalled service may hold one frame only so long: then its answer is a time-out.
+    if (headless) {
+        const float wait = std::clamp(Settings::Instance().GetFloat("webService.headlessWaitSeconds", 2.0f), 0.01f,
+                                      WebRequestOptions::kMaxTimeoutSeconds);
+        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30),
+                                                std::chrono::milliseconds(std::lround(wait * 1000.0f)));
+    }
     Analytics::Instance().Open(dataDir);
     RemoteSettingsHandler::DeclareRemoteKeys();
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
@@ -165,6 +170,11 @@ int RunApp(const CommandLine& options) {
     // De-initialization
     int code = runtime.exitCode();
     if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
+    // Times that never reached the file must not pass for a measured run.
+    if (std::string error; !frameTimes.Close(error)) {
+        std::fprintf(stderr, "brickvolley: %s\n", error.c_str());
+        if (code == 0) code = 1;
+    }
     runtime.Quit();
     if (options.dumpState) std::printf("%s\n", DumpState().c_str());
     if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());

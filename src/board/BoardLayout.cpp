@@ -45,17 +45,37 @@ ObjectPooler* PoolForCode(int code) {
     }
 }
 
+// Doubled numbers that did not fit since the last report: a damaged board can
+// hold one in every cell, and one line per cell would bury the log.
+struct Overflows {
+    int count = 0;
+    int firstCell = 0;
+    int firstNumber = 0;
+    int firstTaken = 0;
+} overflows;
+
 // Code 2 shows twice its number; a number past half the integer range stays
 // at the largest one a brick can hold.
 int DoubledNumber(int number, int cell) {
     const int doubled = SaturatingMul(number, 2);
-    if (doubled != 2 * static_cast<long long>(number))
-        Log::Warning("LEVEL", "cell " + std::to_string(cell) + ": doubled number " + std::to_string(number) +
-                                  " does not fit; the brick takes " + std::to_string(doubled));
+    if (doubled != 2 * static_cast<long long>(number) && overflows.count++ == 0)
+        overflows = {1, cell, number, doubled};
     return doubled;
 }
 
 }  // namespace
+
+void PlayGameControll::ReportDoubledNumbers() {
+    if (overflows.count == 0) return;
+    const int more = overflows.count - 1;
+    Log::Warning("LEVEL", "cell " + std::to_string(overflows.firstCell) + ": doubled number " +
+                              std::to_string(overflows.firstNumber) + " does not fit; the brick takes " +
+                              std::to_string(overflows.firstTaken) +
+                              (more > 0 ? " (and " + std::to_string(more) + " more cell" + (more == 1 ? "" : "s") +
+                                              " like it)"
+                                        : std::string()));
+    overflows = {};
+}
 
 void PlayGameControll::GetPositionSpawnItem() {
     positionSpawnItem.clear();
@@ -93,6 +113,7 @@ void PlayGameControll::SpawnItemFirst() {
     const int cells = keysDim ? static_cast<int>(keysDim->size()) : 0;
     loaded = std::min(cells, 81);
     for (int i = 0; i < loaded; ++i) SpawnCell(i, positionSpawnItem[static_cast<size_t>(i)]);
+    ReportDoubledNumbers();
 }
 
 void PlayGameControll::CalculateMaxScore() {

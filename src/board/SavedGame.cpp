@@ -68,27 +68,48 @@ void PlayGameControll::SaveGame() {
     }
     prefs.SetString("h", strKey);
     prefs.SetString("i", strValue);
-    if (!save.Commit()) Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
-                                               " could not be written; the previous save stays");
+    if (!save.Commit()) {
+        // A full disk fails every save: one line, then a count.
+        if (failedSaves_++ == 0)
+            Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
+                                   " could not be written; the previous save stays (later failures are counted)");
+        return;
+    }
+    ReportFailedSaves(true);
+}
+
+void PlayGameControll::ReportFailedSaves(bool savedAgain) {
+    if (failedSaves_ > 1)
+        Log::Error("SAVE", std::to_string(failedSaves_ - 1) + " more save(s) could not be written" +
+                               (savedAgain ? "; this one was" : ""));
+    else if (failedSaves_ == 1 && savedAgain)
+        Log::Info("SAVE", "the game saves again");
+    failedSaves_ = 0;
 }
 
 bool PlayGameControll::LoadGame() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     ChangeBallSkin();
     ShowStartEffect();
+    // The level asked for (0: the home screen's continue), for when the save cannot be used.
+    const int asked = levelPlaying;
+    const int shipped = static_cast<int>(startBalls.size());
     levelPlaying = ReadCheckedInt(prefs, "e", 0, 1, progress::kMaxLevel);
-    if (levelPlaying < 1) {
-        // Without a level the board cannot be scored or unlocked: start the
-        // highest unlocked level afresh instead.
-        const int fallback = progress::UnlockedLevel();
-        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) + "; starting level " +
-                               std::to_string(fallback) + " fresh");
+    if (levelPlaying < 1 || levelPlaying > shipped) {
+        // Without a shipped level the board cannot be scored, and winning it
+        // would unlock past the last level: the save is damaged. Drop it and
+        // start afresh; the progress ("b", stars, stock) stays as it is.
+        const int fallback = asked > 0 ? asked : NewestLevel();
+        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) +
+                               (levelPlaying < 1 ? std::string()
+                                                 : ", outside the " + std::to_string(shipped) + " shipped levels") +
+                               "; dropping it and starting level " + std::to_string(fallback) + " fresh");
+        prefs.SetInt("j", 0);
         levelPlaying = fallback;
         return FreshStart();
     }
     // A damaged count must not leave the player without balls: the level's own start.
-    const bool known = levelPlaying <= static_cast<int>(startBalls.size());
-    const int levelStart = known ? std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]) : 1;
+    const int levelStart = std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]);
     totalBall = ReadCheckedInt(prefs, "f", levelStart, 1, kMaxSavedBalls);
     if (txtStage) txtStage->text = "Stage - " + std::to_string(levelPlaying);
 

@@ -92,10 +92,17 @@ void AppInitInfo::InitInfo() {
         skin = 1;
     }
 
-    SignDays = ReadCheckedInt(prefs, SIGN_DAYS, 0, 0, kSignInDays);
+    SignDays = ReadCheckedInt(prefs, SIGN_DAYS, 0, 0, std::numeric_limits<std::int32_t>::max());
+    if (SignDays > kSignInDays) {
+        // Past the last day means every day was claimed: reading it as 0 would hand out the ten days again.
+        Log::Warning("PROFILE", "'sign_days' holds " + std::to_string(SignDays) + ", past day " +
+                                    std::to_string(kSignInDays) + "; every day counts as claimed");
+        SignDays = kSignInDays;
+        prefs.SetInt(SIGN_DAYS, SignDays);
+    }
 
     if (prefs.HasKey("FirstAdClickTime")) {
-        if (Clock::WholeDaysSince(ReadCheckedText(prefs, "FirstAdClickTime", "", 64)) > 1) {
+        if (Clock::WholeDaysSince(ReadStoredMoment(prefs, "FirstAdClickTime")) > 1) {
             AdClicks = 0;
             prefs.SetInt(AD_CLICKS, 0);
         } else {

@@ -127,6 +127,7 @@ Routine PlayGameControll::AdvanceBoard() {
         if (positionSpawnItem.size() < 81) GetPositionSpawnItem();
         const int last = std::min(loaded + 9, cells);
         for (int i = loaded; i < last; ++i) SpawnCell(i, positionSpawnItem[static_cast<size_t>(72 + (i - loaded))]);
+        ReportDoubledNumbers();
         loaded = last;
     }
     SaveGame();

@@ -1,6 +1,7 @@
 // The command line, the input script and the process's exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,72 @@ TEST(AppProcessTest, FrameTimesFileHasOneLineOfPhaseTimesPerFrame) {
                      (dir.path() / "no" / "such" / "t.txt").string())
                   .code,
               2);
+}
+
+// Runs the game through the shell with `prefix` before it (a limit, a trap),
+// bounded in time, collecting standard output and error together.
+ProcessResult RunShell(const std::string& prefix, const std::string& args) {
+    ProcessResult r;
+    const std::string cmd = prefix + " timeout 60 " + std::string(BV_EXE_PATH) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int CountOf(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+TEST(AppProcessTest, AFrameTimesWriteThatFailsFailsTheRunWithALine) {
+    TempDir dir;
+    const auto file = dir.path() / "times.txt";
+    // The file may not grow past a few dozen kilobytes (the run writes far more); the
+    // signal that limit sends is ignored, so the writes fail as on a full disk.
+    ProcessResult r = RunShell("trap '' XFSZ; ulimit -f 64;", "--headless --level 1 --seed 3 --frames 3000 --data-dir " +
+                                                                  dir.path().string() + " --frame-times " + file.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, "--frame-times: writing " + file.string() + " failed"), 1) << r.out;
+}
+
+TEST(AppProcessTest, AFullDiskFoldsTheFailedSavesIntoALineAndACount) {
+    TempDir dir;
+    // The store's journal may not grow past a few dozen kilobytes: after the first
+    // few, every save of the bot's levels fails as on a full disk.
+    ProcessResult r = RunShell("trap '' XFSZ; ulimit -f 64;", "--headless --autoplay --level 3 --seed 1 --frames 6000 "
+                                                                  "--data-dir " + dir.path().string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    const int saves = CountOf(r.out, "SAVE: the saved game of level");
+    const int commits = CountOf(r.out, "PREFS: committing a transaction failed");
+    ASSERT_GE(saves + commits, 1) << "the limit must make saves fail:\n" << r.out;
+    EXPECT_LE(saves, 1) << r.out;
+    EXPECT_LE(commits, 1) << r.out;
+    EXPECT_LE(CountOf(r.out, "more save(s) could not be written"), 2) << r.out;
+}
+
+TEST(AppProcessTest, APipeOrADeviceWhereTheGameWritesIsRefusedWithOneLine) {
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    std::filesystem::create_directories(data);
+    for (const char* name : {"analytics.jsonl", "notifications.jsonl", "times.fifo"})
+        ASSERT_EQ(::mkfifo((name == std::string("times.fifo") ? dir.path() / name : data / name).c_str(), 0644), 0);
+    // Nobody reads the pipes: opening one for writing the ordinary way would hang for ever.
+    ProcessResult run = RunShell("", "--headless --frames 30 --data-dir " + data.string());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(CountOf(run.out, (data / "analytics.jsonl").string() + " is a pipe, not a file"), 1) << run.out;
+    EXPECT_EQ(CountOf(run.out, (data / "notifications.jsonl").string() + " is a pipe, not a file"), 1) << run.out;
+
+    for (const std::string target : {(dir.path() / "times.fifo").string(), std::string("/dev/full")}) {
+        SCOPED_TRACE(target);
+        ProcessResult r = RunShell("", "--headless --frames 30 --data-dir " + data.string() + " --frame-times " + target);
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(CountOf(r.out, "--frame-times: " + target + " is a"), 1) << r.out;
+    }
 }
 
 TEST(AppProcessTest, DumpTakenWhileAimingShowsWhereTheAimLineAndGhostBallEnd) {

@@ -1,5 +1,11 @@
 #include "platform/engine/FileRead.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -63,6 +69,48 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, st
     }
     text.resize(got);
     return text;
+}
+
+std::string NotARegularFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found ||
+        status.type() == std::filesystem::file_type::regular)
+        return {};
+    if (ec) return file.string() + ": " + ec.message();
+    return file.string() + " is " + KindName(status.type()) + ", not a file";
+}
+
+std::FILE* OpenRegularFileForWrite(const std::filesystem::path& file, bool append, std::string& why, unsigned mode) {
+    // Non-blocking, so a pipe with no reader fails at once instead of waiting;
+    // no truncation before the kind is known.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        const int err = errno;
+        why = NotARegularFile(file);
+        if (why.empty()) why = file.string() + ": " + std::strerror(err);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = NotARegularFile(file);
+        if (why.empty()) why = file.string() + " is not a plain file";
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | (append ? O_APPEND : 0));
+    if (!append && ::ftruncate(fd, 0) != 0) {
+        why = file.string() + ": cannot empty it: " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* out = ::fdopen(fd, append ? "ab" : "wb");
+    if (!out) {
+        why = file.string() + ": " + std::strerror(errno);
+        ::close(fd);
+    }
+    return out;
 }
 
 }  // namespace bv

@@ -101,6 +101,9 @@ void Log::SetMinLevel(LogLevel level) { CurrentMinLevel() = level; }
 LogLevel Log::MinLevel() { return CurrentMinLevel(); }
 
 LogCapture::LogCapture() {
+    // Repeats still being counted belong to whoever listened before: reported
+    // there now, they can neither land in this capture nor swallow its first line.
+    Log::FlushRepeats();
     previous_ = Log::SetSink([this](LogLevel, std::string_view line) {
         text_.append(line).push_back('\n');
         ++lines_;

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/services/Clock.h"
 
 namespace bv {
 namespace {
@@ -65,6 +66,18 @@ std::string ReadCheckedText(const PlayerPrefs& prefs, std::string_view key, std:
     Report(prefs, key, "holds " + std::to_string(value.size()) + " bytes of text, over the " +
                            std::to_string(maxBytes) + "-byte limit; using the default");
     return std::string(fallback);
+}
+
+std::string ReadStoredMoment(PlayerPrefs& prefs, std::string_view key) {
+    // A moment is 19 bytes; longer text is damage, and the clock treats it as long ago.
+    std::string text = ReadCheckedText(prefs, key, "", 64);
+    const std::optional<Clock::LocalTime> moment = Clock::Parse(text);
+    if (!moment || *moment <= Clock::Now()) return text;
+    std::string now = Clock::NowText();
+    Log::Warning(kTag, "'" + std::string(key) + "' holds " + text + ", in the future (the clock went back); stored as " +
+                           now + " instead");
+    prefs.SetString(key, now);
+    return now;
 }
 
 }  // namespace bv

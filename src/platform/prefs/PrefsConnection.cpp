@@ -75,6 +75,8 @@ PrefsConnection::~PrefsConnection() {
     if (depth_ > 0) RollbackAll();
     if (failedWrites_ > 1)
         Log::Error(kTag, std::to_string(failedWrites_ - 1) + " more write(s) could not be kept in this store");
+    if (failedExecs_ > 1)
+        Log::Error(kTag, std::to_string(failedExecs_ - 1) + " more transaction step(s) failed in this store");
     // Statements must go before the database they belong to.
     set_.reset();
     get_.reset();
@@ -214,7 +216,10 @@ std::string PrefsConnection::LastError() const { return sqlite3_errmsg(db_.get()
 bool PrefsConnection::Exec(std::string_view sql, std::string_view what) {
     std::string text(sql);
     if (sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    Log::Error(kTag, std::string(what) + " failed: " + LastError());
+    // A full or failing disk fails every transaction: one line, then a count.
+    if (failedExecs_++ == 0)
+        Log::Error(kTag, std::string(what) + " failed: " + LastError() +
+                             "; further failed transaction steps are counted, not listed");
     return false;
 }
 

@@ -94,6 +94,7 @@ private:
     SqliteStatement all_;
     int depth_ = 0;
     long long failedWrites_ = 0;
+    long long failedExecs_ = 0;
 };
 
 }  // namespace bv

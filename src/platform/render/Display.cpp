@@ -199,6 +199,8 @@ bool Display::Open(const DisplayConfig& config) {
     }
     SDL_RenderSetLogicalSize(s->renderer.get(), s->config.logicalWidth, s->config.logicalHeight);
     s->device = std::make_unique<RenderDevice>(s->renderer.get());
+    // A window never waits for a picture to decode; headless frames stay repeatable.
+    s->device->SetDecodeOffThread(!config.headless);
     Screen::SetLogicalSize(s->config.logicalWidth, s->config.logicalHeight);
     Runtime::Get().AddSystem(&s->system);
     State() = std::move(s);

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
@@ -71,6 +73,39 @@ TEST_F(DrawTest, AnUprightSpriteDrawsTheSameFromItsCopyAtItsSizeAndCopiesStayFew
         EXPECT_GT(Display::Capture().Count(Lit), 100);
     }
     EXPECT_LE(device->prescaledCopies(), copies + 6);
+}
+
+// In a window a picture is decoded on a worker thread: the frame that first
+// needs it is not held for it; the sprite is left out (not drawn white) until
+// its pixels are in.
+TEST_F(DrawTest, AWindowDecodesPicturesOffTheGameThreadAndLeavesThemOutUntilIn) {
+    SpriteRenderer* ball = Quad("ball", {0, 0}, {1, 1}, Color::White());
+    ball->sprite = Resources::LoadSprite("Skin/ball");
+    ASSERT_NE(ball->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    Display::Capture();
+    ASSERT_EQ(device->texturesLoaded(), 1) << "headless: decoded at its first draw";
+
+    SpriteRenderer* other = Quad("bomb", {0, 0}, {1, 1}, Color::White());
+    ball->gameObject().SetActive(false);
+    other->sprite = Resources::LoadSprite("Skin/basketball");
+    ASSERT_NE(other->sprite, nullptr);
+    ASSERT_NE(other->sprite, ball->sprite);
+    device->SetDecodeOffThread(true);
+    const FrameImage first = Display::Capture();
+    EXPECT_EQ(device->texturesLoaded(), 1) << "not decoded on this thread";
+    EXPECT_EQ(device->decodesInFlight(), 1);
+    EXPECT_EQ(first.Count(Lit), 0) << "left out, not drawn white, while it decodes";
+    FrameImage later = first;
+    for (int i = 0; i < 500 && device->texturesLoaded() == 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        later = Display::Capture();
+    }
+    EXPECT_EQ(device->texturesLoaded(), 2);
+    EXPECT_EQ(device->decodesInFlight(), 0);
+    EXPECT_GT(later.Count(Lit), 100) << "drawn once its pixels are in";
+
+    device->SetDecodeOffThread(false);
 }
 
 TEST_F(DrawTest, MissingSpriteFileDrawsWhiteAndLogsOnce) {
