@@ -6,10 +6,15 @@
 #include <sys/socket.h>
 
 #include <charconv>
+#include <cctype>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "app/Certificates.h"
+#include "http/HttpTypes.h"
+#include "routes/BackupRoutes.h"
+#include "storage/BackupStore.h"
 #include "routes/PromoPictures.h"
 #include "app/ServiceLog.h"
 #include "routes/ServiceRoutes.h"
@@ -55,6 +60,46 @@ void Configure(httplib::Server& server) {
         if (res.status >= 400) return;  // refusals log their own reason
         LogInfo("HTTP", req.method + " " + req.path + " " + std::to_string(res.status));
     });
+}
+
+// The backup addresses are written against Router; until every listener
+// speaks HttpRequest, this hands them the requests httplib parsed.
+void ServeRouter(httplib::Server& server, const Router& router, bool tls) {
+    const auto handle = [&router, tls](const httplib::Request& in, httplib::Response& out) {
+        HttpRequest req;
+        req.method = in.method;
+        req.path = in.path;
+        req.body = in.body;
+        req.peer = in.remote_addr;
+        req.tls = tls;
+        for (const auto& [name, value] : in.headers) {
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            req.headers.emplace(lower, value);
+        }
+        const auto q = in.target.find('?');
+        if (q != std::string::npos) {
+            req.rawQuery = in.target.substr(q + 1);
+            req.query = ParseUrlEncoded(req.rawQuery);
+        }
+        if (in.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            req.form = ParseUrlEncoded(in.body);
+        const HttpHandler* handler = nullptr;
+        if (router.Find(req.method, req.path, &handler) != Router::Match::Found) {
+            out.status = 404;
+            return;
+        }
+        HttpResponse res;
+        (*handler)(req, res);
+        out.status = res.status;
+        std::string type = "application/octet-stream";
+        for (const auto& [name, value] : res.headers) {
+            if (name == "Content-Type") type = value;
+            else out.set_header(name, value);
+        }
+        out.set_content(res.body, type);
+    };
+    server.Post(R"(/backup/[a-z]+)", handle);
 }
 
 bool Bind(httplib::Server& server, const std::string& host, int& port) {
@@ -109,6 +154,9 @@ struct Service::Impl {
     ServiceOptions options;
     std::unique_ptr<Storage> storage;
     ServiceContext context;
+    std::unique_ptr<BackupStore> backups;
+    BackupContext backupContext;
+    Router router;
     TlsFiles tls;
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<httplib::Server> https;
@@ -138,6 +186,15 @@ bool Service::Start(const ServiceOptions& options) {
     s.storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite")
                                          : OpenPostgresStorage(options.postgres);
     if (!s.storage) return false;
+    auto backupSql = options.postgres.empty() ? OpenBackupSqlite(options.dataDir / "backups.sqlite")
+                                              : OpenBackupPostgres(options.postgres);
+    if (!backupSql) return false;
+    s.backups = std::make_unique<BackupStore>(std::move(backupSql));
+    if (!s.backups->SetUp()) return false;
+    s.backupContext.store = s.backups.get();
+    s.backupContext.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    s.router = Router();
+    RegisterBackupRoutes(s.router, s.backupContext);
     s.context.config = ServiceConfig::LoadOrCreate(options.dataDir);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
@@ -150,6 +207,7 @@ bool Service::Start(const ServiceOptions& options) {
         return false;
     }
     RegisterRoutes(*s.http, s.context, HttpBase());
+    ServeRouter(*s.http, s.router, false);
 
     if (options.tls) {
         if (!EnsureCertificates(options.dataDir, s.tls)) {
@@ -177,6 +235,7 @@ bool Service::Start(const ServiceOptions& options) {
             return false;
         }
         RegisterRoutes(*s.https, s.context, HttpsBase());
+        ServeRouter(*s.https, s.router, true);
     }
     Impl::Serve(*s.http, s.httpThread);
     if (s.https) Impl::Serve(*s.https, s.httpsThread);
@@ -193,6 +252,7 @@ void Service::Stop() {
     s.http.reset();
     s.https.reset();
     s.storage.reset();
+    s.backups.reset();
 }
 
 std::string Service::HttpBase() const { return Base("http", impl_->options.host, impl_->options.port); }
