@@ -120,7 +120,7 @@ nlohmann::json PanelsJson() {
     }
     // Panels found by name: the pause menu's own, and the home screen's.
     for (const char* name : {"panelHowtoPlay", "panelBackToRetry", "panelBackToMenu", "panelSetting", "panelOutGame",
-                             "homeBuyBall", "panelLoading", "panelSignIn"})
+                             "homeBuyBall", "panelLoading", "panelSignIn", "panelTransfer", "panelRestore"})
         if (GameObject::Find(name)) out.push_back(name);
     return out;
 }

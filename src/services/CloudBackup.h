@@ -57,7 +57,7 @@ public:
     static constexpr double kMaxRetrySeconds = 120.0;
     // What the settings panel says about it, in one line.
     static constexpr std::string_view kExplainLine =
-        "Backups keep your levels, stars, bricks, skins and skills on our game server, tied to this device only.";
+        "A backup holds your levels, stars, bricks, skins and skills. It goes only to the game's own server.";
 
     CloudBackup();
     ~CloudBackup();
