@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
   libssl-dev openssl zlib1g-dev libpq-dev postgresql
   python3-matplotlib
+  help2man desktop-file-utils appstream lintian dpkg-dev systemd
 )
 missing=()
 for p in "${packages[@]}"; do

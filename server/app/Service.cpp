@@ -140,6 +140,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             haveData = !v.empty();
         } else if (a == "--postgres") {
             if (!value(o.postgres)) return false;
+        } else if (a == "--config") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--config wants a file", false;
+            o.configFile = v;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -195,7 +199,8 @@ bool Service::Start(const ServiceOptions& options) {
     s.backupContext.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     s.router = Router();
     RegisterBackupRoutes(s.router, s.backupContext);
-    s.context.config = ServiceConfig::LoadOrCreate(options.dataDir);
+    s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
+                                                : ServiceConfig::Load(options.configFile);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
 
