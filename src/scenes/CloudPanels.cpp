@@ -4,6 +4,8 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -115,6 +117,25 @@ protected:
 
 class RestorePanel : public Behaviour {
 public:
+    // Typing on a keyboard while the panel is open: the code's characters in
+    // any case, spaces and dashes skipped, "\b" (Backspace) erases.
+    struct Typing : RuntimeSystem {
+        RestorePanel* panel = nullptr;
+        bool HandleInput(const InputEvent& e) override {
+            if (e.kind != InputEvent::Kind::Text) return false;
+            for (char c : e.target) {
+                if (c == '\b') {
+                    if (!panel->typed.empty()) panel->typed.pop_back();
+                    continue;
+                }
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                if (kAlphabet.find(c) != std::string_view::npos && panel->typed.size() < kCodeLength) panel->typed += c;
+            }
+            return true;
+        }
+    };
+    Typing typing;
+    bool typingOn = false;
     Text* entry = nullptr;
     Text* summary = nullptr;
     Text* status = nullptr;
@@ -148,7 +169,19 @@ protected:
     void OnEnable() override {
         typed.clear();
         restoresAtOpen = CloudBackup::Instance().restores();
+        typing.panel = this;
+        if (!typingOn) {
+            Runtime::Get().AddSystem(&typing);
+            Input::SetTyping(true);
+            typingOn = true;
+        }
         Update();
+    }
+    void OnDisable() override {
+        if (!typingOn) return;
+        Runtime::Get().RemoveSystem(&typing);
+        Input::SetTyping(false);
+        typingOn = false;
     }
     void Update() override {
         const CloudBackup& c = CloudBackup::Instance();

@@ -132,14 +132,22 @@ protected:
         return cloud["code"]["code"].get<std::string>();
     }
 
-    // B types the code on the on-screen keys, checks it and confirms.
-    std::vector<Json> RestoreScript(const std::string& code, const std::string& opener = "HomeRestore") {
-        std::vector<std::string> clicks = {opener};
+    // B types the code (on the on-screen keys, or on a keyboard: in lower
+    // case, a space for a dash), checks it and confirms.
+    std::vector<Json> RestoreScript(const std::string& code, bool keyboard = false) {
+        std::vector<std::string> clicks = {"HomeRestore"};
         for (char c : code)
-            if (c != '-') clicks.push_back(std::string("Key") + c);
+            if (c != '-' && !keyboard) clicks.push_back(std::string("Key") + c);
         clicks.push_back("ButtonCheckCode");
-        std::vector<Json> lines = Clicks(clicks, 20);
-        lines.push_back({{"frame", 20 + 3 * static_cast<int>(clicks.size()) + 45}, {"click", "ButtonConfirmRestore"}});
+        std::vector<Json> lines = Clicks(clicks, 20, keyboard ? 10 : 3);
+        if (keyboard) {
+            std::string typed;
+            for (char c : code) typed += c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            lines.insert(lines.begin() + 1, Json{{"frame", 25}, {"text", typed.substr(0, 7)}});
+            lines.insert(lines.begin() + 2, Json{{"frame", 26}, {"text", "x\b" + typed.substr(7)}});  // a slip, erased
+        }
+        const int last = lines.back()["frame"].get<int>();
+        lines.push_back({{"frame", last + 45}, {"click", "ButtonConfirmRestore"}});
         return lines;
     }
 
@@ -158,7 +166,7 @@ TEST_F(CloudBackupFlowTest, ARestoredDeviceSeesTheSameMapAndOfflinePlayOnBothMer
 
     // B: a fresh install (its first launch plays level 1), then restores on its home screen.
     Run(b.path(), "--frames 30");
-    Json stateB = Run(b.path(), "--frames 200 --input " + Script(b.path(), "restore.jsonl", RestoreScript(code)).string());
+    Json stateB = Run(b.path(), "--frames 200 --input " + Script(b.path(), "restore.jsonl", RestoreScript(code, true)).string());
     EXPECT_EQ(stateB["cloudBackup"]["restore"]["phase"], "done") << stateB["cloudBackup"].dump();
     EXPECT_EQ(stateB["cloudBackup"]["peek"]["level"], 12);
     EXPECT_EQ(stateB["cloudBackup"]["peek"]["bricks"], 300);
