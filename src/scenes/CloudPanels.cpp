@@ -98,7 +98,7 @@ protected:
             status->text = c.deletion().phase == CloudBackup::Phase::Idle ? "Backups are off." : c.deletion().message;
         } else if (k.phase == CloudBackup::Phase::Done) {
             code->text = k.code;
-            expiry->text = "Type it on the new device before " + k.expiresAt + ". It works once.";
+            expiry->text = "Works once, until " + k.expiresAt;
             status->text = c.note();
         } else if (k.phase == CloudBackup::Phase::Failed) {
             code->text = "";
@@ -224,11 +224,11 @@ void BuildCloudPanels(Transform* homeCanvas, Transform* settingsBox, float trans
     // The one line about what a backup holds and where it goes, in two rows.
     const std::string_view line = CloudBackup::kExplainLine;
     const std::size_t cut = line.find(". ");
-    Note("transferExplain", t, {0, 370}, {800, 60}, 34)->text = std::string(line.substr(0, cut + 1));
-    Note("transferExplain2", t, {0, 315}, {800, 60}, 34)->text = std::string(line.substr(cut + 2));
+    Note("transferExplain", t, {0, 370}, {800, 60}, 32)->text = std::string(line.substr(0, cut + 1));
+    Note("transferExplain2", t, {0, 315}, {800, 60}, 32)->text = std::string(line.substr(cut + 2));
     tp->code = Note("transferCode", t, {0, 190}, {800, 120}, 84, kCodeColor);
     tp->code->style = FontStyle::Bold;
-    tp->expiry = Note("transferExpiry", t, {0, 80}, {800, 100}, 32);
+    tp->expiry = Note("transferExpiry", t, {0, 80}, {800, 100}, 38);
     tp->status = Note("transferStatus", t, {0, -10}, {800, 80}, 32);
     Button* toggle = ui::MakeButton("ButtonBackupToggle", t, "ui/button_blue", {0, -130}, {560, 116}, [tp] { tp->Toggle(); });
     tp->toggle = Caption(toggle, "Backups: On", 48);
