@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -59,15 +62,17 @@ bool IsHex(const std::string& s, std::size_t n) {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The values of a snapshot without its moment: what decides whether anything changed.
-std::string Digest(const snapshot::Snapshot& s) {
-    snapshot::Snapshot bare = s;
-    bare.changedAt = 0;
-    const std::string text = snapshot::ToText(bare);
+// The values of a snapshot without its moment: what decides whether anything
+// changed. From the text the backup sends anyway: its keys come sorted
+// ("changedAt", "format", "values"), so the values are all after the first comma.
+std::string DigestOfText(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) text.remove_prefix(comma + 1);
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a
     for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
     return std::to_string(h) + ":" + std::to_string(text.size());
 }
+std::string Digest(const snapshot::Snapshot& s) { return DigestOfText(snapshot::ToText(s)); }
 
 // Why an answer failed, for the player: one short line.
 std::string Reason(const WebResponse& r) {
@@ -110,15 +115,17 @@ struct CloudBackup::Impl {
     std::string account, secret;
     std::int64_t version = 0;
     std::string sentDigest;   // what the service holds (as far as we know)
-    std::string seenDigest;   // what the store held at the last look
-    std::int64_t changedAt = 0;
+    std::int64_t changedAt = 0;  // UTC seconds of the last change to a progress key
     Json pendingBackup;       // {key, base, snapshot, create}: written down before it is sent
     Json pendingRestore;      // {key, code}
 
     // In memory.
     Request request = Request::None;
     WebClient::RequestId requestId = 0;
-    double now = 0, nextLook = 0, nextAt = 0, lastSentAt = -1e9, backoff = 0;
+    double now = 0, nextAt = 0, lastSentAt = -1e9, backoff = 0;
+    bool on = true;         // backups on (the stored setting)
+    bool dirty = false;     // a progress key was written since the last backup was taken
+    bool applying = false;  // our own writes (a restore, a merge) are not the player's changes
     int failures = 0;
     bool wantCode = false;
     CodeState code;
@@ -129,7 +136,7 @@ struct CloudBackup::Impl {
 
     bool Save() {
         Json state = {{"account", account}, {"secret", secret}, {"version", version}, {"sent", sentDigest},
-                      {"seen", seenDigest}, {"changedAt", changedAt}};
+                      {"changedAt", changedAt}};
         if (!pendingBackup.is_null()) state["pendingBackup"] = pendingBackup;
         if (!pendingRestore.is_null()) state["pendingRestore"] = pendingRestore;
         if (WritePrivately(stateFile, state.dump())) return true;
@@ -162,7 +169,6 @@ struct CloudBackup::Impl {
         }
         version = s.contains("version") && s["version"].is_number_integer() ? s["version"].get<std::int64_t>() : 0;
         sentDigest = str("sent");
-        seenDigest = str("seen");
         changedAt = s.contains("changedAt") && s["changedAt"].is_number_integer() ? s["changedAt"].get<std::int64_t>() : 0;
         if (s.contains("pendingBackup") && s["pendingBackup"].is_object()) pendingBackup = s["pendingBackup"];
         if (s.contains("pendingRestore") && s["pendingRestore"].is_object()) pendingRestore = s["pendingRestore"];
@@ -190,6 +196,12 @@ struct CloudBackup::Impl {
         });
     }
 
+    void Apply(const snapshot::Snapshot& s) {
+        applying = true;
+        ApplySnapshot(PlayerPrefs::Instance(), s);
+        applying = false;
+    }
+
     // The account starts over: what is here stays, and goes out as a new account.
     void ForgetAccount(const std::string& why) {
         Log::Warning(kTag, why);
@@ -197,6 +209,7 @@ struct CloudBackup::Impl {
         secret.clear();
         version = 0;
         sentDigest.clear();
+        dirty = true;
         pendingBackup = nullptr;
         Save();
     }
@@ -219,9 +232,10 @@ struct CloudBackup::Impl {
         PlayerPrefs& prefs = PlayerPrefs::Instance();
         const snapshot::Snapshot local = TakeSnapshot(prefs, changedAt);
         const snapshot::Snapshot result = Digest(local) == sentSnapshotDigest ? server : snapshot::Merge(server, local);
-        if (Digest(result) != Digest(local)) ApplySnapshot(prefs, result);
+        if (Digest(result) != Digest(local)) Apply(result);
         sentDigest = Digest(server);
-        seenDigest = Digest(result);
+        // What changed here meanwhile goes out with the next backup.
+        dirty = Digest(result) != sentDigest;
         changedAt = std::max(changedAt, result.changedAt);
     }
 
@@ -268,7 +282,7 @@ struct CloudBackup::Impl {
                 sentDigest = sentSnapshotDigest;
                 pendingBackup = nullptr;
                 Save();
-                return;
+                return;  // until the next change
             }
         }
         Fail(r.message.empty() ? Reason(r) : r.message);
@@ -306,12 +320,12 @@ struct CloudBackup::Impl {
         snapshot::Snapshot local = TakeSnapshot(prefs, 0);
         local.changedAt = backup->changedAt;
         const snapshot::Snapshot merged = snapshot::Merge(local, *backup);
-        ApplySnapshot(prefs, merged);
+        Apply(merged);
         account = body["account"].get<std::string>();
         secret = body["secret"].get<std::string>();
         version = body["version"].get<std::int64_t>();
         sentDigest = Digest(*backup);
-        seenDigest = Digest(merged);
+        dirty = Digest(merged) != sentDigest;  // what this install added goes out next
         changedAt = merged.changedAt;
         pendingBackup = nullptr;  // it was for the account this install had
         pendingRestore = nullptr;
@@ -370,6 +384,7 @@ struct CloudBackup::Impl {
                     pendingBackup = nullptr;
                     Save();
                     PlayerPrefs::Instance().SetInt(kOffKey, 1);
+                    on = false;
                     deleteState = {Phase::Done, "Your cloud backup is deleted. Backups are off."};
                     Log::Info(kTag, "the cloud backup was deleted; backups are off");
                 } else {
@@ -400,8 +415,8 @@ void CloudBackup::Start(const std::filesystem::path& dataDir, const Settings& se
     s.secret.clear();
     s.version = 0;
     s.sentDigest.clear();
-    s.seenDigest.clear();
     s.changedAt = 0;
+    s.dirty = false;
     s.pendingBackup = nullptr;
     s.pendingRestore = nullptr;
     s.code = {};
@@ -411,8 +426,9 @@ void CloudBackup::Start(const std::filesystem::path& dataDir, const Settings& se
     s.wantCode = false;
     s.failures = 0;
     s.backoff = 0;
-    s.nextAt = s.nextLook = 0;
+    s.nextAt = 0;
     s.lastSentAt = -1e9;
+    s.on = PlayerPrefs::Instance().GetInt(kOffKey, 0) == 0;
     s.base = settings.GetString("cloudBackup.address");
     while (!s.base.empty() && s.base.back() == '/') s.base.pop_back();
     if (s.base.empty() || dataDir.empty()) return;
@@ -426,6 +442,21 @@ void CloudBackup::Start(const std::filesystem::path& dataDir, const Settings& se
     s.client = &client;
     s.stateFile = dataDir / kStateFileName;
     s.Load();
+    // Changes made while the game was not backing up (another build, a crash
+    // before the backup was taken) show as a store unlike what was sent.
+    {
+        const snapshot::Snapshot now = TakeSnapshot(PlayerPrefs::Instance(), s.changedAt);
+        if (Digest(now) != s.sentDigest) {
+            s.dirty = true;
+            if (s.changedAt == 0) s.changedAt = UtcNow();
+        }
+    }
+    PlayerPrefs::Instance().SetWriteListener([this](std::string_view key) {
+        Impl& i = *impl_;
+        if (i.applying || !(key.empty() || snapshot::RuleFor(key))) return;
+        i.dirty = true;
+        i.changedAt = std::max(UtcNow(), i.changedAt);
+    });
     s.started = true;
     s.everyFrame = everyFrame;
     if (everyFrame) Runtime::Get().AddSystem(&s.hook);
@@ -438,12 +469,15 @@ void CloudBackup::Stop() {
     s.requestId = 0;
     s.request = Impl::Request::None;
     if (s.everyFrame) Runtime::Get().RemoveSystem(&s.hook);
+    PlayerPrefs::Instance().SetWriteListener(nullptr);
     s.started = false;
 }
 
 bool CloudBackup::started() const { return impl_->started; }
-bool CloudBackup::enabled() const { return PlayerPrefs::Instance().GetInt(kOffKey, 0) == 0; }
+// Read from the store once per start and kept: a frame must not ask SQLite.
+bool CloudBackup::enabled() const { return impl_->on; }
 void CloudBackup::SetEnabled(bool on) {
+    impl_->on = on;
     if (on) PlayerPrefs::Instance().DeleteKey(kOffKey);
     else PlayerPrefs::Instance().SetInt(kOffKey, 1);
     Log::Info(kTag, on ? "backups turned on" : "backups turned off");
@@ -471,7 +505,6 @@ void CloudBackup::RequestCode() {
     }
     s.code = {Phase::Waiting, "", "", ""};
     s.wantCode = true;
-    s.nextLook = 0;  // look at the store now: a first backup may be due
     s.nextAt = std::min(s.nextAt, s.now);
 }
 
@@ -501,7 +534,7 @@ void CloudBackup::Restore() {
 void CloudBackup::DeleteBackup() {
     Impl& s = *impl_;
     if (!s.started || s.account.empty()) {
-        PlayerPrefs::Instance().SetInt(kOffKey, 1);
+        SetEnabled(false);
         s.deleteState = {Phase::Done, "There is no cloud backup of this device. Backups are off."};
         return;
     }
@@ -524,17 +557,6 @@ void CloudBackup::Step(double nowSeconds) {
         return;
     }
 
-    if (nowSeconds >= s.nextLook) {
-        s.nextLook = nowSeconds + kLookSeconds;
-        const snapshot::Snapshot now = TakeSnapshot(PlayerPrefs::Instance(), s.changedAt);
-        const std::string digest = Digest(now);
-        if (digest != s.seenDigest) {
-            s.seenDigest = digest;
-            s.changedAt = std::max(UtcNow(), s.changedAt);
-            s.Save();
-        }
-    }
-
     if (!s.pendingBackup.is_null()) {
         if (nowSeconds >= s.nextAt) s.SendPendingBackup(*this);
         return;
@@ -545,16 +567,21 @@ void CloudBackup::Step(double nowSeconds) {
         return;
     }
     if (!enabled() || nowSeconds < s.nextAt) return;
-    const bool changed = s.seenDigest != s.sentDigest;
-    const bool due = nowSeconds - s.lastSentAt >= s.minInterval || s.account.empty() || s.wantCode;
-    if (!changed && !(s.wantCode && s.account.empty())) return;
-    if (!due) return;
+    // A transfer code needs an account: the first backup goes now.
+    const bool forCode = s.wantCode && s.account.empty();
+    if (!s.dirty && !forCode) return;
+    if (!forCode && !s.account.empty() && nowSeconds - s.lastSentAt < s.minInterval) return;
+    // The snapshot is taken only when a backup is due: at most once a minute.
     snapshot::Snapshot snap = TakeSnapshot(PlayerPrefs::Instance(), s.changedAt);
-    if (s.account.empty() && !WorthKeeping(snap) && !s.wantCode) return;
-    s.pendingBackup = {{"key", RandomHex(16)}, {"base", s.version}, {"snapshot", snapshot::ToText(snap)},
+    s.dirty = false;
+    std::string text = snapshot::ToText(snap);
+    if (DigestOfText(text) == s.sentDigest && !forCode) return;  // written again, but the same
+    if (s.account.empty() && !WorthKeeping(snap) && !forCode) return;
+    s.pendingBackup = {{"key", RandomHex(16)}, {"base", s.version}, {"snapshot", std::move(text)},
                        {"create", s.account.empty()}};
     if (!s.Save()) {
         s.pendingBackup = nullptr;
+        s.dirty = true;
         return s.Fail("the backup could not be written down");
     }
     s.SendPendingBackup(*this);
@@ -563,15 +590,22 @@ void CloudBackup::Step(double nowSeconds) {
 snapshot::Snapshot CloudBackup::TakeSnapshot(const PlayerPrefs& prefs, std::int64_t changedAt) {
     snapshot::Snapshot s;
     s.changedAt = changedAt;
-    for (const PrefEntry& e : prefs.AllEntries()) {
+    for (PrefEntry& e : prefs.AllEntries()) {
         const auto rule = snapshot::RuleFor(e.key);
         if (!rule) continue;
+        // The entry's text is the value (a float in the shortest form that
+        // reads back to the same float): no second read of the store.
         snapshot::Value value;
-        const auto type = prefs.TypeOf(e.key);
-        if (type == PrefType::Int) value = prefs.GetInt(e.key);
-        else if (type == PrefType::Float) value = prefs.GetFloat(e.key);
-        else if (type == PrefType::String) value = prefs.GetString(e.key);
-        else continue;
+        if (e.type == PrefType::String) {
+            value = std::move(e.value);
+        } else if (e.type == PrefType::Int) {
+            std::int64_t n = 0;
+            const auto [end, ec] = std::from_chars(e.value.data(), e.value.data() + e.value.size(), n);
+            if (ec != std::errc() || end != e.value.data() + e.value.size() || n < INT32_MIN || n > INT32_MAX) continue;
+            value = static_cast<std::int32_t>(n);
+        } else {
+            value = prefs.GetFloat(e.key, std::nanf(""));  // the checked float read
+        }
         if (const auto problem = snapshot::CheckValue(e.key, value)) {
             // The reader would not take it either: the backup leaves it out.
             if (prefs.NoteOnce("backup\n" + e.key + "\n" + *problem))

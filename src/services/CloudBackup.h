@@ -25,7 +25,9 @@
 // one from elsewhere, the merge comes back and is applied here, merged again
 // with whatever changed meanwhile.
 //
-// Never stalls a frame: requests go through the shared WebClient (answers
+// Never stalls a frame: the store tells the uploader of every write
+// (PlayerPrefs' write listener), so nothing is read until a backup is due; the
+// requests go through the shared WebClient (answers
 // polled at the end of frames, a fixed number of frames later in headless
 // runs), and the step clock is the game's unscaled clock, so a seeded headless
 // run replays the same.
@@ -52,7 +54,6 @@ public:
     static constexpr std::string_view kStateFileName = "cloud_backup.json";
     static constexpr std::string_view kOffKey = "cloud_backup_off";
     static constexpr double kDefaultMinInterval = 60.0;
-    static constexpr double kLookSeconds = 1.0;  // how often the store is looked at for changes
     static constexpr double kFirstRetrySeconds = 2.0;
     static constexpr double kMaxRetrySeconds = 120.0;
     // What the settings panel says about it, in one line.
