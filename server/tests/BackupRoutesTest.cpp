@@ -123,7 +123,9 @@ TEST_P(BackupRoutesTest, BackupCodeRestoreAndTheMovedDevice) {
     ASSERT_EQ(code.size(), 14u);
     EXPECT_EQ(code[4], '-');
     EXPECT_EQ(code[9], '-');
-    for (char c : *NormaliseCode(code)) EXPECT_NE(kCodeAlphabet.find(c), std::string_view::npos);
+    const auto plain = NormaliseCode(code);
+    ASSERT_TRUE(plain);
+    for (char c : *plain) EXPECT_NE(kCodeAlphabet.find(c), std::string_view::npos);
 
     const Answer peek = Post("/backup/peek", {{"code", code}});
     ASSERT_EQ(peek.status, 200) << peek.body.dump();
