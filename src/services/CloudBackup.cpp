@@ -170,8 +170,25 @@ struct CloudBackup::Impl {
         version = s.contains("version") && s["version"].is_number_integer() ? s["version"].get<std::int64_t>() : 0;
         sentDigest = str("sent");
         changedAt = s.contains("changedAt") && s["changedAt"].is_number_integer() ? s["changedAt"].get<std::int64_t>() : 0;
-        if (s.contains("pendingBackup") && s["pendingBackup"].is_object()) pendingBackup = s["pendingBackup"];
-        if (s.contains("pendingRestore") && s["pendingRestore"].is_object()) pendingRestore = s["pendingRestore"];
+        // A request written down is sent as it stands: only one of the shape this game writes.
+        const auto keyOk = [](const Json& j) {
+            return j.contains("key") && j["key"].is_string() && IsHex(j["key"].get<std::string>(), 32);
+        };
+        if (s.contains("pendingBackup")) {
+            const Json& p = s["pendingBackup"];
+            if (p.is_object() && keyOk(p) && p.contains("snapshot") && p["snapshot"].is_string() &&
+                p.contains("base") && p["base"].is_number_integer() && p.contains("create") && p["create"].is_boolean())
+                pendingBackup = p;
+            else
+                Log::Error(kTag, "the backup written down in '" + stateFile.string() + "' is damaged; a new one is taken");
+        }
+        if (s.contains("pendingRestore")) {
+            const Json& p = s["pendingRestore"];
+            if (p.is_object() && keyOk(p) && p.contains("code") && p["code"].is_string())
+                pendingRestore = p;
+            else
+                Log::Error(kTag, "the restore written down in '" + stateFile.string() + "' is damaged; it is dropped");
+        }
     }
 
     void Fail(const std::string& why) {

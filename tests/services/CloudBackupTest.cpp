@@ -114,6 +114,35 @@ TEST_F(CloudBackupTest, AFreshInstallIsNotWorthAnAccount) {
     EXPECT_TRUE(CloudBackup::WorthKeeping(CloudBackup::TakeSnapshot(p, 0)));
 }
 
+TEST_F(CloudBackupTest, ADamagedStateFileIsRefusedPieceByPieceAndMadePrivate) {
+    struct Case {
+        const char* text;
+        bool account, pending;
+    };
+    const std::vector<Case> cases = {
+        {"not json", false, false},
+        {R"({"account":"../x","secret":"y"})", false, false},
+        {R"({"account":")" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" R"(","secret":"short"})", false, false},
+        {R"({"pendingBackup":{"key":5,"snapshot":"{}","base":0,"create":true}})", false, false},
+        {R"({"pendingBackup":{"key":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","base":0,"create":true}})", false, false},
+        {R"({"pendingRestore":{"key":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}})", false, false},
+    };
+    const auto file = dataDir() / CloudBackup::kStateFileName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        backup.Stop();
+        std::ofstream(file) << c.text;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::others_read);
+        StartAgainst("https://127.0.0.1:9");
+        EXPECT_EQ(backup.hasAccount(), c.account);
+        EXPECT_EQ(backup.pending(), c.pending);
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        for (int i = 0; i < 5; ++i) Frame(i);  // and nothing throws
+    }
+}
+
 TEST_F(CloudBackupTest, GarbageAnswersKeepTheBackupWrittenDownAndTheStoreUntouched) {
     std::atomic<int> requests{0};
     test::LocalServer server(
