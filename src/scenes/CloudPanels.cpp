@@ -14,6 +14,7 @@
 #include "profile/StoredProgress.h"
 #include "scenes/SceneIndex.h"
 #include "scenes/UiBuild.h"
+#include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
 #include "services/CloudBackup.h"
 
@@ -55,6 +56,26 @@ std::string SummaryLine(const snapshot::Summary& s) {
            (s.skins.size() == 1 ? " skin" : " skins");
 }
 
+// While a cloud panel is open the home screen's back key closes it (the
+// home back-key handler leaves this status alone) instead of asking to quit.
+constexpr int kBackStatusCloudPanel = 20;
+
+struct BackKeyCloses {
+    int previous = 0;
+    bool held = false;
+    void Open() {
+        if (held) return;
+        previous = BackDeviceStart::status;
+        BackDeviceStart::status = kBackStatusCloudPanel;
+        held = true;
+    }
+    void Close() {
+        if (!held) return;
+        if (BackDeviceStart::status == kBackStatusCloudPanel) BackDeviceStart::status = previous;
+        held = false;
+    }
+};
+
 class TransferPanel : public Behaviour {
 public:
     Text* code = nullptr;
@@ -83,13 +104,20 @@ public:
     std::string_view TypeName() const override { return "TransferPanel"; }
 
 protected:
+    BackKeyCloses back;
+    void OnDisable() override { back.Close(); }
     void OnEnable() override {
+        back.Open();
         deleteArmed = false;
         CloudBackup& c = CloudBackup::Instance();
         if (c.enabled()) c.RequestCode();
         Update();
     }
     void Update() override {
+        if (Input::GetBackKeyDown()) {
+            gameObject().SetActive(false);
+            return;
+        }
         const CloudBackup& c = CloudBackup::Instance();
         const auto& k = c.code();
         if (!c.enabled()) {
@@ -166,7 +194,9 @@ public:
     std::string_view TypeName() const override { return "RestorePanel"; }
 
 protected:
+    BackKeyCloses back;
     void OnEnable() override {
+        back.Open();
         typed.clear();
         restoresAtOpen = CloudBackup::Instance().restores();
         typing.panel = this;
@@ -178,12 +208,17 @@ protected:
         Update();
     }
     void OnDisable() override {
+        back.Close();
         if (!typingOn) return;
         Runtime::Get().RemoveSystem(&typing);
         Input::SetTyping(false);
         typingOn = false;
     }
     void Update() override {
+        if (Input::GetBackKeyDown()) {
+            gameObject().SetActive(false);
+            return;
+        }
         const CloudBackup& c = CloudBackup::Instance();
         entry->text = Grouped(typed);
         const auto& p = c.peek();

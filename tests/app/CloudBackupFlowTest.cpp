@@ -214,6 +214,20 @@ TEST_F(CloudBackupFlowTest, ARestoredDeviceSeesTheSameMapAndOfflinePlayOnBothMer
     EXPECT_EQ(Count("SELECT COUNT(*) FROM backup_accounts"), 2);
 }
 
+TEST_F(CloudBackupFlowTest, TheBackKeyClosesACloudPanelAndDoesNotAskToQuit) {
+    Store(a.path(), {{"b", 2}});
+    std::vector<Json> lines = Clicks({"ButtonSetting", "ButtonTransfer"}, 20, 30);
+    lines.push_back({{"frame", 90}, {"key", "back"}});
+    lines.push_back({{"frame", 110}, {"click", "ButtonRestore"}});
+    lines.push_back({{"frame", 140}, {"key", "back"}});
+    const Json state = Run(a.path(), "--frames 160 --input " + Script(a.path(), "back.jsonl", lines).string());
+    EXPECT_EQ(state["panels"], Json::parse(R"(["panelSetting"])")) << state["panels"].dump();
+    // With no cloud panel open, the back key asks to quit as before.
+    lines.push_back({{"frame", 170}, {"key", "back"}});
+    const Json after = Run(a.path(), "--frames 190 --input " + Script(a.path(), "back2.jsonl", lines).string());
+    EXPECT_NE(after["panels"].dump().find("panelOutGame"), std::string::npos) << after["panels"].dump();
+}
+
 pid_t Spawn(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
