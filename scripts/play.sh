@@ -95,7 +95,8 @@ cat > "$settings" <<JSON
   "webService": { "host": "$https_host", "caFile": "$ca" },
   "moreApps": { "host": "$https_host" },
   "remoteSettings": { "address": "$https/remote-settings" },
-  "analytics": { "uploadAddress": "$https/analytics/batch" }
+  "analytics": { "uploadAddress": "$https/analytics/batch" },
+  "cloudBackup": { "address": "$https" }
 }
 JSON
 

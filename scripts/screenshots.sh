@@ -90,3 +90,6 @@ strip.save(out, optimize=True)
 PY
 rm -f "${frames[@]}"
 echo "docs/ pictures written"
+
+# The cloud backup's panels, against a running service.
+scripts/cloud-screenshots.sh

@@ -26,6 +26,7 @@
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
+#include "services/CloudBackup.h"
 #include "services/RemoteSettingsHandler.h"
 
 namespace bv {
@@ -119,6 +120,7 @@ int RunApp(const CommandLine& options) {
     RemoteSettingsHandler::DeclareRemoteKeys();
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
+    CloudBackup::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
@@ -182,6 +184,7 @@ int RunApp(const CommandLine& options) {
     Audio::Shutdown();
     RemoteConfig::Instance().Stop();
     AnalyticsUpload::Instance().Stop();
+    CloudBackup::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     Log::FlushRepeats();

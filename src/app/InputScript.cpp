@@ -61,6 +61,13 @@ bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
             return false;
         }
         e.kind = InputEvent::Kind::BackKey;
+    } else if (auto t = j.find("text"); t != j.end()) {
+        if (!t->is_string() || t->get<std::string>().empty() || t->get<std::string>().size() > 256) {
+            why = "\"text\" must be 1 to 256 characters typed";
+            return false;
+        }
+        e.kind = InputEvent::Kind::Text;
+        e.target = t->get<std::string>();
     } else if (auto s = j.find("slider"); s != j.end()) {
         if (!s->is_number() || s->get<double>() < 0 || s->get<double>() > 1) {
             why = "\"slider\" must be a number from 0 to 1";
@@ -80,7 +87,7 @@ bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
     } else if (auto q = j.find("quit"); q != j.end() && q->is_boolean() && q->get<bool>()) {
         e.kind = InputEvent::Kind::Quit;
     } else {
-        why = "no event: expected \"pointer\", \"click\", \"key\", \"slider\", \"focus\", \"pause\", \"visible\" or \"quit\"";
+        why = "no event: expected \"pointer\", \"click\", \"key\", \"text\", \"slider\", \"focus\", \"pause\", \"visible\" or \"quit\"";
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/net/WebClient.h"
+#include "services/CloudBackup.h"
 #include "services/MoreAppController.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
@@ -120,7 +121,7 @@ nlohmann::json PanelsJson() {
     }
     // Panels found by name: the pause menu's own, and the home screen's.
     for (const char* name : {"panelHowtoPlay", "panelBackToRetry", "panelBackToMenu", "panelSetting", "panelOutGame",
-                             "homeBuyBall", "panelLoading", "panelSignIn"})
+                             "homeBuyBall", "panelLoading", "panelSignIn", "panelTransfer", "panelRestore"})
         if (GameObject::Find(name)) out.push_back(name);
     return out;
 }
@@ -153,6 +154,29 @@ nlohmann::json ServicesJson() {
             {"updatePanel", GameObject::Find("panelUpdate") != nullptr}};
 }
 
+// The cloud backup as the game sees it; never the secret.
+nlohmann::json CloudJson() {
+    const CloudBackup& c = CloudBackup::Instance();
+    const auto phase = [](CloudBackup::Phase p) {
+        switch (p) {
+            case CloudBackup::Phase::Idle: return "idle";
+            case CloudBackup::Phase::Waiting: return "waiting";
+            case CloudBackup::Phase::Done: return "done";
+            case CloudBackup::Phase::Failed: return "failed";
+        }
+        return "idle";
+    };
+    const auto& p = c.peek();
+    return {{"started", c.started()}, {"enabled", c.enabled()}, {"account", c.hasAccount()},
+            {"version", c.version()}, {"pending", c.pending()}, {"note", c.note()},
+            {"code", {{"phase", phase(c.code().phase)}, {"code", c.code().code}, {"expiresAt", c.code().expiresAt},
+                      {"message", c.code().message}}},
+            {"peek", {{"phase", phase(p.phase)}, {"level", p.summary.level}, {"stars", p.summary.stars},
+                      {"bricks", p.summary.bricks}, {"skins", p.summary.skins}, {"message", p.message}}},
+            {"restore", {{"phase", phase(c.restore().phase)}, {"message", c.restore().message}}},
+            {"delete", {{"phase", phase(c.deletion().phase)}, {"message", c.deletion().message}}}};
+}
+
 }  // namespace
 
 std::string DumpState() {
@@ -179,6 +203,7 @@ std::string DumpState() {
                     {"turn", EndlessRun::Turn()},             {"lastScore", EndlessRun::LastScore()},
                     {"bestScore", EndlessRun::BestScore()},   {"bestTurn", EndlessRun::BestTurn()}};
     j["services"] = ServicesJson();
+    j["cloudBackup"] = CloudJson();
     if (nlohmann::json home = HomeStateJson(); !home.is_null()) j["home"] = std::move(home);
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},

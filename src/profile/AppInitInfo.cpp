@@ -10,13 +10,14 @@
 #include "platform/prefs/CheckedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/services/Clock.h"
+#include "profile/ProgressLimits.h"
 
 namespace bv {
 namespace {
 
-constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kSkins = 15;
-constexpr std::int32_t kSignInDays = 10;
+constexpr std::int32_t kMaxCount = limits::kMaxCount;
+constexpr std::int32_t kSkins = limits::kSkins;
+constexpr std::int32_t kSignInDays = limits::kSignInDays;
 
 std::int32_t StockOrDefault(const std::string& key) {
     return ReadCheckedInt(PlayerPrefs::Instance(), key, AppInitInfo::optionsNum, 0, kMaxCount);

@@ -207,6 +207,10 @@ void Runtime::DispatchInput() {
                 break;
             }
             case InputEvent::Kind::AimAxis: Input::axis_ = e.value; break;
+            case InputEvent::Kind::Text:
+                // Only a system that takes typing (a code entry) wants it; the rest ignore it.
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                break;
             case InputEvent::Kind::Focus:
                 // Keys let go while the window was away never report their release.
                 if (!e.flag) Input::ReleaseHeld();
