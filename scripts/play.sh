@@ -27,15 +27,41 @@ while (($#)); do
   shift
 done
 
-scripts/setup.sh
+# BV_NO_SETUP=1 skips the set-up (the build is known to be current: tests).
+[ "${BV_NO_SETUP:-}" = 1 ] || scripts/setup.sh
+
+# The demo: the bot plays level 1 in a throwaway data folder, so the player's
+# own first launch still opens level 1 with its tutorial; it prints a short
+# summary and keeps a picture of its last frame. --verbose also shows the
+# game's info lines; --dump-state the full state.
+demo() {
+  local verbose=0 extra=()
+  for a in "$@"; do
+    if [ "$a" = --verbose ]; then verbose=1; else extra+=("$a"); fi
+  done
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/brickvolley-demo.XXXXXX")
+  local picture=$dir/last-frame.png
+  echo "play: no display found; the bot plays level 1 headless in a throwaway data folder"
+  echo "play: ($dir/data, removed at the end; your own saved game is not touched)"
+  local rc=0
+  if ((verbose)); then
+    build/brickvolley --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+      --screenshot "$picture" --summary "${extra[@]}" || rc=$?
+  else
+    BV_LOG=${BV_LOG:-warning} build/brickvolley --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+      --screenshot "$picture" --summary "${extra[@]}" || rc=$?
+  fi
+  rm -rf "$dir/data"
+  return $rc
+}
 
 play() {
   # A run asked for headless is run as asked (screenshots, scripted sessions).
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --headless "* ]]; then
     build/brickvolley "$@"
   else
-    echo "play: no display found; running a headless autoplay demo of level 1"
-    build/brickvolley --headless --autoplay --level 1 --seed 7 --dump-state "$@"
+    demo "$@"
   fi
 }
 

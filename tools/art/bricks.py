@@ -176,6 +176,7 @@ def build():
     out = {}
     for name in P.BRICK_ORDER:
         out[f"bricks/{name}"] = square_brick(P.BRICK[name])
+        out[f"bricks/safe_{name}"] = square_brick(P.BRICK_SAFE[name])
     for corner in TRIANGLES:
         out[f"bricks/triangle_{corner}"] = triangle_brick(corner)
     for kind in ("row", "column", "cross", "area"):
