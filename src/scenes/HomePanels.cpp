@@ -8,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 #include "scenes/HomeLayout.h"
+#include "scenes/OptionToggles.h"
 #include "scenes/UiBuild.h"
 #include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
@@ -21,7 +22,7 @@ namespace {
 
 SettingStart* BuildSettingPanel(Transform* canvas) {
     GameObject* root = nullptr;
-    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 560}, &root);
+    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 1000}, &root);
     root->SetActive(false);
     auto* ss = root->AddComponent<SettingStart>();
     Transform* b = &box->transform();
@@ -29,14 +30,16 @@ SettingStart* BuildSettingPanel(Transform* canvas) {
     box->transform().SetLocalPosition({PanelSettingMove::kDistance, 0, 0});
     auto* slide = box->AddComponent<PanelSettingMove>();
     slide->panelSetting = root;
-    ui::MakeText("settingTitle", b, "Settings", {0, 190}, {600, 100}, 68)->raycastTarget = false;
-    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 20}, {520, 116}, [ss] { ss->ButtonSound(); });
+    ui::MakeText("settingTitle", b, "Settings", {0, 400}, {600, 100}, 68)->raycastTarget = false;
+    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 250}, {620, 116}, [ss] { ss->ButtonSound(); });
     ss->soundOn = Resources::LoadSprite("ui/sound_on");
     ss->soundOff = Resources::LoadSprite("ui/sound_off");
     ss->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {88, 88});
     ss->imgSound->raycastTarget = false;
     ss->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {50, 0}, {380, 100}, 50);
-    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -170}, {300, 110},
+    // Options for players who need them, under the sound.
+    BuildOptionToggles(b, {0, 100}, 136, {620, 110}, 42);
+    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -380}, {300, 110},
                    [slide] {
                        ControlSound::Play(&ControlSound::PlaySoundButton);
                        slide->Move();

@@ -6,6 +6,10 @@
 
 #include "actors/AutoHide.h"
 #include "actors/BallControll.h"
+#include "actors/Item.h"
+#include "platform/engine/Runtime.h"
+#include "platform/render/TextRenderer.h"
+#include "profile/PlayerOptions.h"
 #include "actors/EffectStar.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -87,9 +91,26 @@ public:
     Text* speedText = nullptr;
     std::string_view TypeName() const override { return "HudWatch"; }
 
+private:
+    unsigned optionsFor_ = static_cast<unsigned>(-1);
+    float ballCountSize_ = 0;
+
 protected:
+
     void Update() override {
         if (!c) return;
+        // A changed option is drawn on every brick now on the board.
+        if (optionsFor_ != PlayerOptions::changes()) {
+            optionsFor_ = PlayerOptions::changes();
+            for (const auto& go : Runtime::Get().objects())
+                if (go->activeInHierarchy())
+                    if (Item* item = go->GetComponent<Item>()) item->ApplyOptions();
+            for (WorldText* t : {c->txtSllBallStart, c->txtSllBallEnd}) {
+                if (!t) continue;
+                if (ballCountSize_ <= 0) ballCountSize_ = t->fontSize;
+                t->fontSize = ballCountSize_ * (PlayerOptions::largeNumbers() ? PlayerOptions::kLargeNumberScale : 1.0f);
+            }
+        }
         const bool endless = EndlessRun::Active();
         if (starBar && starBar->activeSelf() == endless) starBar->SetActive(!endless);
         if (runScore) {
