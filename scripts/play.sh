@@ -27,8 +27,10 @@ while (($#)); do
   shift
 done
 
-# BV_NO_SETUP=1 skips the set-up (the build is known to be current: tests).
+# BV_NO_SETUP=1 skips the set-up (the build is known to be current: tests);
+# BV_PLAY_EXE names another build of the game to run.
 [ "${BV_NO_SETUP:-}" = 1 ] || scripts/setup.sh
+exe=${BV_PLAY_EXE:-build/brickvolley}
 
 # The demo: the bot plays level 1 in a throwaway data folder, so the player's
 # own first launch still opens level 1 with its tutorial; it prints a short
@@ -46,10 +48,10 @@ demo() {
   echo "play: ($dir/data, removed at the end; your own saved game is not touched)"
   local rc=0
   if ((verbose)); then
-    build/brickvolley --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+    "$exe" --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
       --screenshot "$picture" --summary "${extra[@]}" || rc=$?
   else
-    BV_LOG=${BV_LOG:-warning} build/brickvolley --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+    BV_LOG=${BV_LOG:-warning} "$exe" --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
       --screenshot "$picture" --summary "${extra[@]}" || rc=$?
   fi
   rm -rf "$dir/data"
@@ -59,7 +61,7 @@ demo() {
 play() {
   # A run asked for headless is run as asked (screenshots, scripted sessions).
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --headless "* ]]; then
-    build/brickvolley "$@"
+    "$exe" "$@"
   else
     demo "$@"
   fi
