@@ -95,6 +95,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             haveData = !v.empty();
         } else if (a == "--postgres") {
             if (!value(o.postgres)) return false;
+        } else if (a == "--config") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--config wants a file", false;
+            o.configFile = v;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -138,7 +142,8 @@ bool Service::Start(const ServiceOptions& options) {
     s.storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite")
                                          : OpenPostgresStorage(options.postgres);
     if (!s.storage) return false;
-    s.context.config = ServiceConfig::LoadOrCreate(options.dataDir);
+    s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
+                                                : ServiceConfig::Load(options.configFile);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
 

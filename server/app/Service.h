@@ -24,6 +24,7 @@ struct ServiceOptions {
     bool tls = true;
     std::filesystem::path dataDir;
     std::string postgres;  // a libpq connection string; empty: SQLite in the data folder
+    std::filesystem::path configFile;  // empty: service.json in the data folder (written when missing)
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false
