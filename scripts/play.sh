@@ -104,7 +104,10 @@ if [ -f "$settings" ] && ! grep -q '"writtenBy": "scripts/play.sh --with-service
 fi
 
 mkfifo "$run_dir/ready"
-build/brickvolley-service --listen 127.0.0.1:0 --data-dir "$service_dir" \
+# The service is built under build/server/ (older trees: build/).
+service_exe=${BV_SERVICE_EXE:-build/server/brickvolley-service}
+[ -x "$service_exe" ] || service_exe=build/brickvolley-service
+"$service_exe" --listen 127.0.0.1:0 --data-dir "$service_dir" \
   > "$run_dir/ready" 2> "$service_dir/service.log" &
 service_pid=$!
 ready=""

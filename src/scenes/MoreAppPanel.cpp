@@ -32,7 +32,7 @@ constexpr TilePlace kTiles[] = {
     {{0, 350}, {860, 380}, {0, 125}, 820},
     {{-220, -90}, {400, 360}, {-220, -305}, 380},
     {{220, -90}, {400, 360}, {220, -305}, 380},
-    {{-250, -500}, {240, 240}, {130, -460}, 460},
+    {{-300, -455}, {200, 200}, {110, -455}, 560},
 };
 // The picture keeps this far inside its frame, so square corners stay
 // within the frame's rounded ones.
@@ -63,13 +63,12 @@ AdsItem* MakeTile(Transform* box, int index) {
     tile->download->SetActive(false);
     // Captions sit in the box, outside the tile group's own rectangle.
     const bool featured = index == 3;
-    tile->AppTitle = ui::MakeText("MoreAppTitle" + n, box, "", place.title + Vector2{0, featured ? 30.0f : 0.0f},
-                                  {place.titleWidth, 56}, featured ? 46 : 38);
+    tile->AppTitle = ui::MakeText("MoreAppTitle" + n, box, "", place.title, {place.titleWidth, 60}, featured ? 48 : 38);
     if (featured) {
         tile->AppTitle->alignment = TextAlign::Left;
-        tile->AppDescription = ui::MakeText("MoreAppDescription" + n, box, "", place.title + Vector2{0, -40},
-                                            {place.titleWidth, 50}, 32, Color::FromBytes(200, 210, 240));
-        tile->AppDescription->alignment = TextAlign::Left;
+        // The description runs the panel's width under the featured row.
+        tile->AppDescription = ui::MakeText("MoreAppDescription" + n, box, "", {0, -592}, {860, 46}, 32,
+                                            Color::FromBytes(210, 218, 245));
         tile->AppDescription->style = FontStyle::Regular;
     }
     return tile;
