@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,6 +205,60 @@ TEST_F(ReachAndRead, AButtonThatOpensAPanelHandsTheRingToThatPanel) {
         EXPECT_EQ(std::count_if(reach.begin(), reach.end(),
                                 [&](const Button* b) { return b->gameObject().name() == k.press; }),
                   0);
+    }
+}
+
+float Contrast(Color a, Color b);
+
+// The ring around the newest level (which glows yellow behind its button)
+// and around a button on a panel stands at least 3:1 against what it covers,
+// on every side, in the rendered frame.
+TEST_F(ReachAndRead, TheFocusRingShowsOnTheGlowAndOnAPanel) {
+    struct Case {
+        const char* screen;
+        std::function<void(ReachAndRead&)> open;
+        std::string button;
+    };
+    const Case cases[] = {
+        {"home", [](ReachAndRead& t) { t.OpenHomeAt(3); }, "Level3"},
+        {"pause", [](ReachAndRead& t) { t.OpenPaused(1); }, "ButContinue"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.screen);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Display::Open(DisplayConfig{}));
+        k.open(*this);
+        Frames(30);
+        const FrameImage plain = Display::Capture();
+        Key(NavKey::Next);
+        for (int i = 0; i < 20 && Focused() != k.button; ++i) Key(NavKey::Next);
+        ASSERT_EQ(Focused(), k.button);
+        const FrameImage ringed = Display::Capture();
+        const Button* b = UISystem::Get().focused();
+        const UIRect* r = b->gameObject().GetComponent<UIRect>();
+        const UIBox box = r->Box();
+        const Canvas& canvas = *r->canvas();
+        const float reach = UISystem::kFocusRingWidth + 2 * UISystem::kFocusRingEdge;
+        // One sample line across the ring on each side, at the side's middle.
+        struct Side {
+            Vector2 from, step;
+        };
+        const Vector2 h = box.size * 0.5f;
+        const Side sides[] = {{{box.centre.x, box.centre.y + h.y}, {0, 1}},
+                              {{box.centre.x, box.centre.y - h.y}, {0, -1}},
+                              {{box.centre.x - h.x, box.centre.y}, {-1, 0}},
+                              {{box.centre.x + h.x, box.centre.y}, {1, 0}}};
+        for (const Side& side : sides) {
+            float best = 1;
+            for (float d = 0.5f; d < reach; d += 0.5f) {
+                const Vector2 p = canvas.CanvasToScreen(side.from + side.step * d);
+                const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+                best = std::max(best, Contrast(ringed.At(x, y), plain.At(x, y)));
+            }
+            EXPECT_GE(best, 3.0f) << "side " << side.step.x << "," << side.step.y;
+        }
+        Display::Close();
     }
 }
 

@@ -189,14 +189,16 @@ void UISystem::DrawFocusRing(const Canvas& canvas, RenderDevice& device) const {
     const std::vector<Button*> scope = FocusScope();
     if (std::find(scope.begin(), scope.end(), focused_) == scope.end()) return;
     const UIBox box = BoxOf(*focused_);
-    // Dark, bright, dark: one of the bands stands out on any background,
-    // a yellow glow or a white panel included.
+    // White, dark, white: one of the bands stands out on any background. The
+    // dark core lies over the brightest part of the newest level's yellow
+    // glow, the white edges over its dimmer rim and over the dark screens;
+    // on a white panel the core shows. No highlight of the game looks like it.
     const Color dark = Color::FromBytes(8, 10, 28);
-    const Color bright = Color::FromBytes(255, 214, 64);
+    const Color bright = Color::White();
     const float bands[3][2] = {{kFocusRingWidth + 2 * kFocusRingEdge, kFocusRingWidth + kFocusRingEdge},
                                {kFocusRingWidth + kFocusRingEdge, kFocusRingEdge},
                                {kFocusRingEdge, 0}};
-    const Color colours[3] = {dark, bright, dark};
+    const Color colours[3] = {bright, dark, bright};
     for (int i = 0; i < 3; ++i) {
         const float out = bands[i][0], in = bands[i][1], w = out - in;
         const Vector2 h{box.size.x * 0.5f + out, box.size.y * 0.5f + out};

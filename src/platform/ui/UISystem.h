@@ -52,8 +52,8 @@ public:
     // play area is on top, so the keys aim instead. Null until a key moves it.
     Button* focused() const { return focused_; }
     std::vector<Button*> FocusScope() const;
-    static constexpr float kFocusRingWidth = 8;  // reference pixels: the bright band
-    static constexpr float kFocusRingEdge = 4;   // the dark bands either side of it
+    static constexpr float kFocusRingWidth = 8;  // reference pixels: the dark core band
+    static constexpr float kFocusRingEdge = 4;   // the white bands either side of it
     void EndOfFrame() override;
 
 private:
