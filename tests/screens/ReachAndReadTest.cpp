@@ -211,8 +211,8 @@ TEST_F(ReachAndRead, AButtonThatOpensAPanelHandsTheRingToThatPanel) {
 float Contrast(Color a, Color b);
 
 // The ring around the newest level (which glows yellow behind its button)
-// and around a button on a panel stands at least 3:1 against what it covers,
-// on every side, in the rendered frame.
+// and around a button on a panel shows a whole band at least 3:1 against
+// what it covers, on every side, in the rendered frame.
 TEST_F(ReachAndRead, TheFocusRingShowsOnTheGlowAndOnAPanel) {
     struct Case {
         const char* screen;
@@ -250,13 +250,16 @@ TEST_F(ReachAndRead, TheFocusRingShowsOnTheGlowAndOnAPanel) {
                               {{box.centre.x - h.x, box.centre.y}, {-1, 0}},
                               {{box.centre.x + h.x, box.centre.y}, {1, 0}}};
         for (const Side& side : sides) {
-            float best = 1;
+            // A solid band of the ring, not a sliver at its edge: the longest
+            // run across it that stands 3:1 is at least 3.5 reference pixels.
+            float run = 0, longest = 0;
             for (float d = 0.5f; d < reach; d += 0.5f) {
                 const Vector2 p = canvas.CanvasToScreen(side.from + side.step * d);
                 const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-                best = std::max(best, Contrast(ringed.At(x, y), plain.At(x, y)));
+                run = Contrast(ringed.At(x, y), plain.At(x, y)) >= 3.0f ? run + 0.5f : 0;
+                longest = std::max(longest, run);
             }
-            EXPECT_GE(best, 3.0f) << "side " << side.step.x << "," << side.step.y;
+            EXPECT_GE(longest, 3.5f) << "side " << side.step.x << "," << side.step.y;
         }
         Display::Close();
     }
