@@ -23,7 +23,7 @@ namespace bv {
 namespace {
 
 // Reference pixels: a title and five rows of this size.
-constexpr Vector2 kRowSize{520, 116};
+constexpr Vector2 kRowSize{620, 116};
 
 GameObject* ChildNamed(GameObject* parent, std::string_view name) {
     for (Transform* t : parent->transform().children())
@@ -46,7 +46,7 @@ void BuildPauseBox(SettingPause* sp, Transform* box) {
     ui::MakeButton("ButHowtoPlay", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButHowtoPlay(); },
                    "How to play", 50);
     // The options apply at once, on the board behind the panel too.
-    BuildOptionToggles(box, {0, 0}, 0, {620, 96}, 40);
+    BuildOptionToggles(box, {0, 0}, 0, {kRowSize.x, 96}, 40);
     ui::MakeButton("ButRetry", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButRetry(); }, "Restart", 50);
     ui::MakeButton("ButtonMenu", box, "ui/button_red", {0, 0}, kRowSize, [sp] { sp->ButtonMenu(); }, "Home", 50);
     ui::MakeButton("ButContinue", box, "ui/button_green", {0, 0}, kRowSize, [sp] { sp->ButContinue(); },
