@@ -3,6 +3,8 @@
 //
 //     brickvolley-service --listen 127.0.0.1:8080 --data-dir DIR
 //                         [--tls-listen 127.0.0.1:8443] [--no-tls] [--postgres CONNINFO]
+//                         [--postgres-pool N] [--workers N] [--analytics-rate R] [--feedback-rate R]
+//                         [--trust-proxy]
 //
 // Once it serves it prints one line on standard output:
 //     brickvolley-service ready http://127.0.0.1:8080 https://127.0.0.1:8443 storage=sqlite ca=DIR/tls/ca.pem
@@ -20,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] [--no-tls]\n"
-    "                           [--postgres CONNINFO] [--config FILE]\n";
+    "                           [--postgres CONNINFO] [--postgres-pool N] [--workers N] [--analytics-rate R]\n"
+    "                           [--feedback-rate R] [--trust-proxy] [--config FILE]\n";
 
 // The text of --help; the man page is made from it too.
 constexpr const char* kHelp =
@@ -36,7 +39,12 @@ constexpr const char* kHelp =
     "  --data-dir DIR          where the service keeps its store, certificates and,\n"
     "                          without --config, service.json (written when missing)\n"
     "  --postgres CONNINFO     keep the store in PostgreSQL (a libpq connection string)\n"
-    "                          instead of SQLite in DIR\n"
+    "                          instead of SQLite in DIR; an empty string is an error\n"
+    "  --postgres-pool N       PostgreSQL connections per process (default 8)\n"
+    "  --workers N             threads that run the handlers (default 8)\n"
+    "  --analytics-rate R      analytics batches a second per peer, bursts of 10 x R (default 5; 0: no limit)\n"
+    "  --feedback-rate R       feedback requests a second per peer, bursts of 10 x R (default 1; 0: no limit)\n"
+    "  --trust-proxy           believe X-Forwarded-For/-Proto from loopback peers (behind nginx)\n"
     "  --config FILE           read the answers from FILE instead of DIR/service.json\n"
     "  --default-config        print the default service.json and exit\n"
     "  --help                  print this text and exit\n"
