@@ -265,6 +265,21 @@ TEST_F(ReachAndRead, TheFocusRingShowsOnTheGlowAndOnAPanel) {
     }
 }
 
+// A panel that opens by itself while the keys aim (the end of a level) shows
+// no ring: a key meant for the board presses nothing there; the next key
+// shows the ring.
+TEST_F(ReachAndRead, APanelThatOpensByItselfWaitsForAKeyBeforeItHasARing) {
+    OpenPlay(1);
+    Key(NavKey::Left);  // aiming with the keys
+    EXPECT_EQ(Focused(), "");
+    EndPanels::ShowEndgame(true);
+    Frames(2);
+    EXPECT_EQ(Focused(), "");
+    Key(NavKey::Select);
+    EXPECT_EQ(Focused(), "ButtonClose") << "the first key shows the ring and presses nothing";
+    EXPECT_TRUE(Active("panelEndgame"));
+}
+
 // A button's touch area in screen pixels: its box, cut by the masks above it.
 struct Area {
     std::string name;

@@ -263,12 +263,14 @@ std::vector<Button*> UISystem::FocusScope() const {
 }
 
 void UISystem::EndOfFrame() {
-    // Keys in use: a ring left on a button that a panel now covers (or that
-    // went away) moves to the first button in reach, so the ring is always
-    // where Enter would press.
-    if (!keysInUse_) return;
+    // A ring left on a button that a panel now covers (the panel that button
+    // opened) or that went away moves to the first button in reach, so the
+    // ring is always where Enter would press. A panel that opens by itself
+    // (the end of a level) gets no ring until a key asks for one: a key
+    // meant for the board must not press its first button.
+    if (!keysInUse_ || !focused_) return;
     const std::vector<Button*> scope = FocusScope();
-    if (focused_ && std::find(scope.begin(), scope.end(), focused_) != scope.end()) return;
+    if (std::find(scope.begin(), scope.end(), focused_) != scope.end()) return;
     focused_ = scope.empty() ? nullptr : scope.front();
 }
 
