@@ -265,14 +265,18 @@ TEST_F(ReachAndRead, TheFocusRingShowsOnTheGlowAndOnAPanel) {
     }
 }
 
-// A panel that opens by itself while the keys aim (the end of a level) shows
-// no ring: a key meant for the board presses nothing there; the next key
-// shows the ring.
+// A panel that opens by itself (the end of a level) shows no ring, even for
+// a player who used the keys on the pause panel before: a key meant for the
+// board presses nothing there; the next key shows the ring.
 TEST_F(ReachAndRead, APanelThatOpensByItselfWaitsForAKeyBeforeItHasARing) {
-    OpenPlay(1);
-    Key(NavKey::Left);  // aiming with the keys
+    OpenPaused(1);
+    Key(NavKey::Next);
+    for (int i = 0; i < 12 && Focused() != "ButContinue"; ++i) Key(NavKey::Next);
+    ASSERT_EQ(Focused(), "ButContinue");
+    Key(NavKey::Select);  // back to the board: no ring there
     EXPECT_EQ(Focused(), "");
     EndPanels::ShowEndgame(true);
+    ASSERT_TRUE(Until([] { return Active("panelEndgame") && Active("ButtonClose"); }, 600));
     Frames(2);
     EXPECT_EQ(Focused(), "");
     Key(NavKey::Select);
