@@ -58,9 +58,7 @@ bool HaveDisplay() {
 void FitWindow(int w, int h, DisplayConfig& display) {
     display.width = w;
     display.height = h;
-    if (static_cast<float>(w) / static_cast<float>(h) < Screen::kReferenceAspect) return;
-    display.logicalWidth = std::max(1, static_cast<int>(std::lround(h * Screen::kReferenceAspect)));
-    display.logicalHeight = h;
+    Display::FitLogical(w, h, display.logicalWidth, display.logicalHeight);
 }
 
 int Fail(int code, const std::string& reason) {
@@ -178,6 +176,7 @@ int RunApp(const CommandLine& options) {
         if (code == 0) code = 1;
     }
     runtime.Quit();
+    if (options.summary) std::printf("%s", RunSummary(options.screenshot, code == 1 ? 1 : 0).c_str());
     if (options.dumpState) std::printf("%s\n", DumpState().c_str());
     if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
     Display::Close();

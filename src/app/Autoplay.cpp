@@ -31,6 +31,8 @@ namespace {
 constexpr int kThinkFrames = 12;
 // Frames to look at a panel before pressing (the stars light meanwhile).
 constexpr int kPanelFrames = 90;
+// A bot that stops at the end of its level leaves the end panel up this long.
+constexpr int kEndPanelLingerFrames = 90;
 // A volley still in the air after a minute of game time is recalled.
 constexpr int kRecallFrames = 60 * 60;
 // A volley this long (two minutes of game time, a minute after its recall)
@@ -257,10 +259,12 @@ private:
                                       (won ? " won" : " lost") + ", score " + std::to_string(c.score) + ", stars " +
                                       std::to_string(c.star) + "; volleys so far " +
                                       std::to_string(gStats.volleysFired));
-            if (!keepPlaying) {
-                Runtime::Get().RequestQuit();
-                return;
-            }
+        }
+        if (!keepPlaying) {
+            // The panel's stars and reward have appeared before the run ends,
+            // so the last frame shows the result.
+            if (--lingerLeft_ <= 0) Runtime::Get().RequestQuit();
+            return;
         }
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
@@ -294,6 +298,7 @@ private:
     int skillTries_ = 0;
     int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
+    int lingerLeft_ = kEndPanelLingerFrames;
     bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;

@@ -24,6 +24,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UISystem.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
 #include "turn/EndlessRun.h"
@@ -198,6 +200,9 @@ std::string DumpState() {
     j["board"] = BoardJson();
     j["panels"] = PanelsJson();
     j["aim"] = AimJson();
+    // The button holding the keyboard and controller focus ring, or null.
+    if (const Button* f = UISystem::Get().focused()) j["focus"] = f->gameObject().name();
+    else j["focus"] = nullptr;
     j["outcome"] = EndPanels::OutcomeName();
     j["endless"] = {{"active", EndlessRun::Active()},         {"over", EndlessRun::Over()},
                     {"turn", EndlessRun::Turn()},             {"lastScore", EndlessRun::LastScore()},

@@ -1,4 +1,5 @@
 #include "profile/AppInitInfo.h"
+#include "profile/PlayerOptions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -72,6 +73,7 @@ void ReadOwnedSkins(PlayerPrefs& prefs) {
 
 void AppInitInfo::InitInfo() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
+    PlayerOptions::Load();
     bricks = ReadCheckedInt(prefs, BRICK_NUMBER, 0, 0, kMaxCount);
     rocketNum = StockOrDefault(ROCKET_NUM);
     tempAddBallNum = StockOrDefault(TEMP_ADDBALL_NUM);
@@ -115,6 +117,7 @@ void AppInitInfo::InitInfo() {
 }
 
 void AppInitInfo::ResetToProcessStart() {
+    PlayerOptions::ResetToProcessStart();
     isFirstOpenApp = false;
     bricks = rocketNum = tempAddBallNum = destoryOne = moveUpOne = destoryTwo = 0;
     optionsNum = 2;

@@ -9,6 +9,7 @@
 #include "platform/ui/UIRect.h"
 #include "scenes/CloudPanels.h"
 #include "scenes/HomeLayout.h"
+#include "scenes/OptionToggles.h"
 #include "scenes/UiBuild.h"
 #include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
@@ -22,7 +23,7 @@ namespace {
 
 SettingStart* BuildSettingPanel(Transform* canvas, Transform** boxOut) {
     GameObject* root = nullptr;
-    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 820}, &root);
+    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 1240}, &root);
     root->SetActive(false);
     auto* ss = root->AddComponent<SettingStart>();
     Transform* b = &box->transform();
@@ -31,14 +32,17 @@ SettingStart* BuildSettingPanel(Transform* canvas, Transform** boxOut) {
     box->transform().SetLocalPosition({PanelSettingMove::kDistance, 0, 0});
     auto* slide = box->AddComponent<PanelSettingMove>();
     slide->panelSetting = root;
-    ui::MakeText("settingTitle", b, "Settings", {0, 320}, {600, 100}, 68)->raycastTarget = false;
-    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 170}, {520, 116}, [ss] { ss->ButtonSound(); });
+    ui::MakeText("settingTitle", b, "Settings", {0, 520}, {600, 100}, 68)->raycastTarget = false;
+    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 380}, {620, 116}, [ss] { ss->ButtonSound(); });
     ss->soundOn = Resources::LoadSprite("ui/sound_on");
     ss->soundOff = Resources::LoadSprite("ui/sound_off");
     ss->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {88, 88});
     ss->imgSound->raycastTarget = false;
     ss->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {50, 0}, {380, 100}, 50);
-    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -290}, {300, 110},
+    // Options for players who need them, under the sound; the cloud backup's
+    // two buttons follow (BuildHomePanels), then Close.
+    BuildOptionToggles(b, {0, 240}, 136, {620, 110}, 42);
+    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -470}, {300, 110},
                    [slide] {
                        ControlSound::Play(&ControlSound::PlaySoundButton);
                        slide->Move();
@@ -73,8 +77,8 @@ void BuildHomePanels(Transform* homeCanvas, StartGame* startGame) {
     Transform* proot = &panels->transform();
     Transform* settingBox = nullptr;
     SettingStart* setting = BuildSettingPanel(proot, &settingBox);
-    // The cloud backup's two buttons sit between the sound toggle and Close.
-    BuildCloudPanels(homeCanvas, settingBox, 30, -110);
+    // The cloud backup's two buttons sit between the options and Close.
+    BuildCloudPanels(homeCanvas, settingBox, -172, -308);
     OutGame* outGame = BuildOutGamePanel(proot);
     GameObject* panelSetting = &setting->gameObject();
     startGame->panelOutGame = &outGame->gameObject();

@@ -104,7 +104,10 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":0}", "\"x\" and \"y\""},
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":1e39,\"y\":0}", "within float range"},
                           Case{"{\"frame\":1,\"slider\":2}", "\"slider\""},
-                          Case{"{\"frame\":1,\"key\":\"enter\"}", "\"back\""},
+                          Case{"{\"frame\":1,\"key\":\"escape\"}", "\"shift+tab\""},
+                          Case{"{\"frame\":1,\"key\":7}", "\"key\" must be one of"},
+                          Case{"{\"frame\":1,\"window\":\"wide\"}", "\"window\""},
+                          Case{"{\"frame\":1,\"window\":\"0x960\"}", "\"window\""},
                           Case{"{\"frame\":1}", "no event"}}) {
         InputScript s;
         std::string error;

@@ -24,7 +24,9 @@ struct InputEvent {
     // Nav: a key or button went down or up (phase Down / Up); AimAxis: the
     // stick's sideways travel in `value`, -1 (left) to 1. Text: characters
     // typed on a keyboard, in `target` (UTF-8), for whatever takes typing.
-    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Wheel, Nav, AimAxis, Text };
+    // Resize: a script's window size (width, height in `position`); the app
+    // hands it to the display rather than the runtime's queue.
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Wheel, Nav, AimAxis, Text, Resize };
     Kind kind = Kind::Pointer;
     PointerPhase phase = PointerPhase::Down;
     Vector2 position;           // screen pixels, or world units if inWorldUnits

@@ -221,6 +221,7 @@ void Runtime::DispatchInput() {
                 if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
                 suspended_ = !e.flag;
                 break;
+            case InputEvent::Kind::Resize: break;  // the display's, never queued
         }
     }
 }
