@@ -114,7 +114,7 @@ double AutoplayedLevelTimesRealTime(int level) {
     AppInitInfo::InitInfo();
     SceneManager::LoadScene(scenes::kPlay);
     long long frames = 0;
-    const double wall = bench::Seconds([&] {
+    const double wall = bench::WallSeconds([&] {
         while (!Runtime::Get().quitRequested() && frames < 60LL * 60 * 30) {
             Runtime::Get().Frame(1.0f / 60.0f);
             ++frames;

@@ -160,6 +160,7 @@ struct PhysicsWorld::Impl : b2ContactFilter {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
     impl_->contacts.reserve(1024);
+    queryFound_.reserve(1024);
     matrix_.fill(0xFFFFFFFFu);
     OpenShard();
 }

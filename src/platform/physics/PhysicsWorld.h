@@ -22,6 +22,7 @@
 #include "platform/physics/Collision2D.h"
 
 class b2Body;
+class b2Fixture;
 class b2World;
 
 namespace bv {
@@ -184,6 +185,7 @@ private:
     int shardCapacity_ = kDefaultShardCapacity;
     bool stepping_ = false;
     std::unique_ptr<Impl> impl_;
+    std::vector<b2Fixture*> queryFound_;  // a query's candidates, reused
     std::array<uint32_t, 32> matrix_{};
     std::array<uint16_t, 32> layerBit_{};  // Box2D category bit per layer, 0: none yet
     int bitsUsed_ = 0;
@@ -211,6 +213,10 @@ public:
                                 uint32_t layerMask = kAllLayers);
     static std::vector<RaycastHit2D> BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction,
                                                 float distance, uint32_t layerMask = kAllLayers);
+    // The same into `out` (cleared first), which keeps its room: no heap
+    // allocation once it has held as many hits.
+    static void BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction, float distance,
+                           uint32_t layerMask, std::vector<RaycastHit2D>& out);
     static std::vector<Collider2D*> OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask = kAllLayers);
 };
 

@@ -75,6 +75,10 @@ public:
     // Off: every sprite is stretched at draw time, as without the copies
     // (to compare the two pictures).
     void SetPrescaling(bool on) { prescaling_ = on; }
+    // Meshes SDL refused to draw (a bad texture coordinate, say) since the
+    // process started, over every device; each refusal is logged (repeats
+    // counted), and a frame that lost one is missing a picture.
+    static long long refusedMeshes();
     // Strings of digits (with an optional leading 'x', '-' or '+') are drawn
     // glyph by glyph from the cache; others as one cached string.
     static bool DrawnFromGlyphs(std::string_view text);
