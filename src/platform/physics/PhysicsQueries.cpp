@@ -76,7 +76,7 @@ RaycastHit2D PhysicsWorld::Raycast(Vector2 origin, Vector2 direction, float dist
     b2Vec2 p2{origin.x + dir.x * distance, origin.y + dir.y * distance};
     // Each world clips the ray at its nearest hit; the nearest of those wins.
     RaycastHit2D best;
-    for (auto& w : worlds_) {
+    for (auto& w : shards_.worlds) {
         cb.hit = {};
         w->RayCast(&cb, p1, p2);
         if (cb.hit.collider && (!best.collider || cb.hit.fraction < best.fraction)) best = cb.hit;
@@ -110,7 +110,7 @@ void PhysicsWorld::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, 
         area.Combine(end);
     }
     Gather g(queryFound_);
-    for (auto& w : worlds_) w->QueryAABB(&g, area);
+    for (auto& w : shards_.worlds) w->QueryAABB(&g, area);
     for (b2Fixture* f : g.found) {
         if (!Accept(f, layerMask, queriesHitTriggers)) continue;
         const b2Shape* shape = f->GetShape();
@@ -158,7 +158,7 @@ void PhysicsWorld::OverlapCircleAll(Vector2 centre, float radius, uint32_t layer
     b2AABB area;
     circle.ComputeAABB(&area, xf, 0);
     Gather g(queryFound_);
-    for (auto& w : worlds_) w->QueryAABB(&g, area);
+    for (auto& w : shards_.worlds) w->QueryAABB(&g, area);
     for (b2Fixture* f : g.found) {
         if (!Accept(f, layerMask, queriesHitTriggers)) continue;
         for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
