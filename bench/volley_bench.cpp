@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     // Usage: volley_bench [repetitions] (default 41).
     const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
     bench::InitSpillClassifier();
+    bench::PrintMachine("per-thread CPU time (ratios), wall clock (times real time)");
     std::printf("Volley frame (game + physics) vs raw Box2D on a warmed copy, interleaved (goal: <= 1.15 at 1000)\n");
     double ratio1000 = 0, allocs1000 = 0;
     for (int volley : {50, 200, 1000}) {

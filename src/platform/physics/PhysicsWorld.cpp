@@ -33,9 +33,48 @@ struct PhysicsDispatch {
     static void TriggerExit(Behaviour& b, Collider2D& c) { b.OnTriggerExit2D(c); }
 };
 
+namespace {
+
+// Records come from a spare list, refilled a block at a time, and go back to
+// it: a body made in play (a ball launched for the first time) takes nothing
+// from the heap. A spare keeps the room its lists had.
+constexpr int kFirstSpares = 1024, kSpareBlock = 256;
+
+void RefillSpares(std::vector<std::unique_ptr<BodyRecord>>& spares, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto r = std::make_unique<BodyRecord>();
+        r->colliders.reserve(2);
+        r->mirrors.reserve(ShardSet::kMax - 1);
+        spares.push_back(std::move(r));
+    }
+}
+
+void Recycle(BodyRecord& r) {
+    r.world = nullptr;
+    r.body = nullptr;
+    r.object = nullptr;
+    r.rigidbody = nullptr;
+    r.colliders.clear();
+    r.owners = r.liveParts = 0;
+    r.syncedVersion = 0;
+    r.movedAt = 0;
+    r.moverSlot = -1;
+    r.shard = 0;
+    r.mirrorsDue = false;
+    r.dynamicLayer = -1;
+    r.mirrors.clear();
+}
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
     impl_->contacts.reserve(1024);
+    // A level's bodies (a full board, its pools, a big volley) without regrowing these.
+    impl_->records.reserve(2048);
+    impl_->movers.reserve(2048);
+    impl_->spareRecords.reserve(4096);
+    RefillSpares(impl_->spareRecords, kFirstSpares);
     queryFound_.reserve(1024);
     matrix_.fill(0xFFFFFFFFu);
     OpenShard();
@@ -124,13 +163,26 @@ void PhysicsWorld::RefilterAll() {
     for (auto& r : impl_->records) NoteCategories(r.get());
 }
 
-BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
-    auto it = impl_->byObject.find(object.id());
-    if (it != impl_->byObject.end()) {
-        ++it->second->owners;
-        return it->second;
+BodyRecord* PhysicsWorld::RecordOf(GameObject& object) const {
+    // The record the object's other physics components already share, if any:
+    // an object has a handful of components, so no map is kept.
+    for (const auto& comp : object.components()) {
+        if (const auto* c = dynamic_cast<const Collider2D*>(comp.get()); c && c->record_ && c->record_->world == this)
+            return c->record_;
+        if (const auto* rb = dynamic_cast<const Rigidbody2D*>(comp.get()); rb && rb->record_ && rb->record_->world == this)
+            return rb->record_;
     }
-    auto rec = std::make_unique<BodyRecord>();
+    return nullptr;
+}
+
+BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
+    if (BodyRecord* shared = RecordOf(object)) {
+        ++shared->owners;
+        return shared;
+    }
+    if (impl_->spareRecords.empty()) RefillSpares(impl_->spareRecords, kSpareBlock);
+    std::unique_ptr<BodyRecord> rec = std::move(impl_->spareRecords.back());
+    impl_->spareRecords.pop_back();
     rec->world = this;
     rec->object = &object;
     rec->owners = 1;
@@ -145,7 +197,6 @@ BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
     rec->syncedVersion = t.version();
     rec->movedAt = clock_;
     BodyRecord* raw = rec.get();
-    impl_->byObject[object.id()] = raw;
     impl_->records.push_back(std::move(rec));
     MakeMirrors(raw);
     return raw;
@@ -161,8 +212,14 @@ void PhysicsWorld::Release(BodyRecord* record) {
     record->body->GetWorld()->DestroyBody(record->body);
     SetMover(record, false);
     ++changes_;
-    impl_->byObject.erase(record->object->id());
-    std::erase_if(impl_->records, [record](const std::unique_ptr<BodyRecord>& r) { return r.get() == record; });
+    auto& records = impl_->records;
+    auto it = std::find_if(records.begin(), records.end(),
+                           [record](const std::unique_ptr<BodyRecord>& r) { return r.get() == record; });
+    if (it == records.end()) return;
+    std::unique_ptr<BodyRecord> spare = std::move(*it);
+    records.erase(it);
+    Recycle(*spare);
+    impl_->spareRecords.push_back(std::move(spare));
 }
 
 void PhysicsWorld::ApplyBodyType(BodyRecord* record) {

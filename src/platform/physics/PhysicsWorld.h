@@ -114,6 +114,8 @@ public:
 
     // Called by the physics components; not for game code.
     BodyRecord* Acquire(GameObject& object);
+    // The record the object's physics components already share (null: none).
+    BodyRecord* RecordOf(GameObject& object) const;
     void Release(BodyRecord* record);
     void ApplyBodyType(BodyRecord* record);
     void PartLive(BodyRecord* record, bool live);

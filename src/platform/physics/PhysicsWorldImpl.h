@@ -5,7 +5,6 @@
 #include <box2d/box2d.h>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/physics/Collider2D.h"
@@ -62,7 +61,7 @@ struct PhysicsWorld::Impl : b2ContactFilter {
     std::vector<std::unique_ptr<BodyRecord>> records;
     std::vector<BodyRecord*> movers;  // records of dynamic and kinematic bodies
     std::vector<BodyRecord*> mirrorsDue;  // mirrored bodies set since the last step
-    std::unordered_map<uint64_t, BodyRecord*> byObject;
+    std::vector<std::unique_ptr<BodyRecord>> spareRecords;  // released records, lent again
     std::vector<ContactEvent> contacts;
     std::vector<Collider2D*> triggers;
     std::vector<TriggerPair> pairs, currentPairs, previousPairs;
