@@ -4,6 +4,7 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "platform/engine/AssetsDir.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -72,7 +73,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     Time::Reset();
     Input::Reset();
     Random::Seed(config.seed);
-    Resources::SetAssetsDir(config.assetsDir.empty() ? std::filesystem::path(BV_DEFAULT_ASSETS_DIR) : config.assetsDir);
+    Resources::SetAssetsDir(config.assetsDir.empty() ? DefaultAssetsDir() : config.assetsDir);
     Resources::SetTextDir(config.levelsDir.empty() ? Resources::assetsDir() / "levels" : config.levelsDir);
     quitSent_ = quitRequested_ = false;
     exitCode_ = 0;
@@ -82,7 +83,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     booted_ = true;
 }
 
-void Runtime::Reset() {
+void Runtime::Reset(bool keepEmptyWorld) {
     for (auto& go : objects_) go->survives_ = false;
     DestroySceneObjects();
     for (auto& r : routines_)
@@ -96,7 +97,8 @@ void Runtime::Reset() {
     liveHoles_ = 0;
     systems_.clear();
     worldToScreen = nullptr;
-    physics_ = std::make_unique<PhysicsWorld>();
+    if (!keepEmptyWorld || !physics_ || physics_->bodyCount() != 0 || physics_->shardCount() != 1)
+        physics_ = std::make_unique<PhysicsWorld>();
     SceneManager::Reset();
     Resources::ClearTemplates();
     Time::Reset();
