@@ -49,6 +49,9 @@ std::filesystem::path DefaultDataDir() {
 bool HaveDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::string(driver) == "dummy") return false;
+    // SDL's offscreen driver draws real windows into memory that nobody sees
+    // (benchmarks of drawn play on a machine without a screen).
+    if (driver && std::string(driver) == "offscreen") return true;
     return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
            (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
 }
@@ -68,7 +71,7 @@ int Fail(int code, const std::string& reason) {
 
 }  // namespace
 
-int RunApp(const CommandLine& options) {
+int RunApp(const CommandLine& options, FrameObserver* observer) {
     // Initialization
     std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::error_code ec;
@@ -162,7 +165,9 @@ int RunApp(const CommandLine& options) {
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
         }
+        if (observer) observer->BeforeFrame(frame, dt);
         runtime.Frame(dt);
+        if (observer) observer->AfterFrame(frame);
         frameTimes.Write(frame, runtime.frameTimes());
         ++frame;
     }

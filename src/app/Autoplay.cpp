@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "actors/Item.h"
@@ -48,6 +49,14 @@ constexpr int kSkillSettleFrames = 60;
 constexpr int kSafetyPercent = 60;
 
 AutoplayStats gStats;
+bool gThinking = false;
+double gThinkingSeconds = 0;
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 bool Showing(GameObject* go) { return go && go->activeInHierarchy(); }
 
@@ -114,6 +123,15 @@ public:
 
 protected:
     void Update() override {
+        gThinking = true;
+        const double t0 = ThreadSeconds();
+        Think();
+        gThinkingSeconds += ThreadSeconds() - t0;
+        gThinking = false;
+    }
+
+private:
+    void Think() {
         if (SceneManager::activeSceneIndex() != scenes::kPlay) return;
         PlayGameControll* c = PlayGameControll::instane;
         if (!c) return;
@@ -146,7 +164,6 @@ protected:
         Aim(*c);
     }
 
-private:
     bool BoardMoved() {
         if (!PoolerManager::Instance) return false;
         const Vector3 at = PoolerManager::Instance->transform().position();
@@ -314,6 +331,11 @@ void StartAutoplay(bool keepPlaying) {
 }
 
 const AutoplayStats& GetAutoplayStats() { return gStats; }
-void ResetAutoplayStats() { gStats = {}; }
+void ResetAutoplayStats() {
+    gStats = {};
+    gThinkingSeconds = 0;
+}
+bool AutoplayThinking() { return gThinking; }
+double AutoplayThinkingSeconds() { return gThinkingSeconds; }
 
 }  // namespace bv

@@ -37,4 +37,10 @@ void StartAutoplay(bool keepPlaying);
 const AutoplayStats& GetAutoplayStats();
 void ResetAutoplayStats();
 
+// The bot's own thinking, apart from the game it plays (a player's game does
+// none of it), for benchmarks: true while the bot's frame hook runs, and the
+// CPU time of the game's thread spent there since ResetAutoplayStats.
+bool AutoplayThinking();
+double AutoplayThinkingSeconds();
+
 }  // namespace bv

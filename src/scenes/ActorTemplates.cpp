@@ -351,14 +351,20 @@ GameObject* BuildPlusBallBurst(Transform* parent) {
 // The rocket's damage: one hit on every brick it covers when it appears.
 // It switches its trigger off after that first physics step, so a row that
 // enters the board during its two seconds of life is not hit as well.
+// A rocket sweep: its trigger meets the board for two fixed steps, then the
+// sweep puts itself away for the rocket to lend again.
 class HitOnce : public Behaviour {
 public:
     Collider2D* trigger = nullptr;
     std::string_view TypeName() const override { return "HitOnce"; }
 
 protected:
+    void OnEnable() override {
+        steps_ = 0;
+        if (trigger) trigger->SetEnabled(true);
+    }
     void FixedUpdate() override {
-        if (++steps_ >= 2 && trigger) trigger->SetEnabled(false);
+        if (++steps_ >= 2) gameObject().SetActive(false);
     }
 
 private:
@@ -371,7 +377,6 @@ GameObject* BuildRocketCollider(Transform* parent) {
     box->SetOffset({0, kBoardMiddleY});
     box->SetTrigger(true);
     go->AddComponent<HitOnce>()->trigger = box;
-    go->AddComponent<DestroyOnself>();
     return go;
 }
 

@@ -56,6 +56,7 @@ struct DisplayState {
     bool mouseDown = false;
     bool hidden = false;     // minimised or hidden: the game stands still
     bool focusLost = false;  // the game was last told it lost the focus
+    bool vsync = false;      // present waits for the display's refresh
     uint64_t framesDrawn = 0;
 
     ~DisplayState() {
@@ -88,6 +89,7 @@ void DisplaySystem::Render() {
         const auto presentStart = std::chrono::steady_clock::now();
         SDL_RenderPresent(s.renderer.get());
         times.presentMs = MillisecondsSince(presentStart);
+        times.presentWaitsForRefresh = s.vsync;
     }
 }
 
@@ -176,6 +178,10 @@ bool Display::Open(const DisplayConfig& config) {
     }
     auto s = std::make_unique<DisplayState>();
     s->config = config;
+    // Room for a big volley's renderers from the start: a frame that draws
+    // more than any before it still takes nothing from the heap.
+    s->drawList.reserve(4096);
+    s->layerList.reserve(64);
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
         Log::Warning("RENDER", std::string("PNG loading unavailable: ") + IMG_GetError());
     else
@@ -209,6 +215,9 @@ bool Display::Open(const DisplayConfig& config) {
         Log::Error("RENDER", std::string("cannot create a renderer: ") + SDL_GetError());
         return false;
     }
+    // SDL_RENDER_VSYNC may have turned the wait off (or on) against what was asked.
+    if (SDL_RendererInfo info; !config.headless && SDL_GetRendererInfo(s->renderer.get(), &info) == 0)
+        s->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     // Keeps 9:16 with black bars in any window shape; SDL maps mouse and finger
     // coordinates into this logical frame for us.
     if (s->config.logicalWidth <= 0 || s->config.logicalHeight <= 0) {

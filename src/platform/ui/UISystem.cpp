@@ -318,9 +318,16 @@ bool UISystem::Navigate(NavKey key) {
 
 GameObject* UISystem::HitTest(Vector2 screen) const {
     // Canvases on top first; among equal sort orders the later one is on top.
-    std::vector<const Canvas*> sorted(canvases_.rbegin(), canvases_.rend());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder > b->sortOrder; });
+    // An insertion sort into a kept list: a touch allocates nothing (a
+    // stable sort would borrow a buffer from the heap every time).
+    std::vector<const Canvas*>& sorted = hitOrder_;
+    sorted.assign(canvases_.rbegin(), canvases_.rend());
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        const Canvas* c = sorted[i];
+        size_t j = i;
+        for (; j > 0 && c->sortOrder > sorted[j - 1]->sortOrder; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = c;
+    }
     for (const Canvas* c : sorted) {
         const Vector2 p = c->ScreenToCanvas(screen);
         GameObject* hit = nullptr;

@@ -72,6 +72,7 @@ private:
     void DrawFocusRing(const Canvas& canvas, RenderDevice& device) const;
 
     std::vector<Canvas*> canvases_;
+    mutable std::vector<const Canvas*> hitOrder_;  // HitTest's sorted canvases, room kept
     std::vector<Button*> buttons_;
     std::vector<Slider*> sliders_;
     PressKind pressKind_ = PressKind::None;
