@@ -100,7 +100,8 @@ std::vector<FocusCase> Screens() {
              t.OpenHomeAt(3);
              t.Press("ButtonSetting");
          },
-         {"ButtonSound", "OptionColourBlind", "OptionLargeNumbers", "OptionReducedMotion", "ButtonCloseSetting"}},
+         {"ButtonSound", "OptionColourBlind", "OptionLargeNumbers", "OptionReducedMotion", "ButtonTransfer",
+          "ButtonRestore", "ButtonCloseSetting"}},
         {"quit confirmation",
          [](ReachAndRead& t) {
              t.OpenHomeAt(3);

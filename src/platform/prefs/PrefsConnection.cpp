@@ -225,7 +225,10 @@ bool PrefsConnection::StepSavepoint(sqlite3_stmt* prepared, const char* verb, in
     if (!prepared) return Exec(std::string(verb) + " bv_tx_" + std::to_string(level), what);
     ResetOnExit reset(prepared);
     if (sqlite3_step(prepared) == SQLITE_DONE) return true;
-    Log::Error(kTag, std::string(what) + " failed: " + LastError());
+    // Counted like Exec's failures: a full disk fails every transaction.
+    if (failedExecs_++ == 0)
+        Log::Error(kTag, std::string(what) + " failed: " + LastError() +
+                             "; further failed transaction steps are counted, not listed");
     return false;
 }
 
