@@ -713,8 +713,8 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             ErrorCode ignored;
             a->close(ignored);
         });
-    // Taken out under the lock, told outside it: the last reference to a
-    // session may be dropped here, and its destructor takes the lock too.
+    // Taken out under the lock, told and dropped outside it: the last reference
+    // to a session may be this one, and its destructor takes the lock again.
     std::vector<std::shared_ptr<Impl::SessionBase>> open;
     {
         std::lock_guard lock(s.sessionsMutex);
