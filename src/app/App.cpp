@@ -38,6 +38,8 @@ constexpr long long kDefaultHeadlessFrames = 600;
 constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
 // A bot run ends with its level; this bound only stops a run that cannot end.
 constexpr long long kAutoplayFrameCap = 60LL * 60 * 90;
+// A bot run that ends with its level and takes a picture leaves the end panel up this long.
+constexpr int kEndPanelFrames = 90;
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brickvolley";
@@ -141,7 +143,8 @@ int RunApp(const CommandLine& options, FrameObserver* observer) {
     RegisterGameScenes();
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
-    if (options.autoplay) StartAutoplay(options.frames.has_value());
+    // With a picture to take, the end panel stays up until its stars have come in.
+    if (options.autoplay) StartAutoplay(options.frames.has_value(), options.screenshot.empty() ? 0 : kEndPanelFrames);
     StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
     long long frameLimit = -1;

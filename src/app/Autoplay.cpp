@@ -32,8 +32,6 @@ namespace {
 constexpr int kThinkFrames = 12;
 // Frames to look at a panel before pressing (the stars light meanwhile).
 constexpr int kPanelFrames = 90;
-// A bot that stops at the end of its level leaves the end panel up this long.
-constexpr int kEndPanelLingerFrames = 90;
 // A volley still in the air after a minute of game time is recalled.
 constexpr int kRecallFrames = 60 * 60;
 // A volley this long (two minutes of game time, a minute after its recall)
@@ -119,6 +117,7 @@ struct SkillChoice {
 class AutoplayBot : public Behaviour {
 public:
     bool keepPlaying = false;
+    int lingerFrames = 0;
     std::string_view TypeName() const override { return "AutoplayBot"; }
 
 protected:
@@ -280,7 +279,7 @@ private:
         if (!keepPlaying) {
             // The panel's stars and reward have appeared before the run ends,
             // so the last frame shows the result.
-            if (--lingerLeft_ <= 0) Runtime::Get().RequestQuit();
+            if (++lingered_ > lingerFrames) Runtime::Get().RequestQuit();
             return;
         }
         if (--panelWait_ > 0) return;
@@ -315,7 +314,7 @@ private:
     int skillTries_ = 0;
     int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
-    int lingerLeft_ = kEndPanelLingerFrames;
+    int lingered_ = 0;
     bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;
@@ -324,9 +323,11 @@ private:
 
 }  // namespace
 
-void StartAutoplay(bool keepPlaying) {
+void StartAutoplay(bool keepPlaying, int endPanelFrames) {
     GameObject* go = GameObject::Create("AutoplayBot");
-    go->AddComponent<AutoplayBot>()->keepPlaying = keepPlaying;
+    auto* bot = go->AddComponent<AutoplayBot>();
+    bot->keepPlaying = keepPlaying;
+    bot->lingerFrames = endPanelFrames;
     GameObject::DontDestroyOnLoad(go);
 }
 

@@ -33,7 +33,9 @@ struct AutoplayStats {
 // Creates the bot object (it survives scene changes). With keepPlaying false
 // the run ends when the first level ends; otherwise the bot plays level after
 // level until the run's frame budget is spent.
-void StartAutoplay(bool keepPlaying);
+// endPanelFrames: a bot that stops with its level leaves the end panel up
+// this many frames first (a picture of the last frame then shows the result).
+void StartAutoplay(bool keepPlaying, int endPanelFrames = 0);
 const AutoplayStats& GetAutoplayStats();
 void ResetAutoplayStats();
 
