@@ -633,6 +633,8 @@ void HttpServer::Impl::Accept(std::size_t index) {
             std::string peer = e ? std::string("unknown") : remote.address().to_string();
             if (peer.rfind("::ffff:", 0) == 0) peer.erase(0, 7);
             if (Admit(peer)) {
+                // Answers go out in one or a few writes: never held back waiting for an ACK.
+                socket.set_option(tcp::no_delay(true), e);
                 const bool trust = limits.trustLoopbackProxy && !e && IsLoopback(remote.address());
                 if (tlsContexts[index]) {
                     auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(

@@ -19,15 +19,19 @@ bool FrameTimesFile::Open(const std::string& path, std::string& error) {
     }
     path_ = path;
     writeErrno_ = 0;
-    if (std::fputs("frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps\n", file_) < 0)
+    // vsync 1: present_ms, and so total_ms, include the wait for the display's
+    // refresh; work_ms (update + physics + draw) is what the frame cost.
+    if (std::fputs("frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps work_ms vsync\n",
+                   file_) < 0)
         writeErrno_ = errno ? errno : EIO;
     return true;
 }
 
 void FrameTimesFile::Write(long long frame, const FrameTimes& t) {
     if (!file_ || writeErrno_) return;
-    if (std::fprintf(file_, "%lld %.3f %.3f %.3f %.3f %.3f %d %d\n", frame, t.updateMs, t.physicsMs, t.drawMs,
-                     t.presentMs, t.totalMs(), t.movingBodies, t.physicsSteps) < 0)
+    if (std::fprintf(file_, "%lld %.3f %.3f %.3f %.3f %.3f %d %d %.3f %d\n", frame, t.updateMs, t.physicsMs, t.drawMs,
+                     t.presentMs, t.totalMs(), t.movingBodies, t.physicsSteps, t.workMs(),
+                     t.presentWaitsForRefresh ? 1 : 0) < 0)
         writeErrno_ = errno ? errno : EIO;
     // A run cut short (a killed window) still leaves nearly every line.
     if (frame % 60 == 59 && !writeErrno_ && std::fflush(file_) != 0) writeErrno_ = errno ? errno : EIO;

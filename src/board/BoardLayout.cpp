@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actors/EffectStar.h"
 #include "actors/Item.h"
@@ -107,6 +109,37 @@ bool PlayGameControll::SpawnCell(int index, Vector2 position) {
     }
     go->SetActive(true);
     return true;
+}
+
+void PlayGameControll::ReservePools() {
+    PoolerManager* m = PoolerManager::Instance;
+    if (!m || !keysDim) return;
+    // Ten rows: a full board of nine and the row coming in.
+    constexpr size_t kRowCells = 9, kWindowCells = 10 * kRowCells;
+    // More than this many copies of one kind would be a level no board shows.
+    constexpr int kMostCopies = 1024;
+    const std::vector<int>& codes = *keysDim;
+    std::vector<std::pair<ObjectPooler*, int>> need;
+    int plusBalls = 0;
+    for (int code : codes) plusBalls += PoolForCode(code) == m->plusBallPooler ? 1 : 0;
+    for (size_t start = 0; start < codes.size(); start += kRowCells) {
+        std::vector<std::pair<ObjectPooler*, int>> window;
+        for (size_t i = start; i < std::min(codes.size(), start + kWindowCells); ++i) {
+            ObjectPooler* pool = PoolForCode(codes[i]);
+            if (!pool) continue;
+            auto it = std::find_if(window.begin(), window.end(), [pool](const auto& p) { return p.first == pool; });
+            if (it == window.end()) window.push_back({pool, 1});
+            else ++it->second;
+        }
+        for (const auto& [pool, count] : window) {
+            auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
+            if (it == need.end()) need.push_back({pool, count});
+            else it->second = std::max(it->second, count);
+        }
+    }
+    for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
+    // Every ball the level can give, twice over for the balls skill's volley.
+    if (m->ballPooler) m->ballPooler->Reserve(std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies));
 }
 
 void PlayGameControll::SpawnItemFirst() {

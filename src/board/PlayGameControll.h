@@ -160,6 +160,10 @@ public:
     // ---- board layout and score
     void GetPositionSpawnItem();
     void SpawnItemFirst();
+    // Grows the board's pools at the level's start to what its rows can put
+    // on the board at once, and the ball pool to the balls the level can
+    // give, so play takes copies from them and never makes one.
+    void ReservePools();
     // Places cell `index` of the level record at `position`; false if its
     // code places nothing.
     bool SpawnCell(int index, Vector2 position);

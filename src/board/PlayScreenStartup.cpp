@@ -215,6 +215,7 @@ void PlayGameControll::CommonEnd() {
     if (levelPlaying == 1 && !endless) Show(tutorial, true);
     endTurn = true;
     totalBall = SaturatingAdd(totalBall, RemoteSettingsHandler::Current().ball_bonus);
+    ReservePools();
     if (endless) {
         Analytics::Instance().LogEvent("endless_play");
         SetAdsAfterOrBefore();

@@ -13,6 +13,7 @@
 #include "platform/prefs/PrefsTransaction.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/ui/Text.h"
+#include "profile/ProgressLimits.h"
 #include "profile/StoredProgress.h"
 #include "scenes/SceneData.h"
 #include "turn/EndPanels.h"
@@ -21,13 +22,13 @@
 namespace bv {
 namespace {
 
-// Far beyond any volley a level can build up; a count above it is damage.
-constexpr int kMaxSavedBalls = 1'000'000;
-// The longest level saved as text is a few hundred kilobytes.
-constexpr std::size_t kMaxSavedBoardBytes = 4u << 20;
-// The launch point lies on the launch line, between the walls.
-constexpr float kLaunchMaxX = scene::kWallInnerX - scene::kBallRadius;
-constexpr float kLaunchSlackY = 0.5f;
+// The ranges shared with the progress backup (profile/ProgressLimits.h).
+constexpr int kMaxSavedBalls = limits::kMaxSavedBalls;
+constexpr std::size_t kMaxSavedBoardBytes = limits::kMaxSavedBoardBytes;
+constexpr float kLaunchMaxX = limits::kLaunchMaxX;
+constexpr float kLaunchSlackY = limits::kLaunchSlackY;
+static_assert(limits::kLaunchMaxX == scene::kWallInnerX - scene::kBallRadius && limits::kLaunchY == scene::kLaunchY,
+              "the backup's launch-point range must follow the scene");
 
 }  // namespace
 

@@ -95,6 +95,7 @@ void DailyLoginControll::Start() {
         SetDayBackground(1, ClaimableBackground(1));
     }
     SetWatchVideoButton();
+    ShowGetButton();
     started_ = true;
 }
 
@@ -174,6 +175,16 @@ void DailyLoginControll::GetAward() {
     }
     RecoverBg();
     SetSignState();
+    ShowGetButton();
+}
+
+void DailyLoginControll::ShowGetButton() {
+    // A press with nothing to claim would do nothing: the button says so instead.
+    if (!get) return;
+    get->interactable = whichDayLiang != 0;
+    if (Transform* t = get->transform().Find("SignInGetCaption"))
+        if (auto* caption = t->gameObject().GetComponent<Text>())
+            caption->text = whichDayLiang != 0 ? "Claim" : AppInitInfo::SignDays >= kDays ? "All claimed" : "Claimed";
 }
 
 void DailyLoginControll::ShowPopup(Button* popup, std::string_view number) {

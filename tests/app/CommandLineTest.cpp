@@ -104,7 +104,10 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":0}", "\"x\" and \"y\""},
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":1e39,\"y\":0}", "within float range"},
                           Case{"{\"frame\":1,\"slider\":2}", "\"slider\""},
-                          Case{"{\"frame\":1,\"key\":\"enter\"}", "\"back\""},
+                          Case{"{\"frame\":1,\"key\":\"escape\"}", "\"shift+tab\""},
+                          Case{"{\"frame\":1,\"key\":7}", "\"key\" must be one of"},
+                          Case{"{\"frame\":1,\"window\":\"wide\"}", "\"window\""},
+                          Case{"{\"frame\":1,\"window\":\"0x960\"}", "\"window\""},
                           Case{"{\"frame\":1}", "no event"}}) {
         InputScript s;
         std::string error;
@@ -152,15 +155,21 @@ TEST(AppProcessTest, FrameTimesFileHasOneLineOfPhaseTimesPerFrame) {
     std::ifstream in(file);
     std::string header;
     std::getline(in, header);
-    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps");
+    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps work_ms vsync");
     long long expected = 0;
     int steps = 0;
     for (std::string line; std::getline(in, line); ++expected) {
         std::istringstream fields(line);
         long long frame = -1;
         double update = -1, physics = -1, draw = -1, present = -1, total = -1;
-        int moving = -1, frameSteps = -1;
-        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving >> frameSteps) << line;
+        int moving = -1, frameSteps = -1, vsync = -1;
+        double work = -1;
+        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving >> frameSteps >> work >>
+                    vsync)
+            << line;
+        // Headless: nothing waits for a display, and the work is the whole frame but present.
+        EXPECT_EQ(vsync, 0) << line;
+        EXPECT_NEAR(work, update + physics + draw, 0.0021) << line;
         EXPECT_TRUE(frameSteps == 0 || frameSteps == 1) << "a 1/60 s frame holds at most one 1/50 s step: " << line;
         steps += frameSteps;
         EXPECT_EQ(frame, expected);

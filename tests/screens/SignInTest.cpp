@@ -89,9 +89,16 @@ TEST_F(SignInTest, AFreshInstallClaimsDayOneOnce) {
     const int rockets = AppInitInfo::rocketNum;
     ASSERT_EQ(rockets, 2);
 
+    auto* get = GameObject::Find("SignInGet")->GetComponent<Button>();
+    auto caption = [] { return GameObject::Find("SignInGetCaption")->GetComponent<Text>()->text; };
+    EXPECT_TRUE(get->interactable);
+    EXPECT_EQ(caption(), "Claim");
     Press("SignInGet");
     EXPECT_TRUE(Shown("awardRocket"));
     EXPECT_EQ(NumberOf("awardRocket"), "x2");
+    // Nothing more to claim today: the button greys and says so.
+    EXPECT_FALSE(get->interactable);
+    EXPECT_EQ(caption(), "Claimed");
     EXPECT_EQ(AppInitInfo::rocketNum, 4);
     EXPECT_EQ(PlayerPrefs::Instance().GetInt("rocket_num"), 4);
     EXPECT_EQ(PlayerPrefs::Instance().GetInt("sign_days"), 1);

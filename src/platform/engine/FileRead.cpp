@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -54,11 +55,20 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, st
         error.what = file.string() + ": cannot be read";
         return std::nullopt;
     }
-    // The size may change between the look and the read: never take more than the cap.
+    // The size may change between the look and the read: never take more than
+    // the cap. Room for what the look found and a byte more (to see it grew),
+    // growing only if the file did: a buffer of the whole cap, zeroed for
+    // every small file, was most of a level's read.
     std::string text;
-    text.resize(maxBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    std::size_t got = 0;
+    std::size_t room = ec ? maxBytes + 1 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes)) + 1;
+    for (;;) {
+        text.resize(room);
+        in.read(text.data() + got, static_cast<std::streamsize>(room - got));
+        got += static_cast<std::size_t>(in.gcount());
+        if (got < room || room > maxBytes) break;
+        room = std::min(maxBytes + 1, room * 2);
+    }
     if (got > maxBytes) {
         error.what = file.string() + ": over the " + std::to_string(maxBytes) + "-byte limit";
         return std::nullopt;

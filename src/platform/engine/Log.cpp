@@ -16,7 +16,10 @@ Log::Sink& CurrentSink() {
 LogLevel& CurrentMinLevel() {
     static LogLevel level = [] {
         const char* env = std::getenv("BV_LOG");
-        return (env && std::strcmp(env, "debug") == 0) ? LogLevel::Debug : LogLevel::Info;
+        if (env && std::strcmp(env, "debug") == 0) return LogLevel::Debug;
+        if (env && std::strcmp(env, "warning") == 0) return LogLevel::Warning;
+        if (env && std::strcmp(env, "error") == 0) return LogLevel::Error;
+        return LogLevel::Info;
     }();
     return level;
 }

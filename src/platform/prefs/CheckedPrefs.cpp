@@ -5,6 +5,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/ValueChecks.h"
 #include "platform/services/Clock.h"
 
 namespace bv {
@@ -42,9 +43,9 @@ std::int32_t ReadCheckedInt(const PlayerPrefs& prefs, std::string_view key, std:
                             std::int32_t lo, std::int32_t hi) {
     if (!HasType(prefs, key, PrefType::Int)) return fallback;
     const std::int32_t value = prefs.GetInt(key, fallback);
-    if (value >= lo && value <= hi) return value;
-    Report(prefs, key, "holds " + std::to_string(value) + ", outside " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + "; using " + std::to_string(fallback));
+    const auto problem = checks::IntInRange(value, lo, hi);
+    if (!problem) return value;
+    Report(prefs, key, *problem + "; using " + std::to_string(fallback));
     return fallback;
 }
 
@@ -52,9 +53,9 @@ float ReadCheckedFloat(const PlayerPrefs& prefs, std::string_view key, float fal
     if (!HasType(prefs, key, PrefType::Float)) return fallback;
     const float value = prefs.GetFloat(key, std::nanf(""));
     if (std::isnan(value)) return fallback;  // not a float at all: the store said so
-    if (value >= lo && value <= hi) return value;
-    Report(prefs, key, "holds " + std::to_string(value) + ", outside " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + "; using " + std::to_string(fallback));
+    const auto problem = checks::FloatInRange(value, lo, hi);
+    if (!problem) return value;
+    Report(prefs, key, *problem + "; using " + std::to_string(fallback));
     return fallback;
 }
 
@@ -62,9 +63,9 @@ std::string ReadCheckedText(const PlayerPrefs& prefs, std::string_view key, std:
                             std::size_t maxBytes) {
     if (!HasType(prefs, key, PrefType::String)) return std::string(fallback);
     std::string value = prefs.GetString(key, fallback);
-    if (value.size() <= maxBytes) return value;
-    Report(prefs, key, "holds " + std::to_string(value.size()) + " bytes of text, over the " +
-                           std::to_string(maxBytes) + "-byte limit; using the default");
+    const auto problem = checks::TextWithin(value.size(), maxBytes);
+    if (!problem) return value;
+    Report(prefs, key, *problem + "; using the default");
     return std::string(fallback);
 }
 

@@ -19,6 +19,19 @@ Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(math::Clamp01(v) *
 
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
+// SDL refuses a whole mesh when one texture coordinate lies outside 0..1, and
+// cutting a quad to a clip or a frame out of a sheet lands a hair past 1 now
+// and then (1.0000001). Such a hair is rounding and is taken back in; a
+// coordinate further out is a fault upstream, passed on for SDL to refuse.
+constexpr float kUvSlack = 1e-3f;
+float ClampUv(float v) {
+    if (v < 0 && v > -kUvSlack) return 0;
+    if (v > 1 && v < 1 + kUvSlack) return 1;
+    return v;
+}
+
+long long gRefusedMeshes = 0;
+
 }  // namespace
 
 void RenderDevice::TextureDeleter::operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
@@ -254,15 +267,18 @@ void RenderDevice::DrawTriangles(const Sprite* sprite, std::span<const Vertex2D>
     auto* out = reinterpret_cast<SDL_Vertex*>(sdlVertices_.data());
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Vertex2D& v = vertices[i];
-        out[i] = SDL_Vertex{{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}};
+        out[i] = SDL_Vertex{{v.position.x, v.position.y}, ToSdl(v.color), {ClampUv(v.uv.x), ClampUv(v.uv.y)}};
     }
     if (SDL_RenderGeometry(renderer_, tex, out, static_cast<int>(vertices.size()), indices.data(),
                            static_cast<int>(indices.size())) != 0) {
-        static bool logged = false;
-        if (!logged) Log::Warning("RENDER", std::string("geometry draw failed: ") + SDL_GetError());
-        logged = true;
+        ++gRefusedMeshes;
+        // SDL's message carries the numbers; the sprite says which picture went missing.
+        Log::Warning("RENDER", std::string("a mesh of ") + (sprite ? sprite->path() : std::string("plain colour")) +
+                                   " was not drawn: " + SDL_GetError());
     }
 }
+
+long long RenderDevice::refusedMeshes() { return gRefusedMeshes; }
 
 bool RenderDevice::DrawnFromGlyphs(std::string_view text) {
     // Digits have no kerning in our font and each glyph sits inside its

@@ -86,6 +86,10 @@ public:
     void SetDecodeOffThread(bool on) { decodeOffThread_ = on; }
     // Pictures being decoded on worker threads now.
     int decodesInFlight() const { return static_cast<int>(decoding_.size()); }
+    // Meshes SDL refused to draw (a bad texture coordinate, say) since the
+    // process started, over every device; each refusal is logged (repeats
+    // counted), and a frame that lost one is missing a picture.
+    static long long refusedMeshes();
     // Strings of digits (with an optional leading 'x', '-' or '+') are drawn
     // glyph by glyph from the cache; others as one cached string.
     static bool DrawnFromGlyphs(std::string_view text);

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -117,6 +118,29 @@ TEST_F(DrawTest, MissingSpriteFileDrawsWhiteAndLogsOnce) {
     Display::Capture();
     EXPECT_EQ(log.CountContaining("RENDER: cannot load sprite"), 1);
     EXPECT_NEAR(img.Count(Lit), 60 * 60, 2 * 60 + 4);  // 60 px image spans one unit: 60 pixels
+}
+
+TEST_F(DrawTest, AHairOfRoundingPastTheImageStillDrawsAndARealFaultIsCountedAndLogged) {
+    RenderDevice* device = Display::device();
+    ASSERT_NE(device, nullptr);
+    // A tilted quad (never drawn from a copy), its texture coordinates as a
+    // clip or a sprite sheet's frame may leave them: a hair past 1, a hair below 0.
+    auto mesh = [](float u1, float v0) {
+        return std::array<Vertex2D, 4>{{{{100, 100}, {0, v0}, Color::White()},
+                                        {{200, 110}, {u1, v0}, Color::White()},
+                                        {{190, 210}, {u1, 1}, Color::White()},
+                                        {{90, 200}, {0, 1}, Color::White()}}};
+    };
+    const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
+    const long long before = RenderDevice::refusedMeshes();
+    LogCapture log;
+    device->DrawTriangles(nullptr, mesh(1.0000001f, -1e-7f), indices);
+    EXPECT_EQ(RenderDevice::refusedMeshes(), before) << log.Text();
+    // Far outside the image: SDL refuses the mesh, and the refusal shows.
+    device->DrawTriangles(nullptr, mesh(1.5f, 0), indices);
+    device->DrawTriangles(nullptr, mesh(1.5f, 0), indices);
+    EXPECT_EQ(RenderDevice::refusedMeshes(), before + 2);
+    EXPECT_EQ(log.CountContaining("RENDER: a mesh of plain colour was not drawn"), 1) << log.Text();
 }
 
 TEST_F(DrawTest, SolidAndDottedLinesDrawAlongTheirPoints) {
