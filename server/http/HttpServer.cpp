@@ -711,11 +711,16 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             ErrorCode ignored;
             a->close(ignored);
         });
+    // The sessions are held outside the lock: a session whose last owner is
+    // this list ends in Leave(), which takes the same lock.
+    std::vector<std::shared_ptr<Impl::SessionBase>> open;
     {
         std::lock_guard lock(s.sessionsMutex);
         for (auto& [raw, weak] : s.sessions)
-            if (auto session = weak.lock()) session->PostShutdown();
+            if (auto session = weak.lock()) open.push_back(std::move(session));
     }
+    for (const auto& session : open) session->PostShutdown();
+    open.clear();
     const auto until = std::chrono::steady_clock::now() + grace;
     while (s.Open() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
