@@ -711,15 +711,15 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             ErrorCode ignored;
             a->close(ignored);
         });
-    // The sessions are held outside the lock: a session whose last owner is
-    // this list ends in Leave(), which takes the same lock.
+    // Taken out under the lock, told and dropped outside it: the last reference
+    // to a session may be this one, and its destructor takes the lock again.
     std::vector<std::shared_ptr<Impl::SessionBase>> open;
     {
         std::lock_guard lock(s.sessionsMutex);
         for (auto& [raw, weak] : s.sessions)
             if (auto session = weak.lock()) open.push_back(std::move(session));
     }
-    for (const auto& session : open) session->PostShutdown();
+    for (auto& session : open) session->PostShutdown();
     open.clear();
     const auto until = std::chrono::steady_clock::now() + grace;
     while (s.Open() > 0 && std::chrono::steady_clock::now() < until)
