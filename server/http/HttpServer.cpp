@@ -711,11 +711,16 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             ErrorCode ignored;
             a->close(ignored);
         });
+    // Taken out under the lock, told and dropped outside it: the last reference
+    // to a session may be this one, and its destructor takes the lock again.
+    std::vector<std::shared_ptr<Impl::SessionBase>> open;
     {
         std::lock_guard lock(s.sessionsMutex);
         for (auto& [raw, weak] : s.sessions)
-            if (auto session = weak.lock()) session->PostShutdown();
+            if (auto session = weak.lock()) open.push_back(std::move(session));
     }
+    for (auto& session : open) session->PostShutdown();
+    open.clear();
     const auto until = std::chrono::steady_clock::now() + grace;
     while (s.Open() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
