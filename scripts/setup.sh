@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
   libssl-dev openssl zlib1g-dev libpq-dev postgresql
   python3-matplotlib
+  libargon2-dev chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,10 @@
 #include <thread>
 
 #include "app/Certificates.h"
+#include "console/ConsoleRoutes.h"
+#include "console/HttplibBridge.h"
+#include "console/LiveSettings.h"
+#include "storage/ConsoleStore.h"
 #include "routes/PromoPictures.h"
 #include "app/ServiceLog.h"
 #include "routes/ServiceRoutes.h"
@@ -95,6 +99,13 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             haveData = !v.empty();
         } else if (a == "--postgres") {
             if (!value(o.postgres)) return false;
+        } else if (a == "--console-idle-seconds") {
+            if (!value(v)) return false;
+            int seconds = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+            if (ec != std::errc() || end != v.data() + v.size() || seconds < 1 || seconds > 7 * 86400)
+                return error = "--console-idle-seconds wants 1 to 604800, got '" + v + "'", false;
+            o.consoleIdleSeconds = seconds;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -108,6 +119,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
 struct Service::Impl {
     ServiceOptions options;
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<ConsoleStore> consoleStore;
+    std::unique_ptr<LiveSettings> live;
+    std::unique_ptr<ConsoleContext> console;
+    Router consoleRouter;
     ServiceContext context;
     TlsFiles tls;
     std::unique_ptr<httplib::Server> http;
@@ -142,6 +157,30 @@ bool Service::Start(const ServiceOptions& options) {
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
 
+    // The console's versions serve the game from here on; service.json seeds the first.
+    s.consoleStore = options.postgres.empty() ? OpenSqliteConsoleStore(options.dataDir / "service.sqlite")
+                                              : OpenPostgresConsoleStore(options.postgres);
+    if (!s.consoleStore) return s.storage.reset(), false;
+    s.live = std::make_unique<LiveSettings>(*s.consoleStore, s.context.config);
+    if (!s.live->SeedFromFile()) {
+        LogError(kTag, "cannot seed the first settings version");
+        s.consoleStore.reset();
+        s.storage.reset();
+        return false;
+    }
+    LiveSettings* live = s.live.get();
+    ConsoleStore* consoleStore = s.consoleStore.get();
+    s.context.live = [live](std::string_view install) { return live->For(install); };
+    s.context.uploadedPicture = [consoleStore](const std::string& name) { return consoleStore->GetPicture(name); };
+    s.console = std::make_unique<ConsoleContext>();
+    s.console->store = consoleStore;
+    s.console->storage = s.storage.get();
+    s.console->live = live;
+    s.console->drawnPictures = &s.context.pictures;
+    s.console->options.idleSeconds = options.consoleIdleSeconds;
+    s.consoleRouter = Router();
+    RegisterConsoleRoutes(s.consoleRouter, *s.console);
+
     s.http = std::make_unique<httplib::Server>();
     Configure(*s.http);
     if (!Bind(*s.http, options.host, s.options.port)) {
@@ -150,6 +189,7 @@ bool Service::Start(const ServiceOptions& options) {
         return false;
     }
     RegisterRoutes(*s.http, s.context, HttpBase());
+    ServeRouterOn(*s.http, s.consoleRouter, "/console", false);
 
     if (options.tls) {
         if (!EnsureCertificates(options.dataDir, s.tls)) {
@@ -177,6 +217,8 @@ bool Service::Start(const ServiceOptions& options) {
             return false;
         }
         RegisterRoutes(*s.https, s.context, HttpsBase());
+        ServeRouterOn(*s.https, s.consoleRouter, "/console", true);
+        s.console->options.httpsBase = HttpsBase();
     }
     Impl::Serve(*s.http, s.httpThread);
     if (s.https) Impl::Serve(*s.https, s.httpsThread);
@@ -192,6 +234,9 @@ void Service::Stop() {
     if (s.httpsThread.joinable()) s.httpsThread.join();
     s.http.reset();
     s.https.reset();
+    s.console.reset();
+    s.live.reset();
+    s.consoleStore.reset();
     s.storage.reset();
 }
 
@@ -206,7 +251,7 @@ std::string Service::ReadyLine() const {
     std::string line = "brickvolley-service ready " + HttpBase();
     if (impl_->options.tls) line += " " + HttpsBase();
     line += " storage=" + std::string(impl_->storage ? impl_->storage->Kind() : "none");
-    if (impl_->options.tls) line += " ca=" + impl_->tls.caCert.string();
+    if (impl_->options.tls) line += " ca=" + impl_->tls.caCert.string() + " console=" + HttpsBase() + "/console";
     return line;
 }
 

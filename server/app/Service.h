@@ -24,6 +24,7 @@ struct ServiceOptions {
     bool tls = true;
     std::filesystem::path dataDir;
     std::string postgres;  // a libpq connection string; empty: SQLite in the data folder
+    int consoleIdleSeconds = 30 * 60;  // a console session ends after this long unused
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false

@@ -3,28 +3,115 @@
 //
 //     brickvolley-service --listen 127.0.0.1:8080 --data-dir DIR
 //                         [--tls-listen 127.0.0.1:8443] [--no-tls] [--postgres CONNINFO]
+//                         [--console-idle-seconds N]
+//     brickvolley-service --add-operator NAME --data-dir DIR [--postgres CONNINFO]   < password
+//     brickvolley-service --remove-operator NAME --data-dir DIR [--postgres CONNINFO]
 //
 // Once it serves it prints one line on standard output:
 //     brickvolley-service ready http://127.0.0.1:8080 https://127.0.0.1:8443 storage=sqlite ca=DIR/tls/ca.pem
 #include <pthread.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/Service.h"
+#include "console/Passwords.h"
+#include "storage/ConsoleStore.h"
+#include "storage/Storage.h"
+
+namespace {
+
+// One line from standard input; with a terminal there, without echo.
+bool ReadPassword(const char* prompt, std::string& out) {
+    const bool terminal = isatty(STDIN_FILENO);
+    termios old{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const bool ok = static_cast<bool>(std::getline(std::cin, out));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    return ok;
+}
+
+// --add-operator / --remove-operator: the password comes from standard input,
+// never from the command line (where every user of the machine could read it).
+int Operators(std::vector<std::string> args) {
+    using namespace bv::service;
+    std::string add, remove;
+    for (std::size_t i = 0; i < args.size();) {
+        if ((args[i] == "--add-operator" || args[i] == "--remove-operator") && i + 1 < args.size()) {
+            (args[i] == "--add-operator" ? add : remove) = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        } else {
+            ++i;
+        }
+    }
+    ServiceOptions options;
+    std::string error;
+    if (add.empty() == remove.empty()) error = "give one of --add-operator NAME or --remove-operator NAME";
+    else if (!ParseServiceOptions(args, options, error)) {}
+    else if (!OperatorNameOk(add.empty() ? remove : add)) error = "an operator name is 1 to 32 of a-z 0-9 . _ -";
+    if (!error.empty()) {
+        std::fprintf(stderr, "brickvolley-service: %s\n", error.c_str());
+        return 2;
+    }
+    std::filesystem::create_directories(options.dataDir);
+    // The Storage first: the console's tables hang off its analytics table.
+    auto storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite") : OpenPostgresStorage(options.postgres);
+    auto store = !storage ? nullptr
+                 : options.postgres.empty() ? OpenSqliteConsoleStore(options.dataDir / "service.sqlite")
+                                            : OpenPostgresConsoleStore(options.postgres);
+    if (!store) return 1;
+    if (!remove.empty()) {
+        if (!store->RemoveOperator(remove)) {
+            std::fprintf(stderr, "brickvolley-service: no operator '%s'\n", remove.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "brickvolley-service: operator '%s' removed (and signed out)\n", remove.c_str());
+        return 0;
+    }
+    std::string password, again;
+    if (!ReadPassword("Password: ", password)) return std::fprintf(stderr, "brickvolley-service: no password on standard input\n"), 1;
+    if (isatty(STDIN_FILENO) && (!ReadPassword("Again: ", again) || again != password))
+        return std::fprintf(stderr, "brickvolley-service: the two passwords differ\n"), 1;
+    if (password.size() < 12 || password.size() > 1024)
+        return std::fprintf(stderr, "brickvolley-service: a password of 12 to 1024 characters, please\n"), 1;
+    const auto hash = HashPassword(password);
+    if (!hash || !store->PutOperator(add, *hash)) return 1;
+    store->RemoveSessionsOf(add);
+    std::fprintf(stderr, "brickvolley-service: operator '%s' can sign in\n", add.c_str());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace bv::service;
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& a : args)
+        if (a == "--add-operator" || a == "--remove-operator") return Operators(args);
     ServiceOptions options;
     std::string error;
     if (!ParseServiceOptions(args, options, error)) {
         std::fprintf(stderr, "brickvolley-service: %s\n", error.c_str());
         std::fprintf(stderr,
                      "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] "
-                     "[--no-tls] [--postgres CONNINFO]\n");
+                     "[--no-tls] [--postgres CONNINFO] [--console-idle-seconds N]\n"
+                     "       brickvolley-service --add-operator NAME | --remove-operator NAME --data-dir DIR "
+                     "[--postgres CONNINFO]   (the password on standard input)\n");
         return 2;
     }
 

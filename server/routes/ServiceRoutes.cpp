@@ -90,11 +90,12 @@ void HandleInfo(const ServiceContext& ctx, const httplib::Request& req, httplib:
     std::string why;
     const auto id = Field(req, "id", kMaxIdLength, true, why);
     if (!id) return Refuse(res, req, 400, why, false);
-    if (*id != ctx.config.packageId) {
+    const auto live = ctx.Current();
+    const ServiceConfig& c = *live;
+    if (*id != c.packageId) {
         LogWarning("HTTP", "update check for an unknown package '" + *id + "'");
         return SendJson(res, 404, {{"c", "404"}, {"m", "unknown package"}});
     }
-    const ServiceConfig& c = ctx.config;
     Json d;
     // Every field of the record is a string except the change notes.
     d["id"] = "1";
@@ -202,7 +203,8 @@ void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, cons
     std::string why;
     const auto appId = Field(req, "appId", kMaxIdLength, true, why);
     if (!appId) return Refuse(res, req, 400, why, false);
-    const ServiceConfig& c = ctx.config;
+    const auto live = ctx.Current();
+    const ServiceConfig& c = *live;
     const std::string& base = c.pictureBase.empty() ? ownBase : c.pictureBase;
     Json smart = Json::object();
     if (c.hasBigAd) smart["big_ad"] = PromoEntry(c.bigAd, base, false);
@@ -218,15 +220,29 @@ void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, cons
 
 void HandlePicture(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
     auto it = ctx.pictures.find(req.matches[1].str());
-    if (it == ctx.pictures.end()) return Refuse(res, req, 404, "no such picture", false);
-    res.set_header("Cache-Control", "max-age=3600");
-    res.set_content(it->second, "image/png");
+    if (it != ctx.pictures.end()) {
+        res.set_header("Cache-Control", "max-age=3600");
+        return res.set_content(it->second, "image/png");
+    }
+    // An uploaded picture's name is its content's hash: it never changes.
+    if (ctx.uploadedPicture)
+        if (auto picture = ctx.uploadedPicture(req.matches[1].str())) {
+            res.set_header("Cache-Control", "max-age=86400");
+            res.set_header("X-Content-Type-Options", "nosniff");
+            return res.set_content(picture->second, picture->first);
+        }
+    Refuse(res, req, 404, "no such picture", false);
 }
 
 // ---- remote settings ----
 
-void HandleRemoteSettings(const ServiceContext& ctx, const httplib::Request&, httplib::Response& res) {
-    res.set_content(ctx.config.remoteSettingsJson, "application/json; charset=utf-8");
+void HandleRemoteSettings(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+    // The install id picks the rollout group; anything but a plain id counts as none.
+    std::string install = req.has_param("install") ? req.get_param_value("install") : "";
+    if (install.size() > 64 || install.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") != std::string::npos)
+        install.clear();
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(ctx.Current(install)->remoteSettingsJson, "application/json; charset=utf-8");
 }
 
 // ---- analytics ----

@@ -112,8 +112,10 @@ int RunApp(const CommandLine& options) {
         WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
     Analytics::Instance().Open(dataDir);
     RemoteSettingsHandler::DeclareRemoteKeys();
-    RemoteConfig::Instance().Start(dataDir, Settings::Instance());
+    // The upload first: its stream id names this install on every settings fetch.
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
+    RemoteConfig::Instance().SetInstallId(AnalyticsUpload::Instance().stream());
+    RemoteConfig::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
