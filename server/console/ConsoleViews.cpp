@@ -29,10 +29,9 @@ std::optional<std::time_t> DayStart(const std::string& day) {
     tm.tm_year = std::stoi(day.substr(0, 4)) - 1900;
     tm.tm_mon = std::stoi(day.substr(5, 2)) - 1;
     tm.tm_mday = std::stoi(day.substr(8, 2));
-    const std::time_t t = timegm(&tm);
-    std::tm back{};
-    gmtime_r(&t, &back);
-    if (back.tm_year != tm.tm_year || back.tm_mon != tm.tm_mon || back.tm_mday != tm.tm_mday) return std::nullopt;  // 2026-02-30
+    const std::tm asked = tm;
+    const std::time_t t = timegm(&tm);  // normalises 2026-02-30 to 2026-03-02: refused below
+    if (tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon || tm.tm_mday != asked.tm_mday) return std::nullopt;
     return t;
 }
 
