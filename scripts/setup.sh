@@ -12,6 +12,7 @@ packages=(
   libssl-dev openssl zlib1g-dev libpq-dev postgresql
   python3-matplotlib
   libargon2-dev chromium chromium-driver python3-selenium
+  help2man desktop-file-utils appstream lintian dpkg-dev systemd
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -106,6 +106,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             if (ec != std::errc() || end != v.data() + v.size() || seconds < 1 || seconds > 7 * 86400)
                 return error = "--console-idle-seconds wants 1 to 604800, got '" + v + "'", false;
             o.consoleIdleSeconds = seconds;
+        } else if (a == "--config") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--config wants a file", false;
+            o.configFile = v;
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -153,7 +157,8 @@ bool Service::Start(const ServiceOptions& options) {
     s.storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite")
                                          : OpenPostgresStorage(options.postgres);
     if (!s.storage) return false;
-    s.context.config = ServiceConfig::LoadOrCreate(options.dataDir);
+    s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
+                                                : ServiceConfig::Load(options.configFile);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
 

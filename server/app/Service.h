@@ -25,6 +25,7 @@ struct ServiceOptions {
     std::filesystem::path dataDir;
     std::string postgres;  // a libpq connection string; empty: SQLite in the data folder
     int consoleIdleSeconds = 30 * 60;  // a console session ends after this long unused
+    std::filesystem::path configFile;  // empty: service.json in the data folder (written when missing)
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false

@@ -20,11 +20,45 @@
 #include <vector>
 
 #include "app/Service.h"
+#include "app/ServiceConfig.h"
 #include "console/Passwords.h"
 #include "storage/ConsoleStore.h"
 #include "storage/Storage.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] [--no-tls]\n"
+    "                           [--postgres CONNINFO] [--config FILE] [--console-idle-seconds N]\n"
+    "       brickvolley-service --add-operator NAME | --remove-operator NAME --data-dir DIR [--postgres CONNINFO]\n";
+
+// The text of --help; the man page is made from it too.
+constexpr const char* kHelp =
+    "brickvolley-service answers everything Brick Volley asks of its maker: the update\n"
+    "check, the feedback page, the cross-promotion lists and pictures, the remote\n"
+    "settings and the analytics upload. It serves until SIGINT or SIGTERM.\n"
+    "\n"
+    "Options:\n"
+    "  --listen HOST:PORT      plain HTTP listener (port 0: a free port)\n"
+    "  --tls-listen HOST:PORT  HTTPS listener, with a certificate and authority the\n"
+    "                          service makes in DIR/tls (default: the --listen host, a free port)\n"
+    "  --no-tls                no HTTPS listener\n"
+    "  --data-dir DIR          where the service keeps its store, certificates and,\n"
+    "                          without --config, service.json (written when missing)\n"
+    "  --postgres CONNINFO     keep the store in PostgreSQL (a libpq connection string)\n"
+    "                          instead of SQLite in DIR\n"
+    "  --config FILE           read the answers from FILE instead of DIR/service.json\n"
+    "  --console-idle-seconds N  end a console session after N seconds unused (default 1800)\n"
+    "  --add-operator NAME     let NAME sign in to the console at https://HOST:PORT/console;\n"
+    "                          the password (12 characters or more) is read from standard input\n"
+    "  --remove-operator NAME  take NAME's sign-in away and end its sessions\n"
+    "  --default-config        print the default service.json and exit\n"
+    "  --help                  print this text and exit\n"
+    "  --version               print the version and exit\n"
+    "\n"
+    "Once it serves it prints one line on standard output:\n"
+    "  brickvolley-service ready http://HOST:PORT https://HOST:PORT storage=sqlite ca=DIR/tls/ca.pem\n"
+    "                      console=https://HOST:PORT/console\n";
 
 // One line from standard input; with a terminal there, without echo.
 bool ReadPassword(const char* prompt, std::string& out) {
@@ -101,17 +135,26 @@ int Operators(std::vector<std::string> args) {
 int main(int argc, char** argv) {
     using namespace bv::service;
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("brickvolley-service %s\n", BV_VERSION_TEXT);
+            return 0;
+        }
+        if (a == "--default-config") {
+            std::fputs(ServiceConfig::DefaultsText().c_str(), stdout);
+            return 0;
+        }
+    }
     for (const auto& a : args)
         if (a == "--add-operator" || a == "--remove-operator") return Operators(args);
     ServiceOptions options;
     std::string error;
     if (!ParseServiceOptions(args, options, error)) {
-        std::fprintf(stderr, "brickvolley-service: %s\n", error.c_str());
-        std::fprintf(stderr,
-                     "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] "
-                     "[--no-tls] [--postgres CONNINFO] [--console-idle-seconds N]\n"
-                     "       brickvolley-service --add-operator NAME | --remove-operator NAME --data-dir DIR "
-                     "[--postgres CONNINFO]   (the password on standard input)\n");
+        std::fprintf(stderr, "brickvolley-service: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
 
