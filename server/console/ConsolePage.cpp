@@ -34,7 +34,8 @@ void SecurityHeaders(HttpResponse& res) {
                   "frame-ancestors 'none'; base-uri 'none'");
     res.SetHeader("X-Content-Type-Options", "nosniff");
     res.SetHeader("X-Frame-Options", "DENY");
-    res.SetHeader("Referrer-Policy", "no-referrer");
+    // same-origin, not no-referrer: with no-referrer browsers send "Origin: null" on our own forms.
+    res.SetHeader("Referrer-Policy", "same-origin");
     res.SetHeader("Cache-Control", "no-store");
     res.SetHeader("Strict-Transport-Security", "max-age=31536000");
 }
