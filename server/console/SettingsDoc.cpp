@@ -155,6 +155,9 @@ std::optional<SettingsJson> ParseRemoteValue(const remote_keys::Key& key, std::s
                 why = name + ": a number (such as 5 or 2.5) is needed";
                 return std::nullopt;
             }
+            // "5" stays the integer 5 (a number the game reads as 5.0 either way),
+            // so re-saving a form shows no change that was not made.
+            if (t.find_first_of(".eE") == std::string::npos && std::fabs(v) < 9e15) return Json(static_cast<std::int64_t>(v));
             return Json(v);
         }
         case Kind::Text:

@@ -2,7 +2,9 @@
 // service's database file (WAL lets it read while the Storage writes).
 #include <sqlite3.h>
 
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "app/ServiceLog.h"
 #include "storage/ConsoleStore.h"
@@ -290,16 +292,21 @@ public:
             list += '"';
         }
         list += "]";
-        const std::string sql = std::string("SELECT ") + (byDay ? "day" : "''") + ", " + (rid >= 0 ? "grp" : "0") +
-                                ", name, " + (byLevel ? "level" : "0") +
-                                ", SUM(n) FROM console_daily WHERE day BETWEEN ?1 AND ?2 AND name IN "
-                                "(SELECT value FROM json_each(?3))" +
-                                (rid >= 0 ? " AND rid = ?4" : "") + " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";
+        // The cells are summed here rather than by GROUP BY: SQLite would sort
+        // a few hundred thousand rows into a temporary tree, a map of a few
+        // thousand sums is several times faster.
+        const std::string sql = std::string("SELECT day, grp, name, level, n FROM console_daily WHERE day BETWEEN ?1 AND ?2 "
+                                            "AND name IN (SELECT value FROM json_each(?3))") +
+                                (rid >= 0 ? " AND rid = ?4" : "");
         Stmt s(db_, sql.c_str());
         s.Text(1, from).Text(2, to).Text(3, list);
         if (rid >= 0) s.Int(4, rid);
+        std::map<std::tuple<std::string, int, std::string, int>, std::int64_t> sums;
         while (s.Step() == SQLITE_ROW)
-            out.push_back({s.Col(0), static_cast<int>(s.ColInt(1)), s.Col(2), static_cast<int>(s.ColInt(3)), s.ColInt(4)});
+            sums[{byDay ? s.Col(0) : std::string(), rid >= 0 ? static_cast<int>(s.ColInt(1)) : 0, s.Col(2),
+                  byLevel ? static_cast<int>(s.ColInt(3)) : 0}] += s.ColInt(4);
+        out.reserve(sums.size());
+        for (const auto& [k, n] : sums) out.push_back({std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k), n});
         return out;
     }
     std::vector<std::pair<int, std::int64_t>> StopLevels() override {

@@ -199,6 +199,31 @@ def known_events(run):
                            {"seq": 1, "t": day % 6, "event": "game_lose_level", "params": {"level_number": 1}}])
 
 
+def fill_with_bot(run, seeds, between=lambda: None):
+    """The bot plays a few dozen levels on installs of its own; short runs after send what it left queued."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    for seed in seeds:
+        data = os.path.join(run.dir, "install-%d" % seed)
+        os.makedirs(data)
+        with open(os.path.join(data, "settings.json"), "w") as f:
+            json.dump({"webService": {"host": run.https[len("https://"):], "caFile": run.ca},
+                       "remoteSettings": {"address": run.https + "/remote-settings"},
+                       "analytics": {"uploadAddress": run.https + "/analytics/batch"}}, f)
+        subprocess.run([run.args.game, "--headless", "--data-dir", data, "--autoplay", "--level", "1", "--seed", str(seed),
+                        "--frames", str(20000 + 1000 * seed)], env=env, capture_output=True, timeout=120)
+        for _ in range(30):
+            try:
+                with open(os.path.join(data, "analytics_upload.json")) as f:
+                    sent = json.load(f).get("offset", 0)
+            except (OSError, ValueError):
+                sent = 0
+            if sent >= os.path.getsize(os.path.join(data, "analytics.jsonl")):
+                break
+            subprocess.run([run.args.game, "--headless", "--data-dir", data, "--frames", "900"], env=env,
+                           capture_output=True, timeout=60)
+        between()  # keeps the console's session in use
+
+
 def table_row(page, first_cell):
     page = page[page.find('id="view-table"'):]
     m = re.search(r"<tr><td>%s</td>(.*?)</tr>" % re.escape(first_cell), page)
@@ -253,6 +278,8 @@ def main():
         run.set_remote("admob_ratio", "22")
         d.find_element(By.ID, "save").click()
         check("Saved as" in d.page_source, "the first of two edits is saved")
+        if "Saved as" not in d.page_source:
+            print(re.sub(r"<style>.*?</style>", "", d.page_source)[:2500])
         d.switch_to.window([h for h in d.window_handles if h != first][0])
         d.find_element(By.ID, "save").click()
         check("Conflict" in d.page_source, "the second edit of the same version gets a conflict")
@@ -301,14 +328,23 @@ def main():
         row = table_row(page, "2")
         check(row is not None and row[0] == "1" and row[5] == "1", "and level 2 started once and left once (%s)" % row)
         check("<svg" in page, "the funnel is drawn as SVG")
-        run.shot("analytics-funnel")
         href = d.find_element(By.ID, "csv").get_attribute("href")
         status, body, headers = run.fetch(href, cookie=run.cookie())
         check(status == 200 and body.startswith("level,started,won,lost") and "\r\n1,3,2,1," in body,
               "the CSV export holds the same table")
         check("attachment" in headers.get("Content-Disposition", ""), "the CSV comes as a download")
+        # The bot's own plays of this week, for the pictures: the funnel,
+        # split by the 25 % rollout (each install is in one group or the other).
+        fill_with_bot(run, (3, 8, 21, 34, 55, 89), lambda: run.go("/console"))
+        today = time.strftime("%Y-%m-%d", time.localtime())
+        week = time.strftime("%Y-%m-%d", time.localtime(time.time() - 6 * 86400))
+        rid = re.search(r"compare the groups", run.go("/console/rollout")) and \
+            re.search(r"analytics\?rid=(\d+)", d.page_source).group(1)
+        page = run.go("/console/analytics?view=funnel&from=%s&to=%s&rid=%s" % (week, today, rid))
+        check("two-proportion z-test" in page, "the funnel split by rollout states its test")
+        run.shot("analytics-funnel")
         for view in ("players", "ads", "ratings"):
-            run.go("/console/analytics?view=%s&from=2026-12-14&to=2026-12-31" % view)
+            run.go("/console/analytics?view=%s&from=%s&to=%s" % (view, week, today))
             run.shot("analytics-" + view)
 
         # Feedback, paged and searchable, with markup shown as text.
