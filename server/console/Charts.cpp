@@ -9,7 +9,7 @@
 namespace bv::service {
 namespace {
 
-constexpr int kWidth = 760, kHeight = 260, kLeft = 56, kRight = 12, kTop = 24, kBottom = 40;
+constexpr int kWidth = 760, kHeight = 260, kLeft = 56, kRight = 44, kTop = 24, kBottom = 40;
 constexpr const char* kColours[] = {"#1f6fb2", "#d9822b", "#2e9e4f", "#c23b3b", "#7b52ab", "#6b6b6b"};
 
 std::string Num(double v) {

@@ -17,8 +17,8 @@ constexpr const char* kStyle =
     "table{border-collapse:collapse;margin:.5em 0;background:#fff}td,th{border:1px solid #ccc;padding:.2em .5em;"
     "text-align:left;vertical-align:top}th{background:#eef2f6}td.n{text-align:right}"
     ".problems{background:#fde8e8;border:1px solid #d33;padding:.5em 1em}.ok{background:#e6f4ea;border:1px solid"
-    " #2e9e4f;padding:.5em 1em}.note{color:#555}input[type=text],input[type=password],textarea{width:24em}"
-    "textarea{height:6em}.chart{width:100%;max-width:760px;background:#fff;border:1px solid #ccc}"
+    " #2e9e4f;padding:.5em 1em}.note{color:#555}input[type=text],input[type=password],textarea{width:24em;max-width:100%}"
+    "td input[type=text],input[size]{width:auto}textarea{height:6em}.chart{width:100%;max-width:760px;background:#fff;border:1px solid #ccc}"
     "fieldset{margin:.6em 0;background:#fff}button{padding:.2em .8em}";
 
 }  // namespace

@@ -107,8 +107,9 @@ class Run:
         if not self.args.shots:
             return
         os.makedirs(self.args.shots, exist_ok=True)
-        height = self.driver.execute_script("return document.documentElement.scrollHeight")
-        self.driver.set_window_size(1280, min(max(height + 40, 700), 2400))
+        height = self.driver.execute_script("return Math.max(document.body.scrollHeight, document.documentElement.scrollHeight)")
+        self.driver.set_window_size(1280, min(max(height + 140, 700), 2400))
+        time.sleep(0.2)
         self.driver.save_screenshot(os.path.join(self.args.shots, name + ".png"))
         self.driver.set_window_size(1280, 1000)
 
