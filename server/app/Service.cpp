@@ -1,19 +1,14 @@
 #include "app/Service.h"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <openssl/ssl.h>
-#include <sys/socket.h>
-
 #include <charconv>
 #include <chrono>
-#include <thread>
+#include <cstdlib>
 
 #include "app/Certificates.h"
 #include "console/ConsoleRoutes.h"
-#include "console/HttplibBridge.h"
 #include "console/LiveSettings.h"
 #include "storage/ConsoleStore.h"
+#include "http/HttpServer.h"
 #include "routes/PromoPictures.h"
 #include "app/ServiceLog.h"
 #include "routes/ServiceRoutes.h"
@@ -22,7 +17,6 @@ namespace bv::service {
 namespace {
 
 constexpr std::string_view kTag = "SERVICE";
-constexpr std::size_t kMaxPayloadBytes = 2 << 20;
 
 bool ParseAddress(const std::string& text, std::string& host, int& port) {
     const auto colon = text.rfind(':');
@@ -38,35 +32,6 @@ bool ParseAddress(const std::string& text, std::string& host, int& port) {
 std::string Base(const char* scheme, const std::string& host, int port) {
     const bool v6 = host.find(':') != std::string::npos;
     return std::string(scheme) + "://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-// SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a
-// second service bind the same port and silently take half the requests.
-void SocketOptions(int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
-void Configure(httplib::Server& server) {
-    server.set_socket_options(SocketOptions);
-    server.set_payload_max_length(kMaxPayloadBytes);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    server.set_keep_alive_timeout(2);
-    // One line per request: where it went and how it ended; queries stay out
-    // of the log (they carry device ids).
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        if (res.status >= 400) return;  // refusals log their own reason
-        LogInfo("HTTP", req.method + " " + req.path + " " + std::to_string(res.status));
-    });
-}
-
-bool Bind(httplib::Server& server, const std::string& host, int& port) {
-    if (port == 0) {
-        port = server.bind_to_any_port(host);
-        return port > 0;
-    }
-    return server.bind_to_port(host, port);
 }
 
 }  // namespace
@@ -99,6 +64,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             haveData = !v.empty();
         } else if (a == "--postgres") {
             if (!value(o.postgres)) return false;
+            // An unset variable ("--postgres $DB") must not quietly keep the data on local disk.
+            if (o.postgres.find_first_not_of(" \t") == std::string::npos)
+                return error = "--postgres needs a connection string (it was empty)", false;
+            o.usePostgres = true;
         } else if (a == "--console-idle-seconds") {
             if (!value(v)) return false;
             int seconds = 0;
@@ -106,6 +75,22 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             if (ec != std::errc() || end != v.data() + v.size() || seconds < 1 || seconds > 7 * 86400)
                 return error = "--console-idle-seconds wants 1 to 604800, got '" + v + "'", false;
             o.consoleIdleSeconds = seconds;
+        } else if (a == "--postgres-pool" || a == "--workers") {
+            if (!value(v)) return false;
+            int n = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 256)
+                return error = a + " wants a whole number from 1 to 256, got '" + v + "'", false;
+            (a == "--workers" ? o.workers : o.postgresPool) = n;
+        } else if (a == "--analytics-rate" || a == "--feedback-rate") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const double rate = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(rate >= 0.0) || rate > 1e6)
+                return error = a + " wants requests a second (0: no limit), got '" + v + "'", false;
+            (a == "--analytics-rate" ? o.analyticsRate : o.feedbackRate) = rate;
+        } else if (a == "--trust-proxy") {
+            o.trustProxy = true;
         } else if (a == "--config") {
             if (!value(v)) return false;
             if (v.empty()) return error = "--config wants a file", false;
@@ -126,19 +111,10 @@ struct Service::Impl {
     std::unique_ptr<ConsoleStore> consoleStore;
     std::unique_ptr<LiveSettings> live;
     std::unique_ptr<ConsoleContext> console;
-    Router consoleRouter;
     ServiceContext context;
     TlsFiles tls;
-    std::unique_ptr<httplib::Server> http;
-    std::unique_ptr<httplib::Server> https;
-    std::thread httpThread, httpsThread;
-
-    static void Serve(httplib::Server& server, std::thread& thread) {
-        thread = std::thread([&server] { server.listen_after_bind(); });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!server.is_running() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    Router router;
+    std::unique_ptr<HttpServer> server;
 };
 
 Service::Service() : impl_(std::make_unique<Impl>()) {}
@@ -154,21 +130,27 @@ bool Service::Start(const ServiceOptions& options) {
         LogError(kTag, "cannot use the data folder '" + options.dataDir.string() + "'");
         return false;
     }
-    s.storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite")
-                                         : OpenPostgresStorage(options.postgres);
+    s.storage = options.usePostgres
+                    ? OpenPostgresStorage(options.postgres, static_cast<std::size_t>(options.postgresPool))
+                    : OpenSqliteStorage(options.dataDir / "service.sqlite");
     if (!s.storage) return false;
+    s.context = ServiceContext();
     s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
-                                                : ServiceConfig::Load(options.configFile);
+                                                  : ServiceConfig::Load(options.configFile);
     s.context.storage = s.storage.get();
     s.context.pictures = DrawPromoPictures();
+    if (options.analyticsRate > 0)
+        s.context.analyticsLimit = std::make_shared<RateLimiter>(options.analyticsRate, options.analyticsRate * 10);
+    if (options.feedbackRate > 0)
+        s.context.feedbackLimit = std::make_shared<RateLimiter>(options.feedbackRate, options.feedbackRate * 10);
 
     // The console's versions serve the game from here on; service.json seeds the first.
-    s.consoleStore = options.postgres.empty() ? OpenSqliteConsoleStore(options.dataDir / "service.sqlite")
-                                              : OpenPostgresConsoleStore(options.postgres);
-    if (!s.consoleStore) return s.storage.reset(), false;
-    s.live = std::make_unique<LiveSettings>(*s.consoleStore, s.context.config);
-    if (!s.live->SeedFromFile()) {
-        LogError(kTag, "cannot seed the first settings version");
+    s.consoleStore = options.usePostgres ? OpenPostgresConsoleStore(options.postgres)
+                                         : OpenSqliteConsoleStore(options.dataDir / "service.sqlite");
+    s.live = s.consoleStore ? std::make_unique<LiveSettings>(*s.consoleStore, s.context.config) : nullptr;
+    if (!s.live || !s.live->SeedFromFile()) {
+        LogError(kTag, "cannot open the console's store or seed its first settings version");
+        s.live.reset();
         s.consoleStore.reset();
         s.storage.reset();
         return false;
@@ -183,62 +165,47 @@ bool Service::Start(const ServiceOptions& options) {
     s.console->live = live;
     s.console->drawnPictures = &s.context.pictures;
     s.console->options.idleSeconds = options.consoleIdleSeconds;
-    s.consoleRouter = Router();
-    RegisterConsoleRoutes(s.consoleRouter, *s.console);
 
-    s.http = std::make_unique<httplib::Server>();
-    Configure(*s.http);
-    if (!Bind(*s.http, options.host, s.options.port)) {
-        LogError(kTag, "cannot listen on " + Base("http", options.host, options.port));
-        s.http.reset();
+    s.router = Router();
+    HttpLimits limits;
+    limits.workers = options.workers;
+    limits.trustLoopbackProxy = options.trustProxy;
+    s.server = std::make_unique<HttpServer>(s.router, limits);
+    std::string error;
+    if (!s.server->Listen(options.host, s.options.port, nullptr, error)) {
+        LogError(kTag, "cannot listen on " + Base("http", options.host, options.port) + ": " + error);
+        s.server.reset();
+        s.storage.reset();
         return false;
     }
-    RegisterRoutes(*s.http, s.context, HttpBase());
-    ServeRouterOn(*s.http, s.consoleRouter, "/console", false);
-
     if (options.tls) {
         if (!EnsureCertificates(options.dataDir, s.tls)) {
-            s.http.reset();
+            s.server.reset();
+            s.storage.reset();
             return false;
         }
-        const TlsFiles files = s.tls;
-        auto server = std::make_unique<httplib::SSLServer>([files](SSL_CTX& ctx) {
-            SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
-            return SSL_CTX_use_certificate_chain_file(&ctx, files.serverCert.c_str()) == 1 &&
-                   SSL_CTX_use_PrivateKey_file(&ctx, files.serverKey.c_str(), SSL_FILETYPE_PEM) == 1 &&
-                   SSL_CTX_check_private_key(&ctx) == 1;
-        });
-        if (!server->is_valid()) {
-            LogError(kTag, "the TLS listener cannot load '" + files.serverCert.string() + "'");
-            s.http.reset();
+        const HttpTlsFiles files{s.tls.serverCert.string(), s.tls.serverKey.string()};
+        if (!s.server->Listen(options.tlsHost, s.options.tlsPort, &files, error)) {
+            LogError(kTag, "cannot listen on " + Base("https", options.tlsHost, options.tlsPort) + ": " + error);
+            s.server.reset();
+            s.storage.reset();
             return false;
         }
-        s.https = std::move(server);
-        Configure(*s.https);
-        if (!Bind(*s.https, options.tlsHost, s.options.tlsPort)) {
-            LogError(kTag, "cannot listen on " + Base("https", options.tlsHost, options.tlsPort));
-            s.http.reset();
-            s.https.reset();
-            return false;
-        }
-        RegisterRoutes(*s.https, s.context, HttpsBase());
-        ServeRouterOn(*s.https, s.consoleRouter, "/console", true);
-        s.console->options.httpsBase = HttpsBase();
     }
-    Impl::Serve(*s.http, s.httpThread);
-    if (s.https) Impl::Serve(*s.https, s.httpsThread);
+    s.context.httpBase = HttpBase();
+    s.context.httpsBase = HttpsBase();
+    RegisterRoutes(s.router, s.context);
+    s.console->options.httpsBase = HttpsBase();
+    RegisterConsoleRoutes(s.router, *s.console);
+    s.server->Start();
     LogInfo(kTag, "storage: " + std::string(s.storage->Kind()));
     return true;
 }
 
 void Service::Stop() {
     Impl& s = *impl_;
-    for (auto* server : {s.http.get(), s.https.get()})
-        if (server) server->stop();
-    if (s.httpThread.joinable()) s.httpThread.join();
-    if (s.httpsThread.joinable()) s.httpsThread.join();
-    s.http.reset();
-    s.https.reset();
+    if (s.server) s.server->Stop();
+    s.server.reset();
     s.console.reset();
     s.live.reset();
     s.consoleStore.reset();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/AtomicFile.h"
 #include "app/ServiceLog.h"
 
 namespace bv::service {
@@ -111,9 +112,8 @@ ServiceConfig ServiceConfig::LoadOrCreate(const std::filesystem::path& dataDir) 
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         ServiceConfig c = Defaults();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << ToJson(c).dump(2) << '\n';
-        if (!out) LogWarning(kTag, "cannot write the default '" + path.string() + "'; serving the defaults");
+        if (!WriteFileAtomic(path, ToJson(c).dump(2) + "\n", 0644))
+            LogWarning(kTag, "cannot write the default '" + path.string() + "'; serving the defaults");
         else LogInfo(kTag, "wrote the default configuration to '" + path.string() + "'");
         return c;
     }

@@ -3,7 +3,8 @@
 //
 //     brickvolley-service --listen 127.0.0.1:8080 --data-dir DIR
 //                         [--tls-listen 127.0.0.1:8443] [--no-tls] [--postgres CONNINFO]
-//                         [--console-idle-seconds N]
+//                         [--postgres-pool N] [--workers N] [--analytics-rate R] [--feedback-rate R]
+//                         [--trust-proxy] [--console-idle-seconds N]
 //     brickvolley-service --add-operator NAME --data-dir DIR [--postgres CONNINFO]   < password
 //     brickvolley-service --remove-operator NAME --data-dir DIR [--postgres CONNINFO]
 //
@@ -29,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] [--no-tls]\n"
-    "                           [--postgres CONNINFO] [--config FILE] [--console-idle-seconds N]\n"
+    "                           [--postgres CONNINFO] [--postgres-pool N] [--workers N] [--analytics-rate R]\n"
+    "                           [--feedback-rate R] [--trust-proxy] [--config FILE] [--console-idle-seconds N]\n"
     "       brickvolley-service --add-operator NAME | --remove-operator NAME --data-dir DIR [--postgres CONNINFO]\n";
 
 // The text of --help; the man page is made from it too.
@@ -46,7 +48,12 @@ constexpr const char* kHelp =
     "  --data-dir DIR          where the service keeps its store, certificates and,\n"
     "                          without --config, service.json (written when missing)\n"
     "  --postgres CONNINFO     keep the store in PostgreSQL (a libpq connection string)\n"
-    "                          instead of SQLite in DIR\n"
+    "                          instead of SQLite in DIR; an empty string is an error\n"
+    "  --postgres-pool N       PostgreSQL connections per process (default 8)\n"
+    "  --workers N             threads that run the handlers (default 8)\n"
+    "  --analytics-rate R      analytics batches a second per peer, bursts of 10 x R (default 5; 0: no limit)\n"
+    "  --feedback-rate R       feedback requests a second per peer, bursts of 10 x R (default 1; 0: no limit)\n"
+    "  --trust-proxy           believe X-Forwarded-For/-Proto from loopback peers (behind nginx)\n"
     "  --config FILE           read the answers from FILE instead of DIR/service.json\n"
     "  --console-idle-seconds N  end a console session after N seconds unused (default 1800)\n"
     "  --add-operator NAME     let NAME sign in to the console at https://HOST:PORT/console;\n"
@@ -104,9 +111,9 @@ int Operators(std::vector<std::string> args) {
     }
     std::filesystem::create_directories(options.dataDir);
     // The Storage first: the console's tables hang off its analytics table.
-    auto storage = options.postgres.empty() ? OpenSqliteStorage(options.dataDir / "service.sqlite") : OpenPostgresStorage(options.postgres);
+    auto storage = !options.usePostgres ? OpenSqliteStorage(options.dataDir / "service.sqlite") : OpenPostgresStorage(options.postgres, 1);
     auto store = !storage ? nullptr
-                 : options.postgres.empty() ? OpenSqliteConsoleStore(options.dataDir / "service.sqlite")
+                     : !options.usePostgres ? OpenSqliteConsoleStore(options.dataDir / "service.sqlite")
                                             : OpenPostgresConsoleStore(options.postgres);
     if (!store) return 1;
     if (!remove.empty()) {

@@ -165,13 +165,18 @@ private:
         // plan still clears it with a good part of the volley.
         aim::BoardModel fewer = board;
         fewer.balls = std::max(1, board.balls * kSafetyPercent / 100);
-        // With the level's continue spent, a brick one advance from the line
-        // is the last chance: the bot spends a skill on it rather than trust
-        // the model alone (a brick in a corner is harder to reach than it thinks).
-        const bool lastChance = continuedThisLevel_ && !board.bricks.empty() && lowest <= 0;
-        const bool danger = lastChance || plan.outcome.frontLeft > 0 ||
-                            aim::PredictVolley(fewer, plan.direction).frontLeft > 0;
-        if (danger && skillTries_ < kSkillTriesPerTurn && UseSkill()) return;
+        // A brick one advance from the line is about to end the level: the bot
+        // spends a skill it owns on it rather than trust the model alone (a
+        // brick in a corner is harder to reach than it thinks), one a turn
+        // while the model expects the volley to clear the row, up to three
+        // when it does not.
+        const bool aboutToLose = !board.bricks.empty() && lowest <= 0;
+        // Counted once a turn, not again for the aims after a skill.
+        if (aboutToLose && skillTries_ == 0) ++gStats.brinkTurns;
+        const bool predictedLoss = plan.outcome.frontLeft > 0 ||
+                                   aim::PredictVolley(fewer, plan.direction).frontLeft > 0;
+        const int skillsThisTurn = predictedLoss ? kSkillTriesPerTurn : 1;
+        if (aboutToLose && skillTries_ < skillsThisTurn && UseSkill()) return;
         Vector2 target;
         // The fan keeps to angles the pad can take; straight up never fails.
         if (!aim::TouchPointFor(board.launch, plan.direction, target)) aim::TouchPointFor(board.launch, {0, 1}, target);
@@ -237,7 +242,6 @@ private:
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
         answeredOffer_ = true;
-        continuedThisLevel_ = true;
         ++gStats.continuesTaken;
         settle_ = kContinueSettleFrames;
         Click("ButtonContinue");
@@ -247,7 +251,6 @@ private:
         // Counted once per panel: it stays up for a moment after Next or Retry.
         if (!endCounted_) {
             endCounted_ = true;
-            continuedThisLevel_ = false;
             const bool won = EndPanels::win();
             (won ? gStats.levelsWon : gStats.levelsLost)++;
             Log::Info("AUTOPLAY", "level " + std::to_string(PlayGameControll::levelPlaying) +
@@ -289,7 +292,6 @@ private:
     int wait_ = kThinkFrames;
     int panelWait_ = kPanelFrames;
     int skillTries_ = 0;
-    bool continuedThisLevel_ = false;  // the level's continue is spent
     int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
     bool answeredOffer_ = false;

@@ -186,6 +186,7 @@ std::string DumpState() {
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
                      {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
+                     {"brinkTurns", a.brinkTurns},
                      {"volleysRecalled", a.volleysRecalled}, {"endlessRuns", a.endlessRuns},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};

@@ -50,7 +50,6 @@ public:
     static bool ResetBallsFor(int level);
 
     // ---- level state
-    bool isMoveUp = false;
     bool isShowAd = false;
     PlacementIntersAds placementIntersAds = PlacementIntersAds::BEFORE;
 

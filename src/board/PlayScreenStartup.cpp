@@ -89,10 +89,11 @@ void PlayGameControll::CreationSteps() {
     else
         ControlSound::Play(&ControlSound::OffSound);
     PlayerPrefs& prefs = PlayerPrefs::Instance();
-    if (!prefs.HasKey("b")) {
-        prefs.SetInt("b", 1);
-        AppInitInfo::isFirstOpenApp = true;
-    }
+    if (!prefs.HasKey("b")) AppInitInfo::isFirstOpenApp = true;
+    // An endless run never touches the levels' progress: writing "b" here
+    // would make the next launch skip level 1 and its tutorial.
+    if (EndlessRun::Active()) return;
+    if (!prefs.HasKey("b")) prefs.SetInt("b", 1);
     if (!prefs.HasKey("1")) prefs.SetInt("1", 0);
 }
 
@@ -267,7 +268,7 @@ void PlayGameControll::StartPlay() {
 void PlayGameControll::SetAdsAfterOrBefore() {
     const RemoteSettingsHandler& rs = RemoteSettingsHandler::Current();
     const int b = rs.inters_ads_before_ratio, a = rs.inters_ads_after_ratio;
-    const int r = Random::Range(0, b + a);  // 0 when the sum is 0 or less
+    const int r = OutsideRandom::Range(OutsideRandom::Use::Adverts, 0, b + a);  // 0 when the sum is 0 or less
     placementIntersAds = r >= b ? PlacementIntersAds::AFTER : PlacementIntersAds::BEFORE;
 }
 

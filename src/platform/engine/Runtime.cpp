@@ -83,7 +83,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     booted_ = true;
 }
 
-void Runtime::Reset() {
+void Runtime::Reset(bool keepEmptyWorld) {
     for (auto& go : objects_) go->survives_ = false;
     DestroySceneObjects();
     for (auto& r : routines_)
@@ -97,7 +97,8 @@ void Runtime::Reset() {
     liveHoles_ = 0;
     systems_.clear();
     worldToScreen = nullptr;
-    physics_ = std::make_unique<PhysicsWorld>();
+    if (!keepEmptyWorld || !physics_ || physics_->bodyCount() != 0 || physics_->shardCount() != 1)
+        physics_ = std::make_unique<PhysicsWorld>();
     SceneManager::Reset();
     Resources::ClearTemplates();
     Time::Reset();
