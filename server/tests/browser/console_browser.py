@@ -30,7 +30,8 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service as DriverService
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
 
 PASSWORD = "a long and proper passphrase"
 IDLE_SECONDS = 12
@@ -103,6 +104,14 @@ class Run:
         self.driver.get(self.https + path)
         return self.driver.page_source
 
+    def submit(self, element_id):
+        """Presses a form's button and waits for the page it leads to (a click alone may return before)."""
+        old = self.driver.find_element(By.TAG_NAME, "html")
+        self.driver.find_element(By.ID, element_id).click()
+        WebDriverWait(self.driver, 20).until(expected_conditions.staleness_of(old))
+        WebDriverWait(self.driver, 20).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        return self.driver.page_source
+
     def shot(self, name):
         if not self.args.shots:
             return
@@ -117,7 +126,7 @@ class Run:
         self.go("/console/sign-in")
         self.driver.find_element(By.ID, "name").send_keys("maker")
         self.driver.find_element(By.ID, "password").send_keys(password)
-        self.driver.find_element(By.ID, "sign-in").click()
+        self.submit("sign-in")
         return self.driver.page_source
 
     def cookie(self):
@@ -261,7 +270,7 @@ def main():
         check(run.wait_game("inters_ads_before_ratio", 50), "the running game fetched version 1")
         run.go("/console/settings/remote")
         run.set_remote("inters_ads_before_ratio", "17")
-        d.find_element(By.ID, "save").click()
+        run.submit("save")
         check("Saved as" in d.page_source, "the remote setting is saved as a new version")
         saved_at = time.time()
         check(run.served()["inters_ads_before_ratio"] == 17, "the service answers the game with the new value")
@@ -277,12 +286,10 @@ def main():
         run.set_remote("admob_ratio", "11")
         d.switch_to.window(first)
         run.set_remote("admob_ratio", "22")
-        d.find_element(By.ID, "save").click()
+        run.submit("save")
         check("Saved as" in d.page_source, "the first of two edits is saved")
-        if "Saved as" not in d.page_source:
-            print(re.sub(r"<style>.*?</style>", "", d.page_source)[:2500])
         d.switch_to.window([h for h in d.window_handles if h != first][0])
-        d.find_element(By.ID, "save").click()
+        run.submit("save")
         check("Conflict" in d.page_source, "the second edit of the same version gets a conflict")
         run.shot("conflict")
         check(run.served()["admob_ratio"] == 22, "the conflict overwrote nothing")
@@ -293,7 +300,7 @@ def main():
         run.go("/console/history?a=1&b=2")
         check("remoteSettings.inters_ads_before_ratio" in d.page_source, "the history shows what changed")
         run.shot("history")
-        d.find_element(By.ID, "rollback-1").click()
+        run.submit("rollback-1")
         check("Saved as" in d.page_source, "rolled back in one click")
         check(run.served()["inters_ads_before_ratio"] == 50, "the rollback is what the service answers")
         check(run.wait_game("inters_ads_before_ratio", 50), "the running game fetched the rolled-back value")
@@ -302,7 +309,7 @@ def main():
         cookie, token = run.cookie(), run.csrf()
         status, _, _ = run.fetch(run.https + "/console/settings/remote", "base=5&admob_ratio=3", cookie)
         check(status == 403, "a change without the CSRF token is refused (%d)" % status)
-        d.find_element(By.ID, "sign-out").click()
+        run.submit("sign-out")
         run.sign_in(PASSWORD)
         status, _, _ = run.fetch(run.https + "/console/settings/remote",
                                  "base=5&admob_ratio=3&csrf=" + token, run.cookie())
@@ -311,13 +318,26 @@ def main():
         # The other edit pages and the rollout.
         run.go("/console/settings/update")
         run.shot("update-offer")
+        # A picture uploaded through the promotion page is served to the game.
         run.go("/console/settings/promotion")
+        icon = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "packaging", "icons",
+                            "hicolor", "64x64", "apps", "brickvolley.png")
+        d.find_element(By.NAME, "moreApps.1.upload").send_keys(os.path.abspath(icon))
+        run.submit("save")
+        check("Saved as" in d.page_source, "a PNG uploaded in the browser is saved with the promotion")
+        status, body, _ = run.fetch(run.https + "/product/index.php/Global_advertise/get_android_ad", "appId=x")
+        thumb = json.loads(body)["more_app"][0]["thumbnailUrl"] if status == 200 else ""
+        with open(icon, "rb") as f:
+            original = f.read()
+        req = urllib.request.urlopen(thumb, context=run.tls, timeout=10) if thumb.startswith("https://") else None
+        check(req is not None and req.read() == original and "/pictures/u-" in thumb,
+              "the game's promotion list points at the uploaded picture, served as sent (%s)" % thumb[-40:])
         run.shot("promotion")
         run.go("/console/rollout")
         share = d.find_element(By.ID, "rollout-share")
         share.clear()
         share.send_keys("25")
-        d.find_element(By.ID, "rollout-save").click()
+        run.submit("rollout-save")
         check("Applied" in d.page_source and "25 %" in d.page_source, "a version goes to 25 % of installs")
         run.shot("rollout")
 
