@@ -219,8 +219,18 @@ def fill_with_bot(run, seeds, between=lambda: None):
             json.dump({"webService": {"host": run.https[len("https://"):], "caFile": run.ca},
                        "remoteSettings": {"address": run.https + "/remote-settings"},
                        "analytics": {"uploadAddress": run.https + "/analytics/batch"}}, f)
-        subprocess.run([run.args.game, "--headless", "--data-dir", data, "--autoplay", "--level", "1", "--seed", str(seed),
-                        "--frames", str(20000 + 1000 * seed)], env=env, capture_output=True, timeout=120)
+        # The session is kept in use while the bot plays (a sanitizer build plays slowly).
+        bot = subprocess.Popen([run.args.game, "--headless", "--data-dir", data, "--autoplay", "--level", "1",
+                                "--seed", str(seed), "--frames", str(15000 + 500 * seed)], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        until = time.time() + 120
+        while bot.poll() is None and time.time() < until:
+            time.sleep(0.5)
+            if int(time.time()) % 3 == 0:
+                between()
+        if bot.poll() is None:
+            bot.kill()
+            bot.wait()
         for _ in range(30):
             try:
                 with open(os.path.join(data, "analytics_upload.json")) as f:
@@ -231,7 +241,7 @@ def fill_with_bot(run, seeds, between=lambda: None):
                 break
             subprocess.run([run.args.game, "--headless", "--data-dir", data, "--frames", "900"], env=env,
                            capture_output=True, timeout=60)
-        between()  # keeps the console's session in use
+            between()  # keeps the console's session in use
 
 
 def table_row(page, first_cell):
