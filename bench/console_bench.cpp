@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     RegisterConsoleRoutes(router, ctx);
     const std::string token = RandomHex(32);
     const auto now = ctx.now();
-    store->AddSession(Sha256Hex(token), {"bench", RandomHex(32), now, now});
+    store->AddSession(TokenDigest(token), {"bench", RandomHex(32), now, now});
     auto answer = [&](const std::string& target) {
         HttpRequest req;
         req.method = "GET";

@@ -34,48 +34,48 @@ while (($#)); do
   shift
 done
 
-scripts/setup.sh
+# BV_NO_SETUP=1 skips the set-up (the build is known to be current: tests);
+# BV_PLAY_EXE names another build of the game to run.
+[ "${BV_NO_SETUP:-}" = 1 ] || scripts/setup.sh
+exe=${BV_PLAY_EXE:-build/brickvolley}
+
+# The demo: the bot plays level 1 in a throwaway data folder, so the player's
+# own first launch still opens level 1 with its tutorial; it prints a short
+# summary and keeps a picture of its last frame. --verbose also shows the
+# game's info lines; --dump-state the full state.
+demo() {
+  local verbose=0 extra=()
+  for a in "$@"; do
+    if [ "$a" = --verbose ]; then verbose=1; else extra+=("$a"); fi
+  done
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/brickvolley-demo.XXXXXX")
+  local picture=$dir/last-frame.png
+  echo "play: no display found; the bot plays level 1 headless in a throwaway data folder"
+  echo "play: ($dir/data, removed at the end; your own saved game is not touched)"
+  local rc=0
+  if ((verbose)); then
+    "$exe" --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+      --screenshot "$picture" --summary "${extra[@]}" || rc=$?
+  else
+    BV_LOG=${BV_LOG:-warning} "$exe" --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+      --screenshot "$picture" --summary "${extra[@]}" || rc=$?
+  fi
+  rm -rf "$dir/data"
+  return $rc
+}
 
 play() {
   # A run asked for headless is run as asked (screenshots, scripted sessions).
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --headless "* ]]; then
-    build/brickvolley "$@"
+    "$exe" "$@"
   else
-    echo "play: no display found; running a headless autoplay demo of level 1"
-    build/brickvolley --headless --autoplay --level 1 --seed 7 --dump-state "$@"
+    demo "$@"
   fi
 }
 
 if ((!with_service)); then
-  # Fill the store: the bot plays on three installs of its own; each run's
-# events then go up (the next short runs send what the first left queued).
-for seed in 3 8 21; do
-  fill=$run_dir/install-$seed
-  mkdir -p "$fill"
-  cat > "$fill/settings.json" <<JSON
-{ "webService": { "host": "$https_host", "caFile": "$ca" },
-  "remoteSettings": { "address": "$https/remote-settings" },
-  "analytics": { "uploadAddress": "$https/analytics/batch" } }
-JSON
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/brickvolley --headless --data-dir "$fill" --autoplay --level 1 \
-    --seed "$seed" --frames $((30000 + seed * 1000)) > /dev/null 2>> "$service_dir/fill.log" || true
-  for _ in $(seq 1 30); do
-    size=$(stat -c %s "$fill/analytics.jsonl" 2>/dev/null || echo 0)
-    sent=$(grep -o '"offset": *[0-9]*' "$fill/analytics_upload.json" 2>/dev/null | grep -o '[0-9]*$' || echo 0)
-    [ "$sent" -ge "$size" ] && break
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/brickvolley --headless --data-dir "$fill" --frames 900 \
-      > /dev/null 2>> "$service_dir/fill.log" || true
-  done
-done
-echo "play: the console is at $console"
-echo "play:   operator: maker   one-time password: $password"
-echo "play:   (the bot played three installs into it; the password ends with this session)"
-
-play "${args[@]}"
-if [ "${BV_SERVICE_LINGER:-1}" != 0 ] && [ -t 0 ]; then
-  echo "play: the game has ended; the service and its console keep serving until Ctrl-C"
-  wait "$service_pid" || true
-fi
+  play "${args[@]}"
   exit
 fi
 
@@ -112,7 +112,8 @@ if [ -f "$settings" ] && ! grep -q '"writtenBy": "scripts/play.sh --with-service
 fi
 
 mkfifo "$run_dir/ready"
-service_exe=build/server/brickvolley-service
+# The service is built under build/server/ (older trees: build/).
+service_exe=${BV_SERVICE_EXE:-build/server/brickvolley-service}
 [ -x "$service_exe" ] || service_exe=build/brickvolley-service
 # A password for this session only: 24 characters from the system's random source.
 password=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
@@ -138,7 +139,8 @@ cat > "$settings" <<JSON
   "webService": { "host": "$https_host", "caFile": "$ca" },
   "moreApps": { "host": "$https_host" },
   "remoteSettings": { "address": "$https/remote-settings" },
-  "analytics": { "uploadAddress": "$https/analytics/batch" }
+  "analytics": { "uploadAddress": "$https/analytics/batch" },
+  "cloudBackup": { "address": "$https" }
 }
 JSON
 
@@ -152,13 +154,13 @@ for seed in 3 8 21; do
   "remoteSettings": { "address": "$https/remote-settings" },
   "analytics": { "uploadAddress": "$https/analytics/batch" } }
 JSON
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/brickvolley --headless --data-dir "$fill" --autoplay --level 1 \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" --headless --data-dir "$fill" --autoplay --level 1 \
     --seed "$seed" --frames $((30000 + seed * 1000)) > /dev/null 2>> "$service_dir/fill.log" || true
   for _ in $(seq 1 30); do
     size=$(stat -c %s "$fill/analytics.jsonl" 2>/dev/null || echo 0)
     sent=$(grep -o '"offset": *[0-9]*' "$fill/analytics_upload.json" 2>/dev/null | grep -o '[0-9]*$' || echo 0)
     [ "$sent" -ge "$size" ] && break
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/brickvolley --headless --data-dir "$fill" --frames 900 \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" --headless --data-dir "$fill" --frames 900 \
       > /dev/null 2>> "$service_dir/fill.log" || true
   done
 done

@@ -3,12 +3,15 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/Certificates.h"
 #include "console/ConsoleRoutes.h"
 #include "console/LiveSettings.h"
 #include "storage/ConsoleStore.h"
 #include "http/HttpServer.h"
+#include "routes/BackupRoutes.h"
+#include "storage/BackupStore.h"
 #include "routes/PromoPictures.h"
 #include "app/ServiceLog.h"
 #include "routes/ServiceRoutes.h"
@@ -112,6 +115,8 @@ struct Service::Impl {
     std::unique_ptr<LiveSettings> live;
     std::unique_ptr<ConsoleContext> console;
     ServiceContext context;
+    std::unique_ptr<BackupStore> backups;
+    BackupContext backupContext;
     TlsFiles tls;
     Router router;
     std::unique_ptr<HttpServer> server;
@@ -134,6 +139,21 @@ bool Service::Start(const ServiceOptions& options) {
                     ? OpenPostgresStorage(options.postgres, static_cast<std::size_t>(options.postgresPool))
                     : OpenSqliteStorage(options.dataDir / "service.sqlite");
     if (!s.storage) return false;
+    // The players' progress backups: tables of their own, beside the rest.
+    auto backupSql = options.usePostgres ? OpenBackupPostgres(options.postgres)
+                                         : OpenBackupSqlite(options.dataDir / "backups.sqlite");
+    if (!backupSql) {
+        s.storage.reset();
+        return false;
+    }
+    s.backups = std::make_unique<BackupStore>(std::move(backupSql));
+    if (!s.backups->SetUp()) {
+        s.backups.reset();
+        s.storage.reset();
+        return false;
+    }
+    s.backupContext.store = s.backups.get();
+    s.backupContext.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     s.context = ServiceContext();
     s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
                                                   : ServiceConfig::Load(options.configFile);
@@ -197,6 +217,7 @@ bool Service::Start(const ServiceOptions& options) {
     RegisterRoutes(s.router, s.context);
     s.console->options.httpsBase = HttpsBase();
     RegisterConsoleRoutes(s.router, *s.console);
+    RegisterBackupRoutes(s.router, s.backupContext);
     s.server->Start();
     LogInfo(kTag, "storage: " + std::string(s.storage->Kind()));
     return true;
@@ -210,6 +231,7 @@ void Service::Stop() {
     s.live.reset();
     s.consoleStore.reset();
     s.storage.reset();
+    s.backups.reset();
 }
 
 std::string Service::HttpBase() const { return Base("http", impl_->options.host, impl_->options.port); }

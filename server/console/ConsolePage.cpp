@@ -87,7 +87,7 @@ HttpHandler Guarded(ConsoleContext& ctx, bool changes, PageHandler page) {
         const std::string signIn = "/console/sign-in";
         if (!token || token->size() != 64) return Redirect(res, signIn);
         Session s;
-        s.key = Sha256Hex(*token);
+        s.key = TokenDigest(*token);
         const auto row = ctx.store->FindSession(s.key);
         const std::int64_t now = ctx.now();
         if (!row) return Redirect(res, signIn);

@@ -88,7 +88,7 @@ void HandleSignIn(ConsoleContext& ctx, const HttpRequest& req, HttpResponse& res
     ctx.store->RemoveIdleSessions(now - ctx.options.idleSeconds);
     const std::string token = RandomHex(32);
     SessionRow row{name, RandomHex(32), now, now};
-    if (!ctx.store->AddSession(Sha256Hex(token), row))
+    if (!ctx.store->AddSession(TokenDigest(token), row))
         return SignInForm(res, 503, "The console cannot store a session just now.", true);
     LogInfo("CONSOLE", "'" + name + "' signed in from " + req.peer);
     // Two cookies: headers are appended, SetHeader would keep only one.
@@ -387,7 +387,7 @@ void HandlePromotionSave(ConsoleContext& ctx, const HttpRequest& req, HttpRespon
                 problems.push_back(f + ": the upload '" + up->second.filename.substr(0, 80) + "' is " + why);
                 return field(f + ".picture");
             }
-            const std::string name = "u-" + Sha256Hex(up->second.data).substr(0, 24);
+            const std::string name = "u-" + TokenDigest(up->second.data).substr(0, 24);
             uploads.push_back({name, {info->type, up->second.data}});
             return name;
         }

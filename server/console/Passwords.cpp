@@ -52,7 +52,7 @@ std::string RandomHex(std::size_t bytes) {
     return Hex(data.data(), data.size());
 }
 
-std::string Sha256Hex(std::string_view text) {
+std::string TokenDigest(std::string_view text) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
     return Hex(digest, sizeof digest);

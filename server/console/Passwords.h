@@ -17,7 +17,7 @@ bool VerifyPassword(std::string_view encoded, std::string_view password);
 // `bytes` random bytes from the system's source, as lower-case hex.
 std::string RandomHex(std::size_t bytes);
 // SHA-256 of `text`, lower-case hex.
-std::string Sha256Hex(std::string_view text);
+std::string TokenDigest(std::string_view text);
 // Equal texts, compared in time that does not depend on where they differ.
 bool SameSecret(std::string_view a, std::string_view b);
 

@@ -633,6 +633,8 @@ void HttpServer::Impl::Accept(std::size_t index) {
             std::string peer = e ? std::string("unknown") : remote.address().to_string();
             if (peer.rfind("::ffff:", 0) == 0) peer.erase(0, 7);
             if (Admit(peer)) {
+                // Answers go out in one or a few writes: never held back waiting for an ACK.
+                socket.set_option(tcp::no_delay(true), e);
                 const bool trust = limits.trustLoopbackProxy && !e && IsLoopback(remote.address());
                 if (tlsContexts[index]) {
                     auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
@@ -711,8 +713,8 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             ErrorCode ignored;
             a->close(ignored);
         });
-    // The sessions are held outside the lock: the last reference may be ours,
-    // and a session's destructor takes the lock to leave the table.
+    // Taken out under the lock, told and dropped outside it: the last reference
+    // to a session may be this one, and its destructor takes the lock again.
     std::vector<std::shared_ptr<Impl::SessionBase>> open;
     {
         std::lock_guard lock(s.sessionsMutex);

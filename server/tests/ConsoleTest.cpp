@@ -292,7 +292,7 @@ TEST_F(ConsoleTest, ARolloutSendsAVersionToItsShareOfInstallsOnly) {
     EXPECT_EQ(r.share, 30);
     int trial = 0;
     for (int i = 0; i < 200; ++i) {
-        const std::string id = Sha256Hex(std::to_string(i)).substr(0, 32);
+        const std::string id = TokenDigest(std::to_string(i)).substr(0, 32);
         const int got = LiveRemote(id)["inters_ads_before_ratio"];
         EXPECT_EQ(got, InstallBucket(id) < 30 ? 10 : 50) << id;
         EXPECT_EQ(LiveRemote(id)["inters_ads_before_ratio"], got) << "stable across fetches";

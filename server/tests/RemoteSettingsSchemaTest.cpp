@@ -26,7 +26,8 @@ TEST(RemoteSettingsSchema, TheGameAndTheConsoleTakeTheSameValues) {
             const std::string name(key.name);
             SettingsJson answer = {{name, value}};
             game.Stop();  // no last good value to fall back on
-            ASSERT_TRUE(game.ApplyAnswer(answer.dump(), "schema test"));
+            // An answer whose only key is refused is refused whole: Has() tells either way.
+            game.ApplyAnswer(answer.dump(), "schema test");
             const bool gameTakes = game.Has(name);
             SettingsJson doc = base;
             doc["remoteSettings"] = answer;

@@ -26,6 +26,7 @@
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
+#include "services/CloudBackup.h"
 #include "services/RemoteSettingsHandler.h"
 
 namespace bv {
@@ -37,6 +38,8 @@ constexpr long long kDefaultHeadlessFrames = 600;
 constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
 // A bot run ends with its level; this bound only stops a run that cannot end.
 constexpr long long kAutoplayFrameCap = 60LL * 60 * 90;
+// A bot run that ends with its level and takes a picture leaves the end panel up this long.
+constexpr int kEndPanelFrames = 90;
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brickvolley";
@@ -48,6 +51,9 @@ std::filesystem::path DefaultDataDir() {
 bool HaveDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::string(driver) == "dummy") return false;
+    // SDL's offscreen driver draws real windows into memory that nobody sees
+    // (benchmarks of drawn play on a machine without a screen).
+    if (driver && std::string(driver) == "offscreen") return true;
     return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
            (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
 }
@@ -57,9 +63,7 @@ bool HaveDisplay() {
 void FitWindow(int w, int h, DisplayConfig& display) {
     display.width = w;
     display.height = h;
-    if (static_cast<float>(w) / static_cast<float>(h) < Screen::kReferenceAspect) return;
-    display.logicalWidth = std::max(1, static_cast<int>(std::lround(h * Screen::kReferenceAspect)));
-    display.logicalHeight = h;
+    Display::FitLogical(w, h, display.logicalWidth, display.logicalHeight);
 }
 
 int Fail(int code, const std::string& reason) {
@@ -69,7 +73,7 @@ int Fail(int code, const std::string& reason) {
 
 }  // namespace
 
-int RunApp(const CommandLine& options) {
+int RunApp(const CommandLine& options, FrameObserver* observer) {
     // Initialization
     std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::error_code ec;
@@ -108,14 +112,20 @@ int RunApp(const CommandLine& options) {
     // The player's own set-up (a service address, a CA file) without touching the game's files.
     Settings::Instance().Overlay(dataDir / "settings.json");
     // Headless runs replay the same for a seed: web answers arrive a fixed number of frames after the request.
-    if (headless)
-        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
+    // A stalled service may hold one frame only so long: then its answer is a time-out.
+    if (headless) {
+        const float wait = std::clamp(Settings::Instance().GetFloat("webService.headlessWaitSeconds", 2.0f), 0.01f,
+                                      WebRequestOptions::kMaxTimeoutSeconds);
+        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30),
+                                                std::chrono::milliseconds(std::lround(wait * 1000.0f)));
+    }
     Analytics::Instance().Open(dataDir);
     RemoteSettingsHandler::DeclareRemoteKeys();
     // The upload first: its stream id names this install on every settings fetch.
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
     RemoteConfig::Instance().SetInstallId(AnalyticsUpload::Instance().stream());
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
+    CloudBackup::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
@@ -135,7 +145,8 @@ int RunApp(const CommandLine& options) {
     RegisterGameScenes();
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
-    if (options.autoplay) StartAutoplay(options.frames.has_value());
+    // With a picture to take, the end panel stays up until its stars have come in.
+    if (options.autoplay) StartAutoplay(options.frames.has_value(), options.screenshot.empty() ? 0 : kEndPanelFrames);
     StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
     long long frameLimit = -1;
@@ -159,7 +170,9 @@ int RunApp(const CommandLine& options) {
             dt = std::chrono::duration<float>(now - last).count();
             last = now;
         }
+        if (observer) observer->BeforeFrame(frame, dt);
         runtime.Frame(dt);
+        if (observer) observer->AfterFrame(frame);
         frameTimes.Write(frame, runtime.frameTimes());
         ++frame;
     }
@@ -167,13 +180,20 @@ int RunApp(const CommandLine& options) {
     // De-initialization
     int code = runtime.exitCode();
     if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
+    // Times that never reached the file must not pass for a measured run.
+    if (std::string error; !frameTimes.Close(error)) {
+        std::fprintf(stderr, "brickvolley: %s\n", error.c_str());
+        if (code == 0) code = 1;
+    }
     runtime.Quit();
+    if (options.summary) std::printf("%s", RunSummary(options.screenshot, code == 1 ? 1 : 0).c_str());
     if (options.dumpState) std::printf("%s\n", DumpState().c_str());
     if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
     Display::Close();
     Audio::Shutdown();
     RemoteConfig::Instance().Stop();
     AnalyticsUpload::Instance().Stop();
+    CloudBackup::Instance().Stop();
     runtime.Reset();
     PlayerPrefs::Instance().Close();
     Log::FlushRepeats();

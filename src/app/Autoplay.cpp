@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "actors/Item.h"
@@ -46,6 +47,14 @@ constexpr int kSkillSettleFrames = 60;
 constexpr int kSafetyPercent = 60;
 
 AutoplayStats gStats;
+bool gThinking = false;
+double gThinkingSeconds = 0;
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 bool Showing(GameObject* go) { return go && go->activeInHierarchy(); }
 
@@ -108,10 +117,20 @@ struct SkillChoice {
 class AutoplayBot : public Behaviour {
 public:
     bool keepPlaying = false;
+    int lingerFrames = 0;
     std::string_view TypeName() const override { return "AutoplayBot"; }
 
 protected:
     void Update() override {
+        gThinking = true;
+        const double t0 = ThreadSeconds();
+        Think();
+        gThinkingSeconds += ThreadSeconds() - t0;
+        gThinking = false;
+    }
+
+private:
+    void Think() {
         if (SceneManager::activeSceneIndex() != scenes::kPlay) return;
         PlayGameControll* c = PlayGameControll::instane;
         if (!c) return;
@@ -144,7 +163,6 @@ protected:
         Aim(*c);
     }
 
-private:
     bool BoardMoved() {
         if (!PoolerManager::Instance) return false;
         const Vector3 at = PoolerManager::Instance->transform().position();
@@ -257,10 +275,12 @@ private:
                                       (won ? " won" : " lost") + ", score " + std::to_string(c.score) + ", stars " +
                                       std::to_string(c.star) + "; volleys so far " +
                                       std::to_string(gStats.volleysFired));
-            if (!keepPlaying) {
-                Runtime::Get().RequestQuit();
-                return;
-            }
+        }
+        if (!keepPlaying) {
+            // The panel's stars and reward have appeared before the run ends,
+            // so the last frame shows the result.
+            if (++lingered_ > lingerFrames) Runtime::Get().RequestQuit();
+            return;
         }
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
@@ -294,6 +314,7 @@ private:
     int skillTries_ = 0;
     int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
+    int lingered_ = 0;
     bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;
@@ -302,13 +323,20 @@ private:
 
 }  // namespace
 
-void StartAutoplay(bool keepPlaying) {
+void StartAutoplay(bool keepPlaying, int endPanelFrames) {
     GameObject* go = GameObject::Create("AutoplayBot");
-    go->AddComponent<AutoplayBot>()->keepPlaying = keepPlaying;
+    auto* bot = go->AddComponent<AutoplayBot>();
+    bot->keepPlaying = keepPlaying;
+    bot->lingerFrames = endPanelFrames;
     GameObject::DontDestroyOnLoad(go);
 }
 
 const AutoplayStats& GetAutoplayStats() { return gStats; }
-void ResetAutoplayStats() { gStats = {}; }
+void ResetAutoplayStats() {
+    gStats = {};
+    gThinkingSeconds = 0;
+}
+bool AutoplayThinking() { return gThinking; }
+double AutoplayThinkingSeconds() { return gThinkingSeconds; }
 
 }  // namespace bv

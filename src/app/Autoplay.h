@@ -33,8 +33,16 @@ struct AutoplayStats {
 // Creates the bot object (it survives scene changes). With keepPlaying false
 // the run ends when the first level ends; otherwise the bot plays level after
 // level until the run's frame budget is spent.
-void StartAutoplay(bool keepPlaying);
+// endPanelFrames: a bot that stops with its level leaves the end panel up
+// this many frames first (a picture of the last frame then shows the result).
+void StartAutoplay(bool keepPlaying, int endPanelFrames = 0);
 const AutoplayStats& GetAutoplayStats();
 void ResetAutoplayStats();
+
+// The bot's own thinking, apart from the game it plays (a player's game does
+// none of it), for benchmarks: true while the bot's frame hook runs, and the
+// CPU time of the game's thread spent there since ResetAutoplayStats.
+bool AutoplayThinking();
+double AutoplayThinkingSeconds();
 
 }  // namespace bv

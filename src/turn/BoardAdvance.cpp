@@ -96,8 +96,10 @@ void PlayGameControll::BoardCheck() {
     } else {
         Log::Warning("BOARD", "board check: no boxCheckAll in the scene; using the grid's size");
     }
-    hits = Physics2D::BoxCastAll(transform().position().xy(), size, 0, {0, 0}, 0,
-                                 Physics2D::LayerBit(scene::kLayerBricks));
+    // Room for a full board (and its pickups) from the first check on.
+    if (hits.capacity() < 256) hits.reserve(256);
+    Physics2D::BoxCastAll(transform().position().xy(), size, 0, {0, 0}, 0, Physics2D::LayerBit(scene::kLayerBricks),
+                          hits);
     hitsStored = true;
 }
 
@@ -127,6 +129,7 @@ Routine PlayGameControll::AdvanceBoard() {
         if (positionSpawnItem.size() < 81) GetPositionSpawnItem();
         const int last = std::min(loaded + 9, cells);
         for (int i = loaded; i < last; ++i) SpawnCell(i, positionSpawnItem[static_cast<size_t>(72 + (i - loaded))]);
+        ReportDoubledNumbers();
         loaded = last;
     }
     SaveGame();

@@ -207,6 +207,10 @@ void Runtime::DispatchInput() {
                 break;
             }
             case InputEvent::Kind::AimAxis: Input::axis_ = e.value; break;
+            case InputEvent::Kind::Text:
+                // Only a system that takes typing (a code entry) wants it; the rest ignore it.
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                break;
             case InputEvent::Kind::Focus:
                 // Keys let go while the window was away never report their release.
                 if (!e.flag) Input::ReleaseHeld();
@@ -217,6 +221,7 @@ void Runtime::DispatchInput() {
                 if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
                 suspended_ = !e.flag;
                 break;
+            case InputEvent::Kind::Resize: break;  // the display's, never queued
         }
     }
 }
