@@ -10,6 +10,13 @@
 # pointed at it through settings.json in its data folder, trusting the
 # service's authority by file; on exit the service stops and the player's own
 # settings.json, if there was one, is put back.
+#
+# It also opens the maker's console for a newcomer: an operator "maker" with a
+# one-time password printed here (made for this session, removed at its end),
+# a store filled by the bot playing a few dozen levels on three installs
+# against the service (real uploads, not made-up rows), and the console's
+# address. After the game the service keeps serving until Ctrl-C
+# (BV_SERVICE_LINGER=0: it stops with the game).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -88,6 +95,7 @@ run_dir=$(mktemp -d)
 service_pid=""
 cleanup() {
   if [ -n "$service_pid" ]; then
+    "$service_exe" --remove-operator maker --data-dir "$service_dir" 2>/dev/null || true
     kill "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
   fi
@@ -107,6 +115,10 @@ mkfifo "$run_dir/ready"
 # The service is built under build/server/ (older trees: build/).
 service_exe=${BV_SERVICE_EXE:-build/server/brickvolley-service}
 [ -x "$service_exe" ] || service_exe=build/brickvolley-service
+# A password for this session only: 24 characters from the system's random source.
+password=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+printf '%s\n' "$password" | "$service_exe" --add-operator maker --data-dir "$service_dir" 2>/dev/null || {
+  echo "play: could not add the console's operator" >&2; exit 1; }
 "$service_exe" --listen 127.0.0.1:0 --data-dir "$service_dir" \
   > "$run_dir/ready" 2> "$service_dir/service.log" &
 service_pid=$!
@@ -115,8 +127,9 @@ if ! read -r -t 20 ready < "$run_dir/ready" || [ "${ready%% *}" != brickvolley-s
   echo "play: the service did not start; see $service_dir/service.log" >&2
   exit 1
 fi
-read -r _ _ http https _ ca <<< "$ready"
+read -r _ _ http https _ ca console _ <<< "$ready"
 ca=${ca#ca=}
+console=${console#console=}
 https_host=${https#https://}
 echo "play: service ready at $http and $https (log: $service_dir/service.log, admin: $http/admin)"
 
@@ -131,4 +144,32 @@ cat > "$settings" <<JSON
 }
 JSON
 
+# Fill the store: the bot plays on three installs of its own; each run's
+# events then go up (the next short runs send what the first left queued).
+for seed in 3 8 21; do
+  fill=$run_dir/install-$seed
+  mkdir -p "$fill"
+  cat > "$fill/settings.json" <<JSON
+{ "webService": { "host": "$https_host", "caFile": "$ca" },
+  "remoteSettings": { "address": "$https/remote-settings" },
+  "analytics": { "uploadAddress": "$https/analytics/batch" } }
+JSON
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" --headless --data-dir "$fill" --autoplay --level 1 \
+    --seed "$seed" --frames $((30000 + seed * 1000)) > /dev/null 2>> "$service_dir/fill.log" || true
+  for _ in $(seq 1 30); do
+    size=$(stat -c %s "$fill/analytics.jsonl" 2>/dev/null || echo 0)
+    sent=$(grep -o '"offset": *[0-9]*' "$fill/analytics_upload.json" 2>/dev/null | grep -o '[0-9]*$' || echo 0)
+    [ "$sent" -ge "$size" ] && break
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" --headless --data-dir "$fill" --frames 900 \
+      > /dev/null 2>> "$service_dir/fill.log" || true
+  done
+done
+echo "play: the console is at $console"
+echo "play:   operator: maker   one-time password: $password"
+echo "play:   (the bot played three installs into it; the password ends with this session)"
+
 play "${args[@]}"
+if [ "${BV_SERVICE_LINGER:-1}" != 0 ] && [ -t 0 ]; then
+  echo "play: the game has ended; the service and its console keep serving until Ctrl-C"
+  wait "$service_pid" || true
+fi

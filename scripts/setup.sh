@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
   libssl-dev openssl zlib1g-dev libpq-dev postgresql libboost-dev nginx-light curl
   python3-matplotlib python3-pil python3-numpy
+  libargon2-dev chromium chromium-driver python3-selenium
   help2man desktop-file-utils appstream lintian dpkg-dev systemd
 )
 # One line per stage with its time; the full output of every stage goes to

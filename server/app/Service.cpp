@@ -6,6 +6,9 @@
 #include <ctime>
 
 #include "app/Certificates.h"
+#include "console/ConsoleRoutes.h"
+#include "console/LiveSettings.h"
+#include "storage/ConsoleStore.h"
 #include "http/HttpServer.h"
 #include "routes/BackupRoutes.h"
 #include "storage/BackupStore.h"
@@ -68,6 +71,13 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             if (o.postgres.find_first_not_of(" \t") == std::string::npos)
                 return error = "--postgres needs a connection string (it was empty)", false;
             o.usePostgres = true;
+        } else if (a == "--console-idle-seconds") {
+            if (!value(v)) return false;
+            int seconds = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+            if (ec != std::errc() || end != v.data() + v.size() || seconds < 1 || seconds > 7 * 86400)
+                return error = "--console-idle-seconds wants 1 to 604800, got '" + v + "'", false;
+            o.consoleIdleSeconds = seconds;
         } else if (a == "--postgres-pool" || a == "--workers") {
             if (!value(v)) return false;
             int n = 0;
@@ -101,6 +111,9 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
 struct Service::Impl {
     ServiceOptions options;
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<ConsoleStore> consoleStore;
+    std::unique_ptr<LiveSettings> live;
+    std::unique_ptr<ConsoleContext> console;
     ServiceContext context;
     std::unique_ptr<BackupStore> backups;
     BackupContext backupContext;
@@ -151,6 +164,28 @@ bool Service::Start(const ServiceOptions& options) {
     if (options.feedbackRate > 0)
         s.context.feedbackLimit = std::make_shared<RateLimiter>(options.feedbackRate, options.feedbackRate * 10);
 
+    // The console's versions serve the game from here on; service.json seeds the first.
+    s.consoleStore = options.usePostgres ? OpenPostgresConsoleStore(options.postgres)
+                                         : OpenSqliteConsoleStore(options.dataDir / "service.sqlite");
+    s.live = s.consoleStore ? std::make_unique<LiveSettings>(*s.consoleStore, s.context.config) : nullptr;
+    if (!s.live || !s.live->SeedFromFile()) {
+        LogError(kTag, "cannot open the console's store or seed its first settings version");
+        s.live.reset();
+        s.consoleStore.reset();
+        s.storage.reset();
+        return false;
+    }
+    LiveSettings* live = s.live.get();
+    ConsoleStore* consoleStore = s.consoleStore.get();
+    s.context.live = [live](std::string_view install) { return live->For(install); };
+    s.context.uploadedPicture = [consoleStore](const std::string& name) { return consoleStore->GetPicture(name); };
+    s.console = std::make_unique<ConsoleContext>();
+    s.console->store = consoleStore;
+    s.console->storage = s.storage.get();
+    s.console->live = live;
+    s.console->drawnPictures = &s.context.pictures;
+    s.console->options.idleSeconds = options.consoleIdleSeconds;
+
     s.router = Router();
     HttpLimits limits;
     limits.workers = options.workers;
@@ -180,6 +215,8 @@ bool Service::Start(const ServiceOptions& options) {
     s.context.httpBase = HttpBase();
     s.context.httpsBase = HttpsBase();
     RegisterRoutes(s.router, s.context);
+    s.console->options.httpsBase = HttpsBase();
+    RegisterConsoleRoutes(s.router, *s.console);
     RegisterBackupRoutes(s.router, s.backupContext);
     s.server->Start();
     LogInfo(kTag, "storage: " + std::string(s.storage->Kind()));
@@ -190,6 +227,9 @@ void Service::Stop() {
     Impl& s = *impl_;
     if (s.server) s.server->Stop();
     s.server.reset();
+    s.console.reset();
+    s.live.reset();
+    s.consoleStore.reset();
     s.storage.reset();
     s.backups.reset();
 }
@@ -205,7 +245,7 @@ std::string Service::ReadyLine() const {
     std::string line = "brickvolley-service ready " + HttpBase();
     if (impl_->options.tls) line += " " + HttpsBase();
     line += " storage=" + std::string(impl_->storage ? impl_->storage->Kind() : "none");
-    if (impl_->options.tls) line += " ca=" + impl_->tls.caCert.string();
+    if (impl_->options.tls) line += " ca=" + impl_->tls.caCert.string() + " console=" + HttpsBase() + "/console";
     return line;
 }
 

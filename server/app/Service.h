@@ -34,6 +34,7 @@ struct ServiceOptions {
     // A reverse proxy on this machine forwards for the clients: believe its
     // X-Forwarded-For / X-Forwarded-Proto (from loopback peers only).
     bool trustProxy = false;
+    int consoleIdleSeconds = 30 * 60;  // a console session ends after this long unused
     std::filesystem::path configFile;  // empty: service.json in the data folder (written when missing)
 };
 

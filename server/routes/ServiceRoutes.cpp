@@ -122,11 +122,12 @@ void HandleInfo(const ServiceContext& ctx, const HttpRequest& req, HttpResponse&
     std::string why;
     const auto id = Field(req, "id", kMaxIdLength, true, why);
     if (!id) return Refuse(res, req, 400, why, false);
-    if (*id != ctx.config.packageId) {
+    const auto live = ctx.Current();
+    const ServiceConfig& c = *live;
+    if (*id != c.packageId) {
         LogWarning("HTTP", "update check for an unknown package '" + *id + "'");
         return SendJson(res, 404, {{"c", "404"}, {"m", "unknown package"}});
     }
-    const ServiceConfig& c = ctx.config;
     Json d;
     // Every field of the record is a string except the change notes.
     d["id"] = "1";
@@ -236,7 +237,8 @@ void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, cons
     std::string why;
     const auto appId = Field(req, "appId", kMaxIdLength, true, why);
     if (!appId) return Refuse(res, req, 400, why, false);
-    const ServiceConfig& c = ctx.config;
+    const auto live = ctx.Current();
+    const ServiceConfig& c = *live;
     const std::string& base = c.pictureBase.empty() ? ownBase : c.pictureBase;
     Json smart = Json::object();
     if (c.hasBigAd) smart["big_ad"] = PromoEntry(c.bigAd, base, false);
@@ -257,16 +259,31 @@ void HandlePicture(const ServiceContext& ctx, const HttpRequest& req, HttpRespon
                        std::all_of(file.begin(), file.end() - 4, [](char c) {
                            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
                        });
-    auto it = named ? ctx.pictures.find(std::string(file.substr(0, file.size() - 4))) : ctx.pictures.end();
-    if (it == ctx.pictures.end()) return Refuse(res, req, 404, "no such picture", false);
-    res.SetHeader("Cache-Control", "max-age=3600");
-    res.SetContent(it->second, "image/png");
+    const std::string name = named ? std::string(file.substr(0, file.size() - 4)) : std::string();
+    auto it = named ? ctx.pictures.find(name) : ctx.pictures.end();
+    if (it != ctx.pictures.end()) {
+        res.SetHeader("Cache-Control", "max-age=3600");
+        return res.SetContent(it->second, "image/png");
+    }
+    // An uploaded picture's name is its content's hash: it never changes.
+    if (named && ctx.uploadedPicture)
+        if (auto picture = ctx.uploadedPicture(name)) {
+            res.SetHeader("Cache-Control", "max-age=86400");
+            res.SetHeader("X-Content-Type-Options", "nosniff");
+            return res.SetContent(std::move(picture->second), picture->first);
+        }
+    Refuse(res, req, 404, "no such picture", false);
 }
 
 // ---- remote settings ----
 
-void HandleRemoteSettings(const ServiceContext& ctx, const HttpRequest&, HttpResponse& res) {
-    res.SetContent(ctx.config.remoteSettingsJson, "application/json; charset=utf-8");
+void HandleRemoteSettings(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    // The install id picks the rollout group; anything but a plain id counts as none.
+    std::string install = req.Param("install").value_or("");
+    if (install.size() > 64 || install.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") != std::string::npos)
+        install.clear();
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetContent(ctx.Current(install)->remoteSettingsJson, "application/json; charset=utf-8");
 }
 
 // ---- analytics ----

@@ -13,8 +13,10 @@
 //
 // Handlers run on the listener's worker threads; everything they share is
 // read-only except the storage, which is thread-safe.
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,16 @@ struct ServiceContext {
     // Per-peer limits on the writes a stranger could repeat (null: none).
     std::shared_ptr<RateLimiter> analyticsLimit;
     std::shared_ptr<RateLimiter> feedbackLimit;
+    // The console's live version for an install (empty id: every install's);
+    // unset: `config` as service.json has it.
+    std::function<std::shared_ptr<const ServiceConfig>(std::string_view installId)> live;
+    // Pictures uploaded through the console: (type, bytes) by name.
+    std::function<std::optional<std::pair<std::string, std::string>>(const std::string& name)> uploadedPicture;
+
+    std::shared_ptr<const ServiceConfig> Current(std::string_view installId = {}) const {
+        if (live) return live(installId);
+        return std::shared_ptr<const ServiceConfig>(std::shared_ptr<const ServiceConfig>(), &config);
+    }
 };
 
 // Loopback peers as the server reports them: 127.0.0.0/8, ::1, ::ffff:127.x.y.z.

@@ -38,6 +38,9 @@ TEST_F(ServiceAnswersTest, UpdateCheckAnswersWithTheConfiguredVersionOverTls) {
 
 TEST_F(ServiceAnswersTest, UpdateVersionAndNotesComeFromTheServiceConfig) {
     ASSERT_TRUE(service.Stop());
+    // service.json seeds the first settings version of a new store; after that
+    // the console's versions serve. So this store starts anew.
+    for (const char* file : {"service.sqlite", "service.sqlite-wal", "service.sqlite-shm"}) std::filesystem::remove(dir / file);
     Json config = Json::parse(R"({"packageId": "com.example.other",
         "update": {"version": "2.0.1", "notes": ["One", "Two <b>"], "url": "https://example.invalid/get"}})");
     std::ofstream(dir / "service.json") << config.dump();

@@ -121,8 +121,10 @@ int RunApp(const CommandLine& options, FrameObserver* observer) {
     }
     Analytics::Instance().Open(dataDir);
     RemoteSettingsHandler::DeclareRemoteKeys();
-    RemoteConfig::Instance().Start(dataDir, Settings::Instance());
+    // The upload first: its stream id names this install on every settings fetch.
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
+    RemoteConfig::Instance().SetInstallId(AnalyticsUpload::Instance().stream());
+    RemoteConfig::Instance().Start(dataDir, Settings::Instance());
     CloudBackup::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);

@@ -8,13 +8,14 @@
 #include "platform/engine/Log.h"
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
+#include "services/RemoteSettingsKeys.h"
 
 namespace bv {
 namespace {
 
 // Ratios are draw weights added in pairs (before + after); a negative weight or
 // one whose sum could overflow is refused and the field keeps its value.
-constexpr int kMaxRatio = std::numeric_limits<std::int32_t>::max() / 2;
+constexpr int kMaxRatio = remote_keys::kMaxRatio;
 
 int ReadRatio(const RemoteConfig& remote, const char* key, int current) {
     const int value = remote.GetInt(key, current);
@@ -38,16 +39,19 @@ RemoteSettingsHandler::RemoteSettingsHandler() {
 }
 
 void RemoteSettingsHandler::DeclareRemoteKeys() {
+    // The shared table is the one word on types and ranges (the console checks
+    // edits against it too).
     std::vector<RemoteKey> keys;
-    for (const char* k : {"display_home_ads", "display_banner_ads", "display_interstitial_ads", "display_video_ads"})
-        keys.push_back({k, RemoteType::Bool});
-    for (const char* k : {"admob_banner_id", "admob_interstitial_id", "fan_banner_id", "fan_interstitial_id",
-                          "richadx_banner_id", "richadx_interstitial_id"})
-        keys.push_back({k, RemoteType::Text});
-    keys.push_back({"delay_interstital_time", RemoteType::Float});
-    for (const char* k : {"admob_banner_ratio", "fan_banner_ratio", "admob_interstitial_ratio", "fan_interstitial_ratio",
-                          "admob_ratio", "richadx_ratio", "inters_ads_before_ratio", "inters_ads_after_ratio"})
-        keys.push_back({k, RemoteType::Int, 0, kMaxRatio});
+    for (const remote_keys::Key& k : remote_keys::kKeys) {
+        RemoteKey key{std::string(k.name), RemoteType::Text};
+        switch (k.kind) {
+            case remote_keys::Kind::Bool: key.type = RemoteType::Bool; break;
+            case remote_keys::Kind::Int: key.type = RemoteType::Int, key.min = k.min, key.max = k.max; break;
+            case remote_keys::Kind::Float: key.type = RemoteType::Float; break;
+            case remote_keys::Kind::Text: key.type = RemoteType::Text; break;
+        }
+        keys.push_back(std::move(key));
+    }
     RemoteConfig::Instance().DeclareKeys(std::move(keys));
 }
 

@@ -384,5 +384,45 @@ TEST_F(RemoteSettingsTest, TextIdsStartFromTheSettings) {
     EXPECT_EQ(h->fan_banner_id, "");
 }
 
+// A running game asks again every remoteSettings.refreshSeconds, naming its
+// install, and takes what the operators changed without a restart.
+TEST_F(RemoteSettingsTest, ARunningGameAsksAgainAndNamesItsInstall) {
+    struct Seen {
+        std::mutex lock;
+        std::vector<std::string> installs;
+        int ratio = 20;
+    } seen;
+    test::LocalServer own{[&seen](httplib::Server& s) {
+        s.Get("/config", [&seen](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> hold(seen.lock);
+            seen.installs.push_back(req.has_param("install") ? req.get_param_value("install") : "(none)");
+            res.set_content("{\"inters_ads_before_ratio\": " + std::to_string(seen.ratio) + "}", "application/json");
+        });
+    }};
+    ASSERT_TRUE(settings.LoadText(R"({"remoteSettings":{"address":")" + own.Url("/config") +
+                                      R"(","refreshSeconds":1}})", "test settings"));
+    RemoteSettingsHandler::DeclareRemoteKeys();
+    RemoteConfig& remote = RemoteConfig::Instance();
+    remote.SetInstallId("BAD id&x=1");  // not a plain id: not sent
+    remote.SetInstallId("0a1b2c3d4e5f");
+    remote.Start(dataDir(), settings);
+    auto step = [&] { Step(); };
+    ASSERT_TRUE(test::PumpUntil(step, [&] { return remote.GetInt("inters_ads_before_ratio", 0) == 20; }, 100000));
+    {
+        std::lock_guard<std::mutex> hold(seen.lock);
+        seen.ratio = 35;  // the operators save a new version
+    }
+    const auto saved = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::PumpUntil(step, [&] { return remote.GetInt("inters_ads_before_ratio", 0) == 35; }, 100000,
+                                std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - saved, std::chrono::milliseconds(2500)) << "within the interval";
+    remote.Stop();
+    remote.SetInstallId("");
+    WebClient::Instance().CancelAll();
+    std::lock_guard<std::mutex> hold(seen.lock);
+    ASSERT_GE(seen.installs.size(), 2u);
+    for (const auto& id : seen.installs) EXPECT_EQ(id, "0a1b2c3d4e5f");
+}
+
 }  // namespace
 }  // namespace bv

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Resources.h"
 #include "platform/net/WebClient.h"
 #include "platform/services/Settings.h"
@@ -191,6 +194,23 @@ std::string Keys(const Json& doc) {
 }  // namespace
 
 struct RemoteConfig::Impl {
+    // Asks again every refreshSeconds of real time while a session runs.
+    struct RefreshHook : RuntimeSystem {
+        RemoteConfig* owner = nullptr;
+        double seconds = 0.0;
+        std::chrono::steady_clock::time_point next;
+        void EndOfFrame() override {
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next) return;
+            next = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(seconds));
+            owner->Fetch();
+        }
+    };
+    RefreshHook refresh;
+    bool refreshing = false;
+    std::string installId;
+
     Json values = Json::object();
     bool hasValues = false;
     bool started = false;
@@ -279,10 +299,40 @@ void RemoteConfig::Start(const std::filesystem::path& dataDir, const Settings& s
         return;
     }
     Fetch();
+    const float every = settings.GetFloat("remoteSettings.refreshSeconds", 0.f);
+    if (!s.address.empty() && every > 0.f) {
+        s.refresh.owner = this;
+        s.refresh.seconds = std::max(1.0, static_cast<double>(every));
+        s.refresh.next = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(s.refresh.seconds));
+        Runtime::Get().AddSystem(&s.refresh);
+        s.refreshing = true;
+    }
+}
+
+void RemoteConfig::SetInstallId(std::string id) {
+    // Goes into the address as it stands: only plain ids are taken.
+    const bool plain = id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+    });
+    if (!plain) {
+        Log::Warning(kTag, "an install id that is not 0-9a-z (at most 64) is not sent");
+        id.clear();
+    }
+    impl_->installId = std::move(id);
+}
+
+std::string RemoteConfig::FetchAddress() const {
+    const Impl& s = *impl_;
+    if (s.installId.empty() || s.address.empty()) return s.address;
+    return s.address + (s.address.find('?') == std::string::npos ? "?" : "&") + "install=" + s.installId;
 }
 
 void RemoteConfig::Stop() {
     Impl& s = *impl_;
+    if (s.refreshing) Runtime::Get().RemoveSystem(&s.refresh);
+    s.refreshing = false;
     if (s.request) WebClient::Instance().Cancel(s.request);
     s.request = 0;
     s.started = false;
@@ -298,7 +348,7 @@ bool RemoteConfig::Fetch() {
     Impl& s = *impl_;
     if (!s.started || s.request) return false;
     if (!s.address.empty()) {
-        s.request = WebClient::Instance().Get(s.address, s.options, [this](const WebResponse& r) {
+        s.request = WebClient::Instance().Get(FetchAddress(), s.options, [this](const WebResponse& r) {
             impl_->request = 0;
             if (!r.ok()) {
                 Log::Warning(kTag, "fetch failed: " + r.message + "; keeping the last values");

@@ -13,6 +13,11 @@
 // data folder as remote_settings.json (replaced atomically) and loaded at start-up,
 // so a launch without network still has the operators' last word.
 //
+// A web source is asked again every "remoteSettings.refreshSeconds" (0: only at
+// start), so the operators' changes reach a running game without a restart.
+// Each web fetch names the install ("install=<id>", see SetInstallId): the
+// service keeps an install in the same rollout group across fetches.
+//
 // Anything that is not a JSON object — bad JSON, an HTTP error, a time-out, an
 // oversize body — is logged ("REMOTE: ...") and changes nothing: the values held
 // stay, and onUpdate is not raised.
@@ -75,6 +80,11 @@ public:
     // no source, no session, or a fetch is already in flight.
     bool Fetch();
     bool fetching() const;
+    // The id sent with each web fetch (the analytics stream id, so the groups
+    // the service reports match the settings each install was given). Outlives Stop.
+    void SetInstallId(std::string id);
+    // The address the next web fetch asks (the setting plus the install id).
+    std::string FetchAddress() const;
 
     // A key that is missing, or holds another JSON type, gives `fallback`. A wrong
     // type (or a number out of range) is logged once per key for each answer.

@@ -1,0 +1,209 @@
+// The console's store on both backends: versions with their conflict, the
+// rollout's numbering, sessions, pictures, and above all the rollups the
+// database keeps as events arrive (a known set of events, counted once).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "storage/ConsoleStore.h"
+#include "storage/Storage.h"
+#include "support/PostgresServer.h"
+#include "support/TempDataDir.h"
+
+namespace bv::service {
+namespace {
+
+enum class Backend { Sqlite, Postgres };
+
+class ConsoleStoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Sqlite) {
+            storage = OpenSqliteStorage(dir / "service.sqlite");
+            store = OpenSqliteConsoleStore(dir / "service.sqlite");
+        } else {
+            if (test::PostgresServer::FindBinaries().empty())
+                GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";
+            ASSERT_TRUE(postgres.Start()) << postgres.error();
+            storage = OpenPostgresStorage(postgres.Connection());
+            store = OpenPostgresConsoleStore(postgres.Connection());
+        }
+        ASSERT_TRUE(storage);
+        ASSERT_TRUE(store);
+    }
+
+    static AnalyticsEvent E(const std::string& stream, std::int64_t seq, const std::string& name, const std::string& time,
+                            int level = 0) {
+        return {stream, seq, "com.brickvolley.game", name, time,
+                level ? "{\"level_number\":" + std::to_string(level) + "}" : std::string("{}")};
+    }
+
+    std::int64_t Count(const std::vector<CountRow>& rows, const std::string& name, int level = 0, const std::string& day = "",
+                       int group = 0) {
+        std::int64_t n = 0;
+        for (const auto& r : rows)
+            if (r.name == name && r.level == level && r.day == day && r.group == group) n += r.n;
+        return n;
+    }
+
+    test::TempDataDir dir;
+    test::PostgresServer postgres;
+    std::unique_ptr<Storage> storage;
+    std::unique_ptr<ConsoleStore> store;
+};
+
+TEST_P(ConsoleStoreTest, RollupsCountAKnownSetOfEventsOnce) {
+    const std::string a = "aaaa0001", b = "0000abcd";
+    ASSERT_TRUE(storage->AddAnalytics({
+        E(a, 0, "game_play_level", "2026-12-20 10:00:00", 1), E(a, 1, "game_win_level", "2026-12-20 10:02:00", 1),
+        E(a, 2, "game_play_level", "2026-12-20 10:05:00", 2), E(a, 3, "game_out_of_move_level", "2026-12-20 10:09:00", 2),
+        E(a, 4, "watch_video", "2026-12-20 10:09:30"),         E(a, 5, "game_lose_level", "2026-12-20 10:12:00", 2),
+        // 48 minutes later: a second session of the same install.
+        E(a, 6, "game_play_level", "2026-12-20 11:00:00", 2),
+    }));
+    // The same events sent again (a lost answer) and a new install the next day.
+    const auto again = storage->AddAnalytics({E(a, 0, "game_play_level", "2026-12-20 10:00:00", 1),
+                                              E(b, 0, "game_play_level", "2026-12-21 09:00:00", 1),
+                                              E(b, 1, "game_lose_level", "2026-12-21 09:01:00", 1),
+                                              E(b, 2, "$install", "2026-12-21 09:02:00")});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->duplicates, 1);
+
+    const std::vector<std::string> funnel = {"game_play_level", "game_win_level", "game_lose_level", "game_out_of_move_level",
+                                             "watch_video"};
+    const auto levels = store->Counts("2026-12-01", "2026-12-31", funnel, -1, false, true);
+    EXPECT_EQ(Count(levels, "game_play_level", 1), 2);
+    EXPECT_EQ(Count(levels, "game_win_level", 1), 1);
+    EXPECT_EQ(Count(levels, "game_lose_level", 1), 1);
+    EXPECT_EQ(Count(levels, "game_play_level", 2), 2);
+    EXPECT_EQ(Count(levels, "game_lose_level", 2), 1);
+    EXPECT_EQ(Count(levels, "game_out_of_move_level", 2), 1);
+    EXPECT_EQ(Count(levels, "watch_video", 2), 1) << "a continue counts on the level being played";
+
+    const auto days = store->Counts("2026-12-01", "2026-12-31", {"$install", "$active", "$session"}, -1, true, false);
+    EXPECT_EQ(Count(days, "$install", 0, "2026-12-20"), 1);
+    EXPECT_EQ(Count(days, "$install", 0, "2026-12-21"), 1) << "an event named like a rollup is not counted as one";
+    EXPECT_EQ(Count(days, "$active", 0, "2026-12-20"), 1);
+    EXPECT_EQ(Count(days, "$session", 0, "2026-12-20"), 2);
+    EXPECT_EQ(Count(days, "$session", 0, "2026-12-21"), 1);
+
+    // The range is inclusive and nothing leaks from outside it.
+    const auto one = store->Counts("2026-12-21", "2026-12-21", funnel, -1, false, false);
+    EXPECT_EQ(Count(one, "game_play_level"), 1);
+
+    const auto stops = store->StopLevels();
+    EXPECT_EQ(stops, (std::vector<std::pair<int, std::int64_t>>{{1, 1}, {2, 1}}));
+}
+
+TEST_P(ConsoleStoreTest, EventsAreCountedInTheGroupTheServiceGivesTheirInstall) {
+    ASSERT_TRUE(store->SetRollout(1, 2, 37));
+    const RolloutState r = store->Rollout();
+    ASSERT_GT(r.rid, 0);
+    std::mt19937 random(7);
+    std::vector<AnalyticsEvent> batch;
+    std::vector<int> expected;
+    for (int i = 0; i < 150; ++i) {
+        std::string id;
+        for (int k = 0; k < 32; ++k) id += "0123456789abcdef"[random() % 16];
+        batch.push_back(E(id, 0, "e" + std::to_string(i), "2026-12-20 10:00:00"));
+        expected.push_back(InstallBucket(id) < 37 ? 1 : 0);
+    }
+    ASSERT_TRUE(storage->AddAnalytics(batch));
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) names.push_back("e" + std::to_string(i));
+    const auto rows = store->Counts("2026-12-20", "2026-12-20", names, r.rid, false, false);
+    ASSERT_EQ(rows.size(), 150u);
+    int trial = 0;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.group, expected[std::stoul(row.name.substr(1))]) << row.name;
+        trial += row.group;
+    }
+    EXPECT_GT(trial, 20);
+    EXPECT_LT(trial, 90);
+    // Another rollout's counts are apart.
+    EXPECT_TRUE(store->Counts("2026-12-20", "2026-12-20", names, r.rid + 1, false, false).empty());
+}
+
+TEST_P(ConsoleStoreTest, TheSecondSaveOnTheSameVersionIsAConflict) {
+    SettingsVersion first{0, "ana", "", "one", R"({"a":1})"};
+    ASSERT_EQ(store->SaveVersion(0, first), SaveOutcome::Saved);
+    EXPECT_EQ(first.number, 1);
+    SettingsVersion mine{0, "ana", "", "", R"({"a":2})"}, theirs{0, "bo", "", "", R"({"a":3})"};
+    EXPECT_EQ(store->SaveVersion(1, mine), SaveOutcome::Saved);
+    EXPECT_EQ(store->SaveVersion(1, theirs), SaveOutcome::Conflict);
+    EXPECT_EQ(store->HeadVersion(), 2);
+    EXPECT_EQ(store->GetVersion(2)->doc, R"({"a":2})");
+    const auto list = store->ListVersions(10);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].savedBy, "ana");
+    EXPECT_EQ(list[1].note, "one");
+}
+
+TEST_P(ConsoleStoreTest, ARolloutGetsANewNumberOnlyWhenItChanges) {
+    ASSERT_TRUE(store->SetRollout(1, 2, 10));
+    const auto a = store->Rollout();
+    ASSERT_TRUE(store->SetRollout(1, 2, 10));
+    EXPECT_EQ(store->Rollout().rid, a.rid);
+    ASSERT_TRUE(store->SetRollout(1, 2, 20));
+    EXPECT_GT(store->Rollout().rid, a.rid);
+    ASSERT_TRUE(store->SetRollout(2, 0, 0));
+    const auto off = store->Rollout();
+    EXPECT_EQ(off.base, 2);
+    EXPECT_EQ(off.trial, 0);
+    EXPECT_EQ(off.rid, 0);
+    EXPECT_EQ(store->ListRollouts(10).size(), 2u);
+}
+
+TEST_P(ConsoleStoreTest, SessionsAndPicturesKeepWhatTheyAreGiven) {
+    ASSERT_TRUE(store->PutOperator("ana", "$argon2id$x"));
+    ASSERT_TRUE(store->AddSession("k1", {"ana", "c1", 100, 100}));
+    ASSERT_TRUE(store->AddSession("k2", {"ana", "c2", 100, 50}));
+    store->TouchSession("k1", 200);
+    EXPECT_EQ(store->FindSession("k1")->lastSeen, 200);
+    store->RemoveIdleSessions(60);
+    EXPECT_FALSE(store->FindSession("k2"));
+    EXPECT_TRUE(store->RemoveOperator("ana"));
+    EXPECT_FALSE(store->FindSession("k1")) << "removing an operator signs it out";
+    EXPECT_FALSE(store->RemoveOperator("ana"));
+
+    std::string bytes("\x89PNG\0\x01\xff", 7);
+    ASSERT_TRUE(store->PutPicture("u-1", "image/png", bytes));
+    EXPECT_EQ(store->GetPicture("u-1")->second, bytes);
+    EXPECT_FALSE(store->GetPicture("u-2"));
+}
+
+TEST_P(ConsoleStoreTest, FeedbackSearchTakesTheTextLiterally) {
+    for (const char* m : {"love it", "100% fun", "under_score", "the 100 levels"}) {
+        FeedbackEntry e;
+        e.kind = "message";
+        e.packageId = "p";
+        e.message = m;
+        e.star = 5;
+        ASSERT_TRUE(storage->AddFeedback(e));
+    }
+    FeedbackSearch q;
+    q.text = "100%";
+    EXPECT_EQ(store->CountFeedback(q), 1);
+    q.text = "_";
+    EXPECT_EQ(store->CountFeedback(q), 1);
+    q.text = "";
+    q.limit = 2;
+    q.offset = 2;
+    const auto page = store->SearchFeedback(q);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].message, "100% fun");
+    EXPECT_EQ(store->FeedbackStars("2000-01-01", "2100-01-01").front().n, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConsoleStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+
+TEST(InstallBucket, MatchesTheBase36Rule) {
+    EXPECT_EQ(InstallBucket("aaaa0001"), 90);
+    EXPECT_EQ(InstallBucket("0000abcd"), 0);
+    EXPECT_EQ(InstallBucket("0001ffff"), 1);
+    EXPECT_EQ(InstallBucket("00a0"), 60);  // 10 * 36 = 360
+}
+
+}  // namespace
+}  // namespace bv::service
