@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/Autoplay.h"
@@ -13,6 +14,7 @@
 #include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "platform/audio/Audio.h"
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
@@ -62,6 +64,17 @@ void FitWindow(int w, int h, DisplayConfig& display) {
     display.logicalHeight = h;
 }
 
+// What the loop and the tear-down share outlives RunApp's frame: in a browser
+// page the frames run after RunApp's caller has gone (see FrameLoop.h).
+struct Session {
+    CommandLine options;
+    InputScript script;
+    FrameTimesFile frameTimes;
+    long long frameLimit = -1;
+    long long frame = 0;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "brickvolley: %s\n", reason.c_str());
     return code;
@@ -82,16 +95,16 @@ int RunApp(const CommandLine& options) {
         if (auto moment = bv::Clock::Parse(options.now)) bv::Clock::StartAt(*moment);
     }
 
-    InputScript script;
+    auto session = std::make_shared<Session>();
+    session->options = options;
     if (!options.inputScript.empty()) {
         std::string error;
-        if (!script.Load(options.inputScript, error)) return Fail(2, error);
+        if (!session->script.Load(options.inputScript, error)) return Fail(2, error);
     }
 
-    FrameTimesFile frameTimes;
     if (!options.frameTimes.empty()) {
         std::string error;
-        if (!frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
+        if (!session->frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
     }
 
     const bool headless = options.headless || !HaveDisplay();
@@ -136,46 +149,53 @@ int RunApp(const CommandLine& options) {
     if (options.autoplay) StartAutoplay(options.frames.has_value());
     StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
-    long long frameLimit = -1;
-    if (options.frames) frameLimit = *options.frames;
-    else if (Display::headless()) frameLimit = options.autoplay ? kAutoplayFrameCap : kDefaultHeadlessFrames;
+    if (options.frames) session->frameLimit = *options.frames;
+    else if (Display::headless()) session->frameLimit = options.autoplay ? kAutoplayFrameCap : kDefaultHeadlessFrames;
 
     // Main game loop
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    long long frame = 0;
-    while (!runtime.quitRequested() && (frameLimit < 0 || frame < frameLimit)) {
+    auto frame = [session] {
+        Runtime& runtime = Runtime::Get();
+        Session& s = *session;
+        if (runtime.quitRequested() || (s.frameLimit >= 0 && s.frame >= s.frameLimit)) return false;
         if (!Display::headless()) {
             // A hidden window stops the game: idle instead of spinning.
             if (Display::hidden()) Display::WaitForEvent(100);
             Display::PollEvents();
         }
-        script.QueueFrame(frame);
+        s.script.QueueFrame(s.frame);
         float dt = kHeadlessFrameSeconds;
         if (!Display::headless()) {
-            auto now = Clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<float>(now - s.last).count();
+            s.last = now;
         }
         runtime.Frame(dt);
-        frameTimes.Write(frame, runtime.frameTimes());
-        ++frame;
-    }
+        s.frameTimes.Write(s.frame, runtime.frameTimes());
+        ++s.frame;
+        return true;
+    };
 
     // De-initialization
-    int code = runtime.exitCode();
-    if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
-    runtime.Quit();
-    if (options.dumpState) std::printf("%s\n", DumpState().c_str());
-    if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
-    Display::Close();
-    Audio::Shutdown();
-    RemoteConfig::Instance().Stop();
-    AnalyticsUpload::Instance().Stop();
-    runtime.Reset();
-    PlayerPrefs::Instance().Close();
-    Log::FlushRepeats();
-    return code;
+    auto finish = [session] {
+        Runtime& runtime = Runtime::Get();
+        const CommandLine& options = session->options;
+        int code = runtime.exitCode();
+        if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
+        runtime.Quit();
+        if (options.dumpState) std::printf("%s\n", DumpState().c_str());
+        if (code != 0 && !runtime.exitReason().empty())
+            std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
+        Display::Close();
+        Audio::Shutdown();
+        RemoteConfig::Instance().Stop();
+        AnalyticsUpload::Instance().Stop();
+        runtime.Reset();
+        PlayerPrefs::Instance().Close();
+        Log::FlushRepeats();
+        session->frameTimes.Close();
+        return code;
+    };
+    return RunFrameLoop(!Display::headless(), std::move(frame), std::move(finish));
 }
 
 }  // namespace bv

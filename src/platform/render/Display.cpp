@@ -180,8 +180,16 @@ bool Display::Open(const DisplayConfig& config) {
         } else {
             s->controllersStarted = true;
         }
+#ifdef __EMSCRIPTEN__
+        // A page asks for its canvas in device pixels already (the page's
+        // script passes --window as its size times the pixel ratio), so the
+        // frame is drawn sharp; the page's style stretches the canvas over the screen.
+        const Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
+#else
+        const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         s->window.reset(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         config.width, config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                         config.width, config.height, windowFlags));
         if (s->window) {
             s->renderer.reset(SDL_CreateRenderer(s->window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
             if (!s->renderer) s->renderer.reset(SDL_CreateRenderer(s->window.get(), -1, SDL_RENDERER_SOFTWARE));
