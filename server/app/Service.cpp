@@ -5,11 +5,15 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
 #include "app/Certificates.h"
+#include "http/HttpTypes.h"
+#include "routes/PlayFiles.h"
 #include "routes/PromoPictures.h"
 #include "app/ServiceLog.h"
 #include "routes/ServiceRoutes.h"
@@ -65,6 +69,41 @@ bool Bind(httplib::Server& server, const std::string& host, int& port) {
     return server.bind_to_port(host, port);
 }
 
+// Routes written against HttpTypes.h's Router, reached from this httplib
+// listener: the request is copied into an HttpRequest, the answer back.
+void MountRouter(httplib::Server& server, const Router& router, const std::string& pattern, bool tls) {
+    server.Get(pattern, [&router, tls](const httplib::Request& in, httplib::Response& out) {
+        HttpRequest req;
+        req.method = in.method;
+        req.path = in.path;
+        if (const auto q = in.target.find('?'); q != std::string::npos) req.rawQuery = in.target.substr(q + 1);
+        req.query = ParseUrlEncoded(req.rawQuery);
+        for (const auto& [name, value] : in.headers) {
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            req.headers.emplace(std::move(lower), value);
+        }
+        req.body = in.body;
+        req.peer = in.remote_addr;
+        req.tls = tls;
+        const HttpHandler* handler = nullptr;
+        if (router.Find(req.method, req.path, &handler) != Router::Match::Found) {
+            out.status = 404;
+            out.set_content("not found\n", "text/plain; charset=utf-8");
+            return;
+        }
+        HttpResponse res;
+        (*handler)(req, res);
+        out.status = res.status;
+        std::string type = "application/octet-stream";
+        for (const auto& [name, value] : res.headers) {
+            if (name == "Content-Type") type = value;
+            else out.set_header(name, value);
+        }
+        if (res.status != 304) out.set_content(std::move(res.body), type);
+    });
+}
+
 }  // namespace
 
 bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o, std::string& error) {
@@ -93,6 +132,9 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             if (!value(v)) return false;
             o.dataDir = v;
             haveData = !v.empty();
+        } else if (a == "--web-root") {
+            if (!value(v)) return false;
+            o.webRoot = v;
         } else if (a == "--postgres") {
             if (!value(o.postgres)) return false;
         } else {
@@ -113,6 +155,8 @@ struct Service::Impl {
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<httplib::Server> https;
     std::thread httpThread, httpsThread;
+    std::unique_ptr<PlayFiles> play;
+    Router router;
 
     static void Serve(httplib::Server& server, std::thread& thread) {
         thread = std::thread([&server] { server.listen_after_bind(); });
@@ -150,6 +194,15 @@ bool Service::Start(const ServiceOptions& options) {
         return false;
     }
     RegisterRoutes(*s.http, s.context, HttpBase());
+    s.router = Router();
+    s.play.reset();
+    if (!options.webRoot.empty()) {
+        if (!std::filesystem::is_directory(options.webRoot, ec))
+            LogWarning(kTag, "--web-root '" + options.webRoot.string() + "' is not a folder (yet): /play/ answers 404");
+        s.play = std::make_unique<PlayFiles>(options.webRoot);
+        s.play->Register(s.router);
+        MountRouter(*s.http, s.router, R"(/play(/.*)?)", false);
+    }
 
     if (options.tls) {
         if (!EnsureCertificates(options.dataDir, s.tls)) {
@@ -177,6 +230,7 @@ bool Service::Start(const ServiceOptions& options) {
             return false;
         }
         RegisterRoutes(*s.https, s.context, HttpsBase());
+        if (s.play) MountRouter(*s.https, s.router, R"(/play(/.*)?)", true);
     }
     Impl::Serve(*s.http, s.httpThread);
     if (s.https) Impl::Serve(*s.https, s.httpsThread);

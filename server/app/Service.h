@@ -24,6 +24,7 @@ struct ServiceOptions {
     bool tls = true;
     std::filesystem::path dataDir;
     std::string postgres;  // a libpq connection string; empty: SQLite in the data folder
+    std::filesystem::path webRoot;  // the browser build (build-web/) served at /play/; empty: none
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false

@@ -3,6 +3,7 @@
 //
 //     brickvolley-service --listen 127.0.0.1:8080 --data-dir DIR
 //                         [--tls-listen 127.0.0.1:8443] [--no-tls] [--postgres CONNINFO]
+//                         [--web-root DIR]   (the game for the browser, at /play/)
 //
 // Once it serves it prints one line on standard output:
 //     brickvolley-service ready http://127.0.0.1:8080 https://127.0.0.1:8443 storage=sqlite ca=DIR/tls/ca.pem
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brickvolley-service: %s\n", error.c_str());
         std::fprintf(stderr,
                      "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] "
-                     "[--no-tls] [--postgres CONNINFO]\n");
+                     "[--no-tls] [--postgres CONNINFO] [--web-root DIR]\n");
         return 2;
     }
 
