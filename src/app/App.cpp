@@ -47,13 +47,6 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "brickvolley-data";
 }
 
-bool HaveDisplay() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && std::string(driver) == "dummy") return false;
-    return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
-           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
-}
-
 // A phone narrower than 9:16 lays out on its own shape (the screens widen
 // their view to fit); a wider window keeps a 9:16 frame with black bars.
 void FitWindow(int w, int h, DisplayConfig& display) {
@@ -107,7 +100,7 @@ int RunApp(const CommandLine& options) {
         if (!session->frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
     }
 
-    const bool headless = options.headless || !HaveDisplay();
+    const bool headless = options.headless || !Display::Available();
     RuntimeConfig config;
     config.headless = headless;
     config.seed = options.seedGiven ? options.seed

@@ -8,9 +8,14 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
@@ -148,6 +153,19 @@ Color FrameImage::At(int x, int y) const {
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
     return Color::FromBytes(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
 }
+
+#ifdef __EMSCRIPTEN__
+EM_JS(int, bv_in_page, (), { return typeof document !== "undefined" ? 1 : 0; });
+
+bool Display::Available() { return bv_in_page() != 0; }
+#else
+bool Display::Available() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && std::string(driver) == "dummy") return false;
+    return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+}
+#endif
 
 bool Display::Open(const DisplayConfig& config) {
     Close();
