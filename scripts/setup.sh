@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Installs what the game needs from Debian's packages (only what is missing),
-# then configures and builds. Usage: scripts/setup.sh [--with-sanitizers]
+# then configures and builds. Usage: scripts/setup.sh [--with-sanitizers] [--with-web]
+#   --with-sanitizers  also the ASan + UBSan tree, build-asan/
+#   --with-web         also the browser build, build-web/ (scripts/web.sh), with
+#                      what it needs: emscripten, the source packages' index
+#                      (a deb-src entry for the archive this machine installs
+#                      from), and Chromium with its driver for the tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+with_sanitizers=0
+with_web=0
+for a in "$@"; do
+  case "$a" in
+    --with-sanitizers) with_sanitizers=1 ;;
+    --with-web) with_web=1 ;;
+    *) echo "setup: unknown option '$a'" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   cmake g++ make pkg-config ccache
@@ -12,14 +27,38 @@ packages=(
   libssl-dev openssl zlib1g-dev libpq-dev postgresql
   python3-matplotlib
 )
+web_packages=(emscripten nodejs tcl dpkg-dev chromium chromium-driver python3-selenium)
+((with_web)) && packages+=("${web_packages[@]}")
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+# The browser build compiles its libraries from Debian's source packages: the
+# same archive and suites as the machine's own entries, as deb-src. The
+# security archive's sources are left out: its source index names versions
+# whose files mirrors do not always carry, and the release's own are enough.
+src_list=/etc/apt/sources.list.d/brickvolley-web-src.sources
+if ((with_web)) && [ ! -f "$src_list" ] && [ ! -f "${src_list%.sources}.list" ]; then
+  entries=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    entries=$(awk 'BEGIN{RS=""; ORS="\n\n"} /(^|\n)Types:[^\n]*deb/ && !/deb-src/ && !/debian-security/ {sub(/Types:[^\n]*/, "Types: deb-src"); print}' \
+      /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$entries" ] && [ -f /etc/apt/sources.list ]; then
+    entries=$(grep -v debian-security /etc/apt/sources.list | sed -n 's/^deb \(.*\)/deb-src \1/p')
+    src_list=/etc/apt/sources.list.d/brickvolley-web-src.list
+  fi
+  if [ -n "$entries" ]; then
+    echo "setup: adding the source packages' index ($src_list)"
+    printf '%s\n' "$entries" | $sudo tee "$src_list" > /dev/null
+    $sudo apt-get update -qq
+  fi
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -29,7 +68,11 @@ jobs=${BV_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
-if [ "${1:-}" = "--with-sanitizers" ]; then
+if ((with_sanitizers)); then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBV_SANITIZE=ON -DBV_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$jobs" --target bv_tests brickvolley
+fi
+
+if ((with_web)); then
+  scripts/web.sh
 fi

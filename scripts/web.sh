@@ -31,7 +31,7 @@ emcc_version=$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')
 sources=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer box2d sqlite3 libpng1.6 zlib freetype)
 key="emcc-$emcc_version-r$recipe"
 for s in "${sources[@]}"; do
-  v=$(apt-cache showsrc --only-source "$s" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -V | tail -1)
+  v=$( (apt-cache showsrc --only-source "$s" 2>/dev/null || true) | awk "/^Version:/ {print \$2}" | sort -V | tail -1)
   [ -n "$v" ] || { echo "web: no source package $s (is the deb-src entry there? scripts/setup.sh --with-web)" >&2; exit 1; }
   key+="_$s-$v"
 done

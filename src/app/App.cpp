@@ -18,6 +18,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/StateProbe.h"
 #include "platform/net/WebClient.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
@@ -137,6 +138,7 @@ int RunApp(const CommandLine& options) {
     }
 
     RegisterGameScenes();
+    SetStateProbe([] { return DumpState(); });
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
     if (options.autoplay) StartAutoplay(options.frames.has_value());
@@ -186,6 +188,7 @@ int RunApp(const CommandLine& options) {
         PlayerPrefs::Instance().Close();
         Log::FlushRepeats();
         session->frameTimes.Close();
+        SetStateProbe(nullptr);
         return code;
     };
     return RunFrameLoop(!Display::headless(), std::move(frame), std::move(finish));
