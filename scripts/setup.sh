@@ -24,8 +24,9 @@ packages=(
   libbox2d-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
-  libssl-dev openssl zlib1g-dev libpq-dev postgresql
+  libssl-dev openssl zlib1g-dev libpq-dev postgresql libboost-dev nginx-light
   python3-matplotlib
+  help2man desktop-file-utils appstream lintian dpkg-dev systemd
 )
 web_packages=(emscripten nodejs tcl dpkg-dev chromium chromium-driver python3-selenium)
 ((with_web)) && packages+=("${web_packages[@]}")

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AtomicFile.h"
 #include "app/ServiceLog.h"
 
 namespace bv::service {
@@ -42,6 +43,14 @@ std::string OpenSslError() {
     char text[256];
     ERR_error_string_n(code, text, sizeof text);
     return text;
+}
+
+constexpr const char* kCaNameConstraints =
+    "critical,permitted;IP:127.0.0.0/255.0.0.0,permitted;IP:::1/ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff,"
+    "permitted;DNS:localhost";
+
+bool HasNameConstraints(X509* ca) {
+    return X509_get_ext_by_NID(ca, NID_name_constraints, -1) >= 0;
 }
 
 KeyPtr NewKey() { return KeyPtr(EVP_EC_gen("P-256")); }
@@ -98,6 +107,9 @@ CertPtr MakeCert(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, const char* c
     const bool extensions =
         ca ? AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
                  AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign") &&
+                 // The authority a game is told to trust vouches for this machine's
+                 // names only, never for another host, even if its key leaked.
+                 AddExtension(cert.get(), signer, NID_name_constraints, kCaNameConstraints) &&
                  AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash")
            : AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE") &&
                  AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature") &&
@@ -108,27 +120,6 @@ CertPtr MakeCert(EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, const char* c
     if (!extensions) return nullptr;
     if (X509_sign(cert.get(), issuerKey, EVP_sha256()) <= 0) return nullptr;
     return cert;
-}
-
-// Writes `text` to `path` through a temporary file with `mode`, then renames:
-// a crash leaves the old file or the new one, never half of one.
-bool WriteFileAtomic(const std::filesystem::path& path, const std::string& text, mode_t mode) {
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    // The mode given to open() is cut by the umask; a key file must end up 0600 exactly.
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) ok = false; else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
 }
 
 std::string CertPem(X509* cert) {
@@ -184,6 +175,10 @@ bool EnsureCertificates(const std::filesystem::path& dataDir, TlsFiles& files) {
     if (ca && caKey && !KeyFileModeOk(files.caKey)) {
         // Someone else may have read it: an authority whose key leaked is not one to keep.
         LogWarning(kTag, "'" + files.caKey.string() + "' was readable by others; making a new authority");
+        ca.reset();
+    }
+    if (ca && !HasNameConstraints(ca.get())) {
+        LogInfo(kTag, "'" + files.caCert.string() + "' may sign for any host; making a new authority limited to this machine");
         ca.reset();
     }
     if (!ca || !caKey || X509_check_private_key(ca.get(), caKey.get()) != 1) {

@@ -1,7 +1,7 @@
 #pragma once
-// The running service: its storage, its answers, and two listeners — plain
-// HTTP on --listen and HTTPS (with the certificate it made itself) on
-// --tls-listen — each serving every address on its own threads.
+// The running service: its storage, its answers, and one listener serving
+// plain HTTP on --listen and HTTPS (with the certificate it made itself) on
+// --tls-listen, every address on both.
 //
 //     ServiceOptions options;
 //     options.dataDir = "/tmp/svc";
@@ -23,8 +23,19 @@ struct ServiceOptions {
     int tlsPort = 0;
     bool tls = true;
     std::filesystem::path dataDir;
-    std::string postgres;  // a libpq connection string; empty: SQLite in the data folder
-    std::filesystem::path webRoot;  // the browser build (build-web/) served at /play/; empty: none
+    bool usePostgres = false;  // --postgres given (an empty string is a usage error, never SQLite)
+    std::string postgres;      // a libpq connection string
+    int postgresPool = 8;      // connections per process
+    int workers = 8;           // handler threads
+    // Per peer: analytics batches and feedback requests a second, on average
+    // (bursts of 10 x that are taken); 0: no limit.
+    double analyticsRate = 5.0;
+    double feedbackRate = 1.0;
+    // A reverse proxy on this machine forwards for the clients: believe its
+    // X-Forwarded-For / X-Forwarded-Proto (from loopback peers only).
+    bool trustProxy = false;
+    std::filesystem::path configFile;  // empty: service.json in the data folder (written when missing)
+    std::filesystem::path webRoot;     // the browser build (build-web/) served at /play/; empty: none
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/AtomicFile.h"
 #include "app/ServiceLog.h"
 
 namespace bv::service {
@@ -104,15 +105,26 @@ ServiceConfig ServiceConfig::Defaults() {
     return c;
 }
 
+std::string ServiceConfig::DefaultsText() { return ToJson(Defaults()).dump(2) + "\n"; }
+
 ServiceConfig ServiceConfig::LoadOrCreate(const std::filesystem::path& dataDir) {
-    ServiceConfig c = Defaults();
     const auto path = dataDir / kFileName;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << ToJson(c).dump(2) << '\n';
-        if (!out) LogWarning(kTag, "cannot write the default '" + path.string() + "'; serving the defaults");
+        ServiceConfig c = Defaults();
+        if (!WriteFileAtomic(path, ToJson(c).dump(2) + "\n", 0644))
+            LogWarning(kTag, "cannot write the default '" + path.string() + "'; serving the defaults");
         else LogInfo(kTag, "wrote the default configuration to '" + path.string() + "'");
+        return c;
+    }
+    return Load(path);
+}
+
+ServiceConfig ServiceConfig::Load(const std::filesystem::path& path) {
+    ServiceConfig c = Defaults();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        LogError(kTag, "'" + path.string() + "' does not exist; serving the defaults");
         return c;
     }
     if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxConfigBytes) {

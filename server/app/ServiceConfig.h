@@ -45,8 +45,13 @@ struct ServiceConfig {
 
     static constexpr const char* kFileName = "service.json";
     static ServiceConfig Defaults();
+    // The defaults as service.json holds them (indented JSON, a newline at the end).
+    static std::string DefaultsText();
     // Reads dataDir/service.json, writing the defaults there first when it is missing.
     static ServiceConfig LoadOrCreate(const std::filesystem::path& dataDir);
+    // Reads `file` (an operator's, e.g. /etc/brickvolley-service/service.json),
+    // never writing it; a missing or broken file is logged and the defaults serve.
+    static ServiceConfig Load(const std::filesystem::path& file);
 };
 
 }  // namespace bv::service

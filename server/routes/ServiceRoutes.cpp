@@ -1,11 +1,15 @@
 #include "routes/ServiceRoutes.h"
 
 #include <arpa/inet.h>
+#include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
+
+#include <stdexcept>
 
 #include "routes/Html.h"
 #include "app/ServiceLog.h"
@@ -24,17 +28,18 @@ constexpr std::size_t kMaxEventNameLength = 128;
 constexpr std::size_t kMaxEventTimeLength = 64;
 constexpr std::size_t kMaxParamsBytes = 4096;
 constexpr std::size_t kAdminRows = 200;
+constexpr std::size_t kExportPageEvents = 2000;
 
-void SendJson(httplib::Response& res, int status, const Json& body) {
+void SendJson(HttpResponse& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+    res.SetContent(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
-void SendHtml(httplib::Response& res, int status, const std::string& title, const std::string& body) {
+void SendHtml(HttpResponse& res, int status, const std::string& title, const std::string& body) {
     res.status = status;
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+    res.SetHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.SetHeader("X-Content-Type-Options", "nosniff");
+    res.SetContent("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                     "<title>" + EscapeHtml(title) + "</title>"
                     "<style>body{font-family:sans-serif;max-width:40em;margin:1em auto;padding:0 1em}"
@@ -46,13 +51,13 @@ void SendHtml(httplib::Response& res, int status, const std::string& title, cons
 
 // The value of a query or form field, or nothing when absent or too long.
 // `why` says what was wrong, for the log and the refusal.
-std::optional<std::string> Field(const httplib::Request& req, const char* name, std::size_t maxLength,
+std::optional<std::string> Field(const HttpRequest& req, const char* name, std::size_t maxLength,
                                  bool required, std::string& why) {
-    if (!req.has_param(name)) {
+    if (!req.HasParam(name)) {
         if (required) why = std::string("missing '") + name + "'";
         return required ? std::nullopt : std::optional<std::string>("");
     }
-    std::string value = req.get_param_value(name);
+    std::string value = req.Param(name).value_or("");
     if (value.size() > maxLength) {
         why = std::string("'") + name + "' longer than " + std::to_string(maxLength) + " characters";
         return std::nullopt;
@@ -64,10 +69,35 @@ std::optional<std::string> Field(const httplib::Request& req, const char* name, 
     return value;
 }
 
-void Refuse(httplib::Response& res, const httplib::Request& req, int status, const std::string& why, bool html) {
-    LogWarning("HTTP", req.method + " " + req.path + " from " + req.remote_addr + " refused: " + why);
+void Refuse(HttpResponse& res, const HttpRequest& req, int status, const std::string& why, bool html) {
+    LogWarning("HTTP", req.method + " " + req.path + " from " + req.peer + " refused: " + why);
     if (html) SendHtml(res, status, "Brick Volley", "<p>" + EscapeHtml(why) + "</p>\n");
     else SendJson(res, status, {{"error", why}});
+}
+
+// A write a stranger could repeat at will passes the peer's rate limit first;
+// over it, 429 with the seconds to wait.
+bool Admit(RateLimiter* limiter, const HttpRequest& req, HttpResponse& res, bool html) {
+    if (!limiter) return true;
+    const int wait = limiter->Take(req.peer);
+    if (wait == 0) return true;
+    res.SetHeader("Retry-After", std::to_string(wait));
+    Refuse(res, req, 429, "too many requests from this address; try again in " + std::to_string(wait) + " s", html);
+    return false;
+}
+
+// The secret itself is never stored or logged, only its SHA-256.
+std::string SecretHash(const std::string& secret) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(secret.data(), secret.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 0xf];
+    }
+    return out;
 }
 
 std::optional<int> ParseInt(std::string_view text) {
@@ -86,7 +116,7 @@ std::string VersionCode(std::string_view version) {
 
 // ---- update check ----
 
-void HandleInfo(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void HandleInfo(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
     std::string why;
     const auto id = Field(req, "id", kMaxIdLength, true, why);
     if (!id) return Refuse(res, req, 400, why, false);
@@ -136,7 +166,7 @@ std::string FeedbackForm(const std::string& id, const std::string& dev, const st
     return body;
 }
 
-std::optional<FeedbackEntry> ReadFeedbackFields(const httplib::Request& req, std::string& why, std::string& starText) {
+std::optional<FeedbackEntry> ReadFeedbackFields(const HttpRequest& req, std::string& why, std::string& starText) {
     FeedbackEntry e;
     const auto id = Field(req, "id", kMaxIdLength, true, why);
     const auto dev = id ? Field(req, "dev", kMaxDeviceLength, false, why) : std::nullopt;
@@ -158,7 +188,8 @@ std::optional<FeedbackEntry> ReadFeedbackFields(const httplib::Request& req, std
     return e;
 }
 
-void HandleFeedbackPage(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void HandleFeedbackPage(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    if (!Admit(ctx.feedbackLimit.get(), req, res, true)) return;
     std::string why, star;
     auto e = ReadFeedbackFields(req, why, star);
     if (!e) return Refuse(res, req, 400, why, true);
@@ -167,7 +198,8 @@ void HandleFeedbackPage(const ServiceContext& ctx, const httplib::Request& req, 
     SendHtml(res, 200, "Brick Volley feedback", FeedbackForm(e->packageId, e->deviceId, e->version, star, ""));
 }
 
-void HandleFeedbackPost(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void HandleFeedbackPost(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    if (!Admit(ctx.feedbackLimit.get(), req, res, true)) return;
     std::string why, star;
     auto e = ReadFeedbackFields(req, why, star);
     if (!e) return Refuse(res, req, 400, why, true);
@@ -197,8 +229,8 @@ Json PromoEntry(const PromoItem& item, const std::string& base, bool full) {
             {"thumbnailUrl", picture}, {"star", item.star}};
 }
 
-void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, const httplib::Request& req,
-                     httplib::Response& res) {
+void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, const HttpRequest& req,
+                     HttpResponse& res) {
     std::string why;
     const auto appId = Field(req, "appId", kMaxIdLength, true, why);
     if (!appId) return Refuse(res, req, 400, why, false);
@@ -216,17 +248,23 @@ void HandlePromotion(const ServiceContext& ctx, const std::string& ownBase, cons
               {"more_app", more}});
 }
 
-void HandlePicture(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
-    auto it = ctx.pictures.find(req.matches[1].str());
+void HandlePicture(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    // Names are lower-case letters, digits and '-': nothing else is looked up.
+    const std::string_view file = std::string_view(req.path).substr(std::string_view("/pictures/").size());
+    const bool named = file.size() > 4 && file.size() <= 68 && file.substr(file.size() - 4) == ".png" &&
+                       std::all_of(file.begin(), file.end() - 4, [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+                       });
+    auto it = named ? ctx.pictures.find(std::string(file.substr(0, file.size() - 4))) : ctx.pictures.end();
     if (it == ctx.pictures.end()) return Refuse(res, req, 404, "no such picture", false);
-    res.set_header("Cache-Control", "max-age=3600");
-    res.set_content(it->second, "image/png");
+    res.SetHeader("Cache-Control", "max-age=3600");
+    res.SetContent(it->second, "image/png");
 }
 
 // ---- remote settings ----
 
-void HandleRemoteSettings(const ServiceContext& ctx, const httplib::Request&, httplib::Response& res) {
-    res.set_content(ctx.config.remoteSettingsJson, "application/json; charset=utf-8");
+void HandleRemoteSettings(const ServiceContext& ctx, const HttpRequest&, HttpResponse& res) {
+    res.SetContent(ctx.config.remoteSettingsJson, "application/json; charset=utf-8");
 }
 
 // ---- analytics ----
@@ -248,18 +286,92 @@ bool StreamIdOk(std::string_view stream) {
     return true;
 }
 
-void HandleAnalyticsBatch(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+bool SecretOk(std::string_view secret) {
+    if (secret.size() < 32 || secret.size() > 128) return false;
+    for (char c : secret)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+// What a batch says, from either form: a JSON body (what the game sends) or
+// the form fields older games send.
+struct BatchInput {
+    std::string stream;
+    std::string package;
+    std::string secret;
+    Json events;
+};
+
+std::optional<BatchInput> ReadBatch(const HttpRequest& req, std::string& why) {
+    BatchInput in;
+    const std::string type = req.Header("content-type").value_or("");
+    if (type.rfind("application/json", 0) == 0) {
+        Json doc = Json::parse(req.body, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) return why = "the body is not a JSON object", std::nullopt;
+        auto text = [&](const char* name, std::size_t maxLength, bool required, std::string& out) {
+            if (!doc.contains(name)) {
+                if (required) why = std::string("missing '") + name + "'";
+                return !required;
+            }
+            if (!doc[name].is_string() || doc[name].get_ref<const std::string&>().size() > maxLength)
+                return why = std::string("'") + name + "' is not text of at most " + std::to_string(maxLength) +
+                             " characters",
+                       false;
+            out = doc[name].get<std::string>();
+            return true;
+        };
+        if (!text("stream", 64, true, in.stream) || !text("package", kMaxIdLength, false, in.package) ||
+            !text("secret", 128, false, in.secret))
+            return std::nullopt;
+        if (!doc.contains("events")) return why = "missing 'events'", std::nullopt;
+        in.events = std::move(doc["events"]);
+    } else {
+        const auto stream = Field(req, "stream", 64, true, why);
+        if (!stream) return std::nullopt;
+        const auto package = Field(req, "package", kMaxIdLength, false, why);
+        if (!package) return std::nullopt;
+        const auto secret = Field(req, "secret", 128, false, why);
+        if (!secret) return std::nullopt;
+        if (!req.HasParam("events")) return why = "missing 'events'", std::nullopt;
+        in.stream = *stream;
+        in.package = *package;
+        in.secret = *secret;
+        in.events = Json::parse(req.Param("events").value_or(""), nullptr, false);
+    }
+    if (!StreamIdOk(in.stream)) return why = "'stream' must be 8 to 64 digits or lower-case letters", std::nullopt;
+    if (!in.secret.empty() && !SecretOk(in.secret))
+        return why = "'secret' must be 32 to 128 letters, digits, '-' or '_'", std::nullopt;
+    if (in.events.is_discarded() || !in.events.is_array()) return why = "'events' is not a JSON array", std::nullopt;
+    return in;
+}
+
+void HandleAnalyticsBatch(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
+    if (!Admit(ctx.analyticsLimit.get(), req, res, false)) return;
     std::string why;
-    const auto stream = Field(req, "stream", 64, true, why);
-    if (!stream) return Refuse(res, req, 400, why, false);
-    if (!StreamIdOk(*stream)) return Refuse(res, req, 400, "'stream' must be 8 to 64 digits or lower-case letters", false);
-    const auto package = Field(req, "package", kMaxIdLength, false, why);
-    if (!package) return Refuse(res, req, 400, why, false);
-    if (!req.has_param("events")) return Refuse(res, req, 400, "missing 'events'", false);
-    const Json events = Json::parse(req.get_param_value("events"), nullptr, false);
-    if (events.is_discarded() || !events.is_array()) return Refuse(res, req, 400, "'events' is not a JSON array", false);
+    auto input = ReadBatch(req, why);
+    if (!input) return Refuse(res, req, 400, why, false);
+    const Json& events = input->events;
+    const std::string* stream = &input->stream;
+    const std::string* package = &input->package;
     if (events.size() > kMaxBatchEvents)
         return Refuse(res, req, 413, "more than " + std::to_string(kMaxBatchEvents) + " events in one batch", false);
+
+    // The stream belongs to the install that made its secret. A stream that
+    // never sent one (a game from before secrets) stays open as it always was.
+    switch (ctx.storage->ClaimStream(*stream, input->secret.empty() ? std::string() : SecretHash(input->secret))) {
+        case StreamClaim::Bound:
+            LogInfo("HTTP", "analytics stream " + *stream + " is now bound to its install's secret");
+            break;
+        case StreamClaim::Matches:
+        case StreamClaim::Open:
+            break;
+        case StreamClaim::Mismatch:
+            return Refuse(res, req, 403, "stream " + *stream + " belongs to another install (its secret does not match)",
+                          false);
+        case StreamClaim::Unavailable:
+            return Refuse(res, req, 503, "storage unavailable; send the batch again later", false);
+    }
 
     // A malformed entry is dropped alone (and counted): refusing the batch for
     // it would make the game resend the same batch for ever.
@@ -296,12 +408,12 @@ void HandleAnalyticsBatch(const ServiceContext& ctx, const httplib::Request& req
 
 // ---- admin ----
 
-bool AdminAllowed(const httplib::Request& req, httplib::Response& res) {
-    if (IsLoopbackPeer(req.remote_addr)) return true;
-    LogWarning("HTTP", req.path + " refused to " + (req.remote_addr.empty() ? "an unknown peer" : req.remote_addr) +
+bool AdminAllowed(const HttpRequest& req, HttpResponse& res) {
+    if (IsLoopbackPeer(req.peer)) return true;
+    LogWarning("HTTP", req.path + " refused to " + (req.peer.empty() ? "an unknown peer" : req.peer) +
                            ": admin pages answer loopback peers only");
     res.status = 403;
-    res.set_content("admin pages answer on this machine only\n", "text/plain; charset=utf-8");
+    res.SetContent("admin pages answer on this machine only\n", "text/plain; charset=utf-8");
     return false;
 }
 
@@ -317,10 +429,13 @@ bool IsLoopbackPeer(std::string_view address) {
     return false;
 }
 
-void HandleAdminPage(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void HandleAdminPage(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
     if (!AdminAllowed(req, res)) return;
-    std::string body = "<h1>Brick Volley service</h1>\n<p>Storage: " + EscapeHtml(ctx.storage->Kind()) +
-                       ". Analytics events stored: " + std::to_string(ctx.storage->CountAnalytics()) + ".</p>\n";
+    const std::int64_t count = ctx.storage->CountAnalytics();
+    std::string body = "<h1>Brick Volley service</h1>\n<p>Storage: " + EscapeHtml(ctx.storage->Kind()) + ". ";
+    body += count >= 0 ? "Analytics events stored: " + std::to_string(count) + ".</p>\n"
+                       : "<strong>The database cannot be reached just now</strong>: the counts and the feedback below "
+                         "are missing until it is back.</p>\n";
     const auto entries = ctx.storage->ListFeedback(kAdminRows);
     body += "<h2>Feedback (newest " + std::to_string(entries.size()) + ")</h2>\n";
     body += "<table><tr><th>#</th><th>received (UTC)</th><th>kind</th><th>package</th><th>device</th>"
@@ -335,30 +450,47 @@ void HandleAdminPage(const ServiceContext& ctx, const httplib::Request& req, htt
     SendHtml(res, 200, "Brick Volley service", body);
 }
 
-void HandleAdminAnalytics(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void HandleAdminAnalytics(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
     if (!AdminAllowed(req, res)) return;
-    std::string out;
-    for (const auto& e : ctx.storage->ListAnalytics()) {
-        Json line = {{"stream", e.stream}, {"seq", e.seq},  {"package", e.packageId},
-                     {"event", e.name},    {"t", e.time},   {"params", Json::parse(e.paramsJson, nullptr, false)}};
-        out += line.dump(-1, ' ', false, Json::error_handler_t::replace);
-        out += '\n';
-    }
-    res.set_content(out, "application/x-ndjson; charset=utf-8");
+    // Page by page through the table, one chunk each: memory stays at one page
+    // however many events are stored. A storage failure part-way cuts the
+    // answer short (no final chunk), so a reader never takes it for the whole.
+    struct Cursor {
+        std::string stream;
+        std::int64_t seq = -1;
+    };
+    auto cursor = std::make_shared<Cursor>();
+    Storage* storage = ctx.storage;
+    res.SetStream([storage, cursor](std::string& chunk) {
+        auto page = storage->ListAnalyticsPage(cursor->stream, cursor->seq, kExportPageEvents);
+        if (!page) throw std::runtime_error("the storage failed during an analytics export");
+        for (const auto& e : *page) {
+            Json line = {{"stream", e.stream}, {"seq", e.seq}, {"package", e.packageId},
+                         {"event", e.name},    {"t", e.time},  {"params", Json::parse(e.paramsJson, nullptr, false)}};
+            chunk += line.dump(-1, ' ', false, Json::error_handler_t::replace);
+            chunk += '\n';
+        }
+        if (!page->empty()) {
+            cursor->stream = page->back().stream;
+            cursor->seq = page->back().seq;
+        }
+        return page->size() == kExportPageEvents;
+    }, "application/x-ndjson; charset=utf-8");
 }
 
-void RegisterRoutes(httplib::Server& server, const ServiceContext& ctx, const std::string& ownBase) {
+void RegisterRoutes(Router& router, const ServiceContext& ctx) {
     const ServiceContext* c = &ctx;
-    server.Get("/index.php/info", [c](const auto& req, auto& res) { HandleInfo(*c, req, res); });
-    server.Get("/index.php/fb", [c](const auto& req, auto& res) { HandleFeedbackPage(*c, req, res); });
-    server.Post("/index.php/fb", [c](const auto& req, auto& res) { HandleFeedbackPost(*c, req, res); });
-    server.Post("/product/index.php/Global_advertise/get_android_ad",
-                [c, ownBase](const auto& req, auto& res) { HandlePromotion(*c, ownBase, req, res); });
-    server.Get(R"(/pictures/([a-z0-9-]{1,64})\.png)", [c](const auto& req, auto& res) { HandlePicture(*c, req, res); });
-    server.Get("/remote-settings", [c](const auto& req, auto& res) { HandleRemoteSettings(*c, req, res); });
-    server.Post("/analytics/batch", [c](const auto& req, auto& res) { HandleAnalyticsBatch(*c, req, res); });
-    server.Get("/admin", [c](const auto& req, auto& res) { HandleAdminPage(*c, req, res); });
-    server.Get("/admin/analytics.jsonl", [c](const auto& req, auto& res) { HandleAdminAnalytics(*c, req, res); });
+    router.Get("/index.php/info", [c](const HttpRequest& req, HttpResponse& res) { HandleInfo(*c, req, res); });
+    router.Get("/index.php/fb", [c](const HttpRequest& req, HttpResponse& res) { HandleFeedbackPage(*c, req, res); });
+    router.Post("/index.php/fb", [c](const HttpRequest& req, HttpResponse& res) { HandleFeedbackPost(*c, req, res); });
+    router.Post("/product/index.php/Global_advertise/get_android_ad", [c](const HttpRequest& req, HttpResponse& res) {
+        HandlePromotion(*c, req.tls ? c->httpsBase : c->httpBase, req, res);
+    });
+    router.GetPrefix("/pictures/", [c](const HttpRequest& req, HttpResponse& res) { HandlePicture(*c, req, res); });
+    router.Get("/remote-settings", [c](const HttpRequest& req, HttpResponse& res) { HandleRemoteSettings(*c, req, res); });
+    router.Post("/analytics/batch", [c](const HttpRequest& req, HttpResponse& res) { HandleAnalyticsBatch(*c, req, res); });
+    router.Get("/admin", [c](const HttpRequest& req, HttpResponse& res) { HandleAdminPage(*c, req, res); });
+    router.Get("/admin/analytics.jsonl", [c](const HttpRequest& req, HttpResponse& res) { HandleAdminAnalytics(*c, req, res); });
 }
 
 }  // namespace bv::service

@@ -1,6 +1,9 @@
 // Storage on SQLite: one connection, guarded by a mutex (the service's load is
 // small; SQLite serialises writers anyway).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <mutex>
@@ -33,6 +36,11 @@ CREATE TABLE IF NOT EXISTS analytics_events (
     params TEXT NOT NULL,
     received_at TEXT NOT NULL,
     PRIMARY KEY (stream, seq)
+);
+CREATE TABLE IF NOT EXISTS analytics_streams (
+    stream TEXT PRIMARY KEY,
+    secret_hash TEXT NOT NULL,
+    created_at TEXT NOT NULL
 );
 )sql";
 
@@ -171,6 +179,54 @@ public:
         return out;
     }
 
+    std::optional<std::vector<AnalyticsEvent>> ListAnalyticsPage(const std::string& afterStream, std::int64_t afterSeq,
+                                                                 std::size_t limit) override {
+        std::lock_guard lock(mutex_);
+        std::vector<AnalyticsEvent> out;
+        Statement s(db_,
+                    "SELECT stream, seq, package_id, name, event_time, params FROM analytics_events "
+                    "WHERE (stream, seq) > (?1, ?2) ORDER BY stream, seq LIMIT ?3");
+        if (!s.ok()) return Fail("prepare analytics page"), std::nullopt;
+        s.Text(1, afterStream);
+        s.Int(2, afterSeq);
+        s.Int(3, static_cast<std::int64_t>(limit));
+        int rc = 0;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            AnalyticsEvent e;
+            e.stream = s.ColumnText(0);
+            e.seq = s.ColumnInt(1);
+            e.packageId = s.ColumnText(2);
+            e.name = s.ColumnText(3);
+            e.time = s.ColumnText(4);
+            e.paramsJson = s.ColumnText(5);
+            out.push_back(std::move(e));
+        }
+        if (rc != SQLITE_DONE) return Fail("read analytics page"), std::nullopt;
+        return out;
+    }
+
+    StreamClaim ClaimStream(const std::string& stream, const std::string& secretHash) override {
+        std::lock_guard lock(mutex_);
+        if (!secretHash.empty()) {
+            Statement insert(db_,
+                             "INSERT INTO analytics_streams (stream, secret_hash, created_at) VALUES (?1, ?2, ?3) "
+                             "ON CONFLICT (stream) DO NOTHING");
+            if (!insert.ok()) return Fail("prepare stream claim"), StreamClaim::Unavailable;
+            insert.Text(1, stream);
+            insert.Text(2, secretHash);
+            insert.Text(3, UtcNowText());
+            if (insert.Step() != SQLITE_DONE) return Fail("claim a stream"), StreamClaim::Unavailable;
+            if (sqlite3_changes(db_) > 0) return StreamClaim::Bound;
+        }
+        Statement s(db_, "SELECT secret_hash FROM analytics_streams WHERE stream = ?1");
+        if (!s.ok()) return Fail("prepare stream lookup"), StreamClaim::Unavailable;
+        s.Text(1, stream);
+        const int rc = s.Step();
+        if (rc == SQLITE_DONE) return StreamClaim::Open;
+        if (rc != SQLITE_ROW) return Fail("look up a stream"), StreamClaim::Unavailable;
+        return !secretHash.empty() && s.ColumnText(0) == secretHash ? StreamClaim::Matches : StreamClaim::Mismatch;
+    }
+
     std::int64_t CountAnalytics() override {
         std::lock_guard lock(mutex_);
         Statement s(db_, "SELECT COUNT(*) FROM analytics_events");
@@ -198,6 +254,15 @@ private:
 }  // namespace
 
 std::unique_ptr<Storage> OpenSqliteStorage(const std::filesystem::path& file) {
+    // Players' feedback and events are for the operator alone: the file is made
+    // 0600 (SQLite gives its -wal and -shm files the same mode), and one an
+    // older service left readable is narrowed.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm"}) ::chmod((file.string() + suffix).c_str(), 0600);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

@@ -10,7 +10,7 @@
 // answer, a resend after a crash) stores every event once. A batch is stored
 // in one transaction: all of it or none of it.
 //
-// Calls are thread-safe (the server answers on several threads). Failures are
+// Calls are thread-safe (the listener's workers answer several requests at once). Failures are
 // logged ("STORE: ...") and reported as values, never thrown.
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +42,15 @@ struct AnalyticsEvent {
     std::string paramsJson;  // the parameters as a JSON object text ("{}" when none)
 };
 
+// Whether a batch may be stored under its stream (see ClaimStream).
+enum class StreamClaim {
+    Bound,        // the stream had no secret and now has this one
+    Matches,      // the stream's secret is this one
+    Open,         // neither has one: a stream from a game that sends no secret
+    Mismatch,     // the stream has another secret, or one while the batch has none
+    Unavailable,  // the storage could not answer
+};
+
 struct BatchResult {
     int accepted = 0;    // stored now
     int duplicates = 0;  // already stored by an earlier batch
@@ -62,14 +71,27 @@ public:
     virtual std::optional<BatchResult> AddAnalytics(const std::vector<AnalyticsEvent>& events) = 0;
     // Every stored event, ordered by stream then seq.
     virtual std::vector<AnalyticsEvent> ListAnalytics() = 0;
+    // Every stored event after (afterStream, afterSeq) in (stream, seq) order,
+    // at most `limit`; start with ("", -1). Nothing when the storage fails.
+    // Exports page through the table with it instead of holding it all.
+    virtual std::optional<std::vector<AnalyticsEvent>> ListAnalyticsPage(const std::string& afterStream,
+                                                                         std::int64_t afterSeq, std::size_t limit) = 0;
+    // -1 when the storage cannot answer.
     virtual std::int64_t CountAnalytics() = 0;
+
+    // Binds a stream to the hash of its install's secret: the first batch
+    // that carries one registers it (atomically, also across processes), later
+    // batches must carry the same. `secretHash` empty: the batch has none.
+    virtual StreamClaim ClaimStream(const std::string& stream, const std::string& secretHash) = 0;
 };
 
 // SQLite in `file` (created with its tables when missing; WAL).
 std::unique_ptr<Storage> OpenSqliteStorage(const std::filesystem::path& file);
 // PostgreSQL at `connection` (a libpq connection string). The tables are
 // created when missing, safely also when several services start at once.
-std::unique_ptr<Storage> OpenPostgresStorage(const std::string& connection);
+// Up to `poolSize` connections are open at once (opened as the load needs
+// them). Null (logged) when the server cannot be reached.
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& connection, std::size_t poolSize = 8);
 
 // Current UTC time as "YYYY-MM-DD HH:MM:SS".
 std::string UtcNowText();

@@ -33,24 +33,24 @@ TEST(AdminAccess, FarPeersAreRefusedBeforeAnythingIsRead) {
     ServiceContext context;
     context.storage = storage.get();
 
-    using Handler = void (*)(const ServiceContext&, const httplib::Request&, httplib::Response&);
+    using Handler = void (*)(const ServiceContext&, const HttpRequest&, HttpResponse&);
     for (Handler handler : {Handler{&HandleAdminPage}, Handler{&HandleAdminAnalytics}}) {
-        httplib::Request far;
-        far.remote_addr = "192.0.2.7";
-        httplib::Response refused;
+        HttpRequest far;
+        far.peer = "192.0.2.7";
+        HttpResponse refused;
         handler(context, far, refused);
         EXPECT_EQ(refused.status, 403);
         EXPECT_EQ(refused.body.find("private"), std::string::npos);
 
-        httplib::Request near;
-        near.remote_addr = "127.0.0.1";
-        httplib::Response answered;
+        HttpRequest near;
+        near.peer = "127.0.0.1";
+        HttpResponse answered;
         handler(context, near, answered);
         EXPECT_NE(answered.status, 403);
     }
-    httplib::Request near;
-    near.remote_addr = "::1";
-    httplib::Response page;
+    HttpRequest near;
+    near.peer = "::1";
+    HttpResponse page;
     HandleAdminPage(context, near, page);
     EXPECT_NE(page.body.find("a private note"), std::string::npos);
 }

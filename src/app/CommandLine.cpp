@@ -27,6 +27,35 @@ const char* CommandLineUsage() {
            "                   [--frame-times FILE]";
 }
 
+const char* CommandLineHelp() {
+    return "Brick Volley: aim from the launch line, fire a volley of balls into a nine-column board\n"
+           "of numbered bricks and clear the level before a brick reaches the bottom.\n"
+           "\n"
+           "Options:\n"
+           "  --headless             no window and no sound; fixed 1/60 s frames, repeatable for a seed\n"
+           "                         and an input script (600 frames unless --frames or --autoplay)\n"
+           "  --data-dir DIR         where the player's store and queues live\n"
+           "                         (default $XDG_DATA_HOME/brickvolley)\n"
+           "  --levels DIR           read the level files from DIR instead of the game's own\n"
+           "  --seed N               seed the random generator\n"
+           "  --level N              open the play screen on level N (0: the saved or newest level)\n"
+           "  --autoplay             a bot plays\n"
+           "  --input SCRIPT.jsonl   replay input, one JSON object a line, by frame number\n"
+           "  --frames N             stop after N frames\n"
+           "  --screenshot FILE.png  render the last frame to a PNG\n"
+           "  --dump-state           print the game's state as JSON at exit\n"
+           "  --gallery              the art review screen\n"
+           "  --window WxH           the window's (or off-screen frame's) size in pixels\n"
+           "  --now \"YYYY-MM-DD HH:MM:SS\"  start the game's clock at that local moment\n"
+           "  --endless              an endless run instead of a level\n"
+           "  --frame-times FILE     write each frame's timings to FILE\n"
+           "  --help                 print this text and exit\n"
+           "  --version              print the version and exit\n"
+           "\n"
+           "Exit status: 0 on a normal end, 1 when the screenshot could not be written, 2 on a usage\n"
+           "error (also a script line that cannot act), 3 on a content error.\n";
+}
+
 CommandLineResult ParseCommandLine(std::span<const char* const> args) {
     CommandLineResult r;
     CommandLine& o = r.options;
@@ -53,6 +82,8 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
             o.endless = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--data-dir") {
             if (!value(v)) return r;
             o.dataDir = v;

@@ -32,6 +32,7 @@ struct CommandLine {
     std::string now;
     bool endless = false;
     bool help = false;
+    bool version = false;
 };
 
 struct CommandLineResult {
@@ -41,5 +42,7 @@ struct CommandLineResult {
 
 CommandLineResult ParseCommandLine(std::span<const char* const> args);
 const char* CommandLineUsage();
+// What --help prints after the usage: every option, a line or two each (the man page is made from it).
+const char* CommandLineHelp();
 
 }  // namespace bv

@@ -15,6 +15,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/net/WebClient.h"
 #include "services/MoreAppController.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -162,6 +163,7 @@ std::string DumpState() {
     j["timeScale"] = Time::timeScale();
     j["scene"] = {{"index", SceneManager::activeSceneIndex()}, {"name", SceneManager::activeSceneName()}};
     j["screen"] = {{"width", Screen::width()}, {"height", Screen::height()}};
+    j["assetsDir"] = Resources::assetsDir().string();
     if (const Camera* cam = Camera::main()) j["screen"]["orthographicSize"] = cam->orthographicSize;
     int active = 0;
     for (auto& go : rt.objects()) active += go->activeInHierarchy() ? 1 : 0;

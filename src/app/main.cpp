@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::printf("%s\n", bv::CommandLineUsage());
+        std::printf("%s\n\n%s", bv::CommandLineUsage(), bv::CommandLineHelp());
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("brickvolley %s\n", BV_VERSION_TEXT);
         return 0;
     }
     return bv::RunApp(parsed.options);

@@ -47,6 +47,7 @@ bool ServiceProcess::Start(const Config& config) {
         args.push_back("--postgres");
         args.push_back(config.postgres);
     }
+    args.insert(args.end(), config.extraArgs.begin(), config.extraArgs.end());
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid_ = Spawn(args, fds[1]);

@@ -17,6 +17,7 @@ public:
         int port = 0;     // 0: any free port
         int tlsPort = 0;
         std::string postgres;
+        std::vector<std::string> extraArgs;  // e.g. {"--analytics-rate", "2"}
     };
 
     ServiceProcess() = default;

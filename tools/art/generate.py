@@ -21,19 +21,34 @@ import tutorial  # noqa: E402
 from canvas import save_png  # noqa: E402
 import sheet  # noqa: E402
 import sounds  # noqa: E402
+import icon  # noqa: E402
 
 SPRITES = os.path.join(ROOT, "assets", "sprites")
 SOUNDS = os.path.join(ROOT, "assets", "sounds")
 REVIEW = os.path.join(ROOT, "build-art")
+ICONS = os.path.join(ROOT, "packaging", "icons", "hicolor")
 
 
 def main(args):
-    """No argument: everything. 'sprites' or 'sounds': only that half (quicker to iterate)."""
-    if "sounds" in args and "sprites" not in args:
-        return write_sounds()
-    write_sprites()
-    if "sprites" not in args:
+    """No argument: everything. 'sprites', 'sounds' or 'icons': only that part (quicker to iterate)."""
+    if args and all(a in ("sprites", "sounds", "icons") for a in args):
+        parts = set(args)
+    else:
+        parts = {"sprites", "sounds", "icons"}
+    if "sprites" in parts:
+        write_sprites()
+    if "icons" in parts:
+        write_icons()
+    if "sounds" in parts:
         write_sounds()
+
+
+def write_icons():
+    shutil.rmtree(ICONS, ignore_errors=True)
+    images = icon.build()
+    for name, im in sorted(images.items()):
+        save_png(im, os.path.join(ICONS, name + ".png"))
+    print(f"{len(images)} icon sizes written to {ICONS}")
 
 
 def write_sprites():

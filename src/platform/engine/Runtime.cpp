@@ -4,6 +4,7 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "platform/engine/AssetsDir.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -72,7 +73,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     Time::Reset();
     Input::Reset();
     Random::Seed(config.seed);
-    Resources::SetAssetsDir(config.assetsDir.empty() ? std::filesystem::path(BV_DEFAULT_ASSETS_DIR) : config.assetsDir);
+    Resources::SetAssetsDir(config.assetsDir.empty() ? DefaultAssetsDir() : config.assetsDir);
     Resources::SetTextDir(config.levelsDir.empty() ? Resources::assetsDir() / "levels" : config.levelsDir);
     quitSent_ = quitRequested_ = false;
     exitCode_ = 0;

@@ -53,6 +53,8 @@ struct WebClient::Impl {
         std::string method;
         std::string url;
         std::string postBody;  // curl reads it in place; lives as long as the transfer
+        std::string contentType;  // empty: form-encoded
+        curl_slist* headers = nullptr;
         std::string body;
         std::size_t cap = 0;
         bool tooLarge = false;
@@ -104,6 +106,8 @@ struct WebClient::Impl {
         curl_multi_remove_handle(multi, t.easy);
         curl_easy_cleanup(t.easy);
         t.easy = nullptr;
+        curl_slist_free_all(t.headers);
+        t.headers = nullptr;
     }
 
     WebResponse Finish(Transfer& t, CURLcode code) {
@@ -112,6 +116,13 @@ struct WebClient::Impl {
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         r.status = static_cast<int>(status);
         r.error = ErrorOf(code, t.tooLarge);
+        curl_header* retry = nullptr;
+        if (curl_easy_header(t.easy, "Retry-After", 0, CURLH_HEADER, -1, &retry) == CURLHE_OK && retry && retry->value) {
+            // Delay seconds only; a date form is taken as "soon" (the caller's own back-off decides).
+            char* end = nullptr;
+            const long seconds = std::strtol(retry->value, &end, 10);
+            if (end != retry->value && seconds > 0) r.retryAfterSeconds = static_cast<int>(std::min(seconds, 86400L));
+        }
         if (r.error == WebError::None && r.status >= 400) r.error = WebError::HttpStatus;
         if (r.error == WebError::TooLarge) {
             r.message = t.method + " " + t.url + ": body larger than " + std::to_string(t.cap) + " bytes; refused";
@@ -165,8 +176,13 @@ WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fie
     return Start("POST", url, EncodeForm(fields), options, std::move(done));
 }
 
+WebClient::RequestId WebClient::PostBody(std::string_view url, std::string body, std::string contentType,
+                                         const WebRequestOptions& options, Callback done) {
+    return Start("POST", url, std::move(body), options, std::move(done), std::move(contentType));
+}
+
 WebClient::RequestId WebClient::Start(std::string_view method, std::string_view url, std::string postBody,
-                                      const WebRequestOptions& options, Callback done) {
+                                      const WebRequestOptions& options, Callback done, std::string contentType) {
     const RequestId id = ++impl_->lastId;
     // Re-registered on every request: a runtime reset drops its systems.
     Runtime::Get().AddSystem(&impl_->hook);
@@ -226,10 +242,16 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->postBody.c_str());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->postBody.size()));
+        if (!contentType.empty()) {
+            t->headers = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        }
     }
     if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         t->easy = nullptr;
+        curl_slist_free_all(t->headers);
+        t->headers = nullptr;
         done = std::move(t->done);
         return refuse(WebError::Network, t->method + " " + t->url + ": could not queue the request");
     }

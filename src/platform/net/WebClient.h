@@ -58,6 +58,7 @@ struct WebResponse {
     int status = 0;       // HTTP status; 0 when no answer came
     std::string body;     // the body (bytes, not decoded); for HttpStatus, what the server sent
     std::string message;  // one line for the log when something failed
+    int retryAfterSeconds = 0;  // the server's Retry-After (in seconds) when it sent one, else 0
 
     bool ok() const { return error == WebError::None; }
 };
@@ -104,6 +105,9 @@ public:
     // A POST of `fields` as application/x-www-form-urlencoded.
     RequestId Post(std::string_view url, const FormFields& fields, Callback done);
     RequestId Post(std::string_view url, const FormFields& fields, const WebRequestOptions& options, Callback done);
+    // A POST of `body` as it stands, e.g. JSON with "application/json".
+    RequestId PostBody(std::string_view url, std::string body, std::string contentType, const WebRequestOptions& options,
+                       Callback done);
 
     // Drops a request without calling its callback. Unknown or finished ids are ignored.
     void Cancel(RequestId id);
@@ -139,7 +143,7 @@ public:
 private:
     struct Impl;
     RequestId Start(std::string_view method, std::string_view url, std::string postBody,
-                    const WebRequestOptions& options, Callback done);
+                    const WebRequestOptions& options, Callback done, std::string contentType = {});
     std::unique_ptr<Impl> impl_;
 };
 

@@ -9,6 +9,8 @@
 #include <emscripten/fetch.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine/Log.h"
@@ -65,6 +67,8 @@ struct WebClient::Impl {
         std::string method;
         std::string url;
         std::string postBody;  // the browser copies it when the request starts
+        std::string contentType;  // empty: form-encoded
+        const char* headers[3] = {"Content-Type", nullptr, nullptr};
         std::size_t cap = 0;
         double startedMs = 0;
         double timeoutMs = 0;
@@ -113,6 +117,7 @@ struct WebClient::Impl {
         t->finished = true;
         WebResponse& r = t->response;
         r.status = fetch->status < 600 ? fetch->status : 0;
+        r.retryAfterSeconds = RetryAfter(fetch);
         const std::size_t size = static_cast<std::size_t>(fetch->numBytes);
         if (r.status > 0 && (t->tooLarge || size > t->cap)) {
             r.error = WebError::TooLarge;
@@ -135,6 +140,21 @@ struct WebClient::Impl {
         fetch->userData = nullptr;
         t->fetch = nullptr;
         emscripten_fetch_close(fetch);
+    }
+
+    // Delay seconds only; a date form is taken as "soon" (the caller's own back-off decides).
+    static int RetryAfter(emscripten_fetch_t* fetch) {
+        const std::size_t size = emscripten_fetch_get_response_headers_length(fetch);
+        if (size == 0) return 0;
+        std::string text(size + 1, '\0');
+        emscripten_fetch_get_response_headers(fetch, text.data(), text.size());
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t at = text.find("retry-after:");
+        if (at == std::string::npos) return 0;
+        char* end = nullptr;
+        const char* value = text.c_str() + at + 12;
+        const long seconds = std::strtol(value, &end, 10);
+        return end != value && seconds > 0 ? static_cast<int>(std::min(seconds, 86400L)) : 0;
     }
 
     static void Release(Transfer& t) {
@@ -178,8 +198,13 @@ WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fie
     return Start("POST", url, EncodeForm(fields), options, std::move(done));
 }
 
+WebClient::RequestId WebClient::PostBody(std::string_view url, std::string body, std::string contentType,
+                                         const WebRequestOptions& options, Callback done) {
+    return Start("POST", url, std::move(body), options, std::move(done), std::move(contentType));
+}
+
 WebClient::RequestId WebClient::Start(std::string_view method, std::string_view url, std::string postBody,
-                                      const WebRequestOptions& options, Callback done) {
+                                      const WebRequestOptions& options, Callback done, std::string contentType) {
     const RequestId id = ++impl_->lastId;
     Runtime::Get().AddSystem(&impl_->hook);
 
@@ -216,9 +241,10 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
     attr.onerror = &Impl::OnError;
     attr.onprogress = &Impl::OnProgress;
     attr.userData = t.get();
-    static const char* kFormHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
+    t->contentType = contentType.empty() ? "application/x-www-form-urlencoded" : std::move(contentType);
+    t->headers[1] = t->contentType.c_str();
     if (t->method == "POST") {
-        attr.requestHeaders = kFormHeaders;
+        attr.requestHeaders = t->headers;
         attr.requestData = t->postBody.data();
         attr.requestDataSize = t->postBody.size();
     }

@@ -36,6 +36,25 @@ std::string NewStreamId() {
     return id;
 }
 
+// The install's secret for its stream: the service binds the stream to it at
+// the first batch, so nobody else can post under the stream.
+std::string NewSecret() {
+    std::random_device source;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string secret;
+    for (int i = 0; i < 16; ++i) {
+        const unsigned word = source();
+        for (int shift = 0; shift < 16; shift += 4) secret += kHex[(word >> shift) & 0xf];
+    }
+    return secret;
+}
+
+bool SecretOk(const std::string& secret) {
+    return secret.size() == 64 && std::all_of(secret.begin(), secret.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 bool StreamIdOk(const std::string& id) {
     return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -46,7 +65,8 @@ bool StreamIdOk(const std::string& id) {
 // or the new one.
 bool WriteAtomically(const std::filesystem::path& file, const std::string& text) {
     const std::string temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // It holds the stream's secret: the player's own.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = ::fsync(fd) == 0 && ok;
@@ -90,6 +110,7 @@ struct AnalyticsUpload::Impl {
     FrameHook hook;
 
     std::string stream;
+    std::string secret;
     std::uint64_t offset = 0;  // confirmed by the service
     std::uint64_t batchEnd = 0;
     WebClient::RequestId request = 0;
@@ -100,7 +121,7 @@ struct AnalyticsUpload::Impl {
     int failures = 0;
 
     bool SaveState() {
-        const Json state = {{"stream", stream}, {"offset", offset}};
+        const Json state = {{"stream", stream}, {"secret", secret}, {"offset", offset}};
         if (WriteAtomically(stateFile, state.dump())) return true;
         Log::Error(kTag, "cannot write '" + stateFile.string() + "'; the next start sends again from an older point");
         return false;
@@ -108,6 +129,7 @@ struct AnalyticsUpload::Impl {
 
     void NewStream(std::string_view why) {
         stream = NewStreamId();
+        secret = NewSecret();
         offset = 0;
         Log::Info(kTag, std::string(why) + "; uploading from the start of '" + queue.string() + "' as a new stream");
         // Written before anything is sent under it: a crash must not lead to
@@ -133,6 +155,14 @@ struct AnalyticsUpload::Impl {
         }
         stream = state["stream"].get<std::string>();
         offset = state["offset"].get<std::uint64_t>();
+        // A record from before secrets: the stream gets one now, and the
+        // service binds it at the next batch.
+        if (state.contains("secret") && state["secret"].is_string() && SecretOk(state["secret"].get<std::string>())) {
+            secret = state["secret"].get<std::string>();
+        } else {
+            secret = NewSecret();
+            SaveState();
+        }
     }
 
     void Fail(const std::string& why) {
@@ -165,6 +195,33 @@ struct AnalyticsUpload::Impl {
         if (r.error == WebError::HttpStatus && r.status == 413 && batchLimit > 1) {
             batchLimit = std::max<std::size_t>(1, batchLimit / 2);
             nextAt = now;
+            return;
+        }
+        if (r.error == WebError::HttpStatus && r.status == 413) {
+            // One event the service will never take: it goes alone, the queue moves on.
+            Log::Warning(kTag, "the service refused one event as too large; dropped it (" +
+                                   std::to_string(batchEnd - offset) + " bytes at " + std::to_string(offset) + " of '" +
+                                   queue.string() + "')");
+            offset = batchEnd;
+            SaveState();
+            batchLimit = kMaxBatchEvents;
+            nextAt = now;
+            return;
+        }
+        if (r.error == WebError::HttpStatus && r.status == 403) {
+            // The stream is bound to a secret this install no longer has (its
+            // record was lost or replaced): carry on under a new stream.
+            NewStream("the service says the stream belongs to another install");
+            nextAt = now;
+            return;
+        }
+        if (r.error == WebError::HttpStatus && r.status == 429) {
+            // The service asks for a pause: wait as long as it says (at least the usual back-off).
+            const double wait = std::max<double>(r.retryAfterSeconds, kFirstRetrySeconds);
+            nextAt = now + std::min(wait, kMaxRetrySeconds);
+            if (failures++ == 0)
+                Log::Info(kTag, "the service asks to wait " + std::to_string(static_cast<int>(wait)) +
+                                    " s before the next batch");
             return;
         }
         Fail(r.message);
@@ -299,10 +356,12 @@ void AnalyticsUpload::Step(double nowSeconds) {
         s.SaveState();
         return;
     }
-    const FormFields form = {{"stream", s.stream},
-                             {"package", s.packageId},
-                             {"events", events.dump(-1, ' ', false, Json::error_handler_t::replace)}};
-    s.request = s.client->Post(s.address, form, s.options, [this](const WebResponse& r) { impl_->Answered(r, *this); });
+    // A JSON body: taken at every size the service documents (a form-encoded
+    // batch grows threefold with non-ASCII text).
+    const Json batch = {{"stream", s.stream}, {"secret", s.secret}, {"package", s.packageId}, {"events", std::move(events)}};
+    s.request = s.client->PostBody(s.address, batch.dump(-1, ' ', false, Json::error_handler_t::replace),
+                                   "application/json", s.options,
+                                   [this](const WebResponse& r) { impl_->Answered(r, *this); });
 }
 
 std::uint64_t AnalyticsUpload::confirmedOffset() const { return impl_->offset; }

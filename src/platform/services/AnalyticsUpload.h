@@ -15,7 +15,16 @@
 //     a crash at any moment loses nothing: the next start sends from the last
 //     confirmed offset.
 // A file that shrank (replaced or cleared by hand) starts a new stream from
-// its start. Only whole lines are sent; a line torn by a crash of the writer
+// its start. Each stream has a secret (random, made with it, kept in the same
+// record, never logged): the service binds the stream to it at the first batch,
+// so nobody else can post under the stream; a record from before secrets gets
+// one at the next start.
+//
+// Batches go as a JSON body ({"stream", "secret", "package", "events"}). A
+// 413 halves the batch; a single event refused as too large is dropped alone
+// (logged), so it never blocks the queue. A 429 waits the Retry-After the
+// service names; a 403 (the stream is bound to a secret this install lost)
+// carries on under a new stream. Only whole lines are sent; a line torn by a crash of the writer
 // is skipped, and an event appended right after such a tear is recovered from
 // the merged line.
 //

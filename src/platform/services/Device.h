@@ -57,7 +57,7 @@ public:
     static void SetPlatformOverride(std::string platform);
     // "app.packageId" of Settings::Instance(), else kDefaultPackageId.
     static std::string PackageId();
-    // The build's dotted version ("0.1.0").
+    // The build's dotted version ("1.0.5").
     static std::string_view VersionText();
 };
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/engine/AssetsDir.h"
 #include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
 
@@ -90,7 +91,7 @@ Settings& Settings::Instance() {
 }
 
 std::filesystem::path Settings::DefaultPath() {
-    return std::filesystem::path(BV_DEFAULT_ASSETS_DIR) / "config" / "settings.json";
+    return DefaultAssetsDir() / "config" / "settings.json";
 }
 
 bool Settings::Load(const std::filesystem::path& file) {

@@ -31,7 +31,7 @@ public:
 
     // The process-wide settings the game reads; empty until the app loads them.
     static Settings& Instance();
-    // <BV_DEFAULT_ASSETS_DIR>/config/settings.json, the build's own assets.
+    // <assets>/config/settings.json in the default assets folder (see AssetsDir.h).
     static std::filesystem::path DefaultPath();
 
     // Replaces the current settings with the file's (the root must be a JSON

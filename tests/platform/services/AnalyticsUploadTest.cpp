@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -336,6 +337,102 @@ TEST_F(AnalyticsUploadTest, NoAddressOrABadOneUploadsNothing) {
         EXPECT_FALSE(up.started());
     }
     EXPECT_FALSE(std::filesystem::exists(dataDir() / AnalyticsUpload::kStateFileName));
+}
+
+TEST_F(AnalyticsUploadTest, TheServiceRateLimitIsWaitedOutAndEveryEventStillArrivesOnce) {
+    test::TempDataDir limitedDir;
+    test::ServiceProcess limited;
+    // Two batches a second per peer, 20 at once: 25 batches meet the limit.
+    ASSERT_TRUE(limited.Start({limitedDir.path(), 0, 0, {}, {"--analytics-rate", "2"}})) << limited.readyLine();
+    UseSettings(limited.httpBase() + "/analytics/batch");
+    LogEvents(2500);
+    LogCapture log;
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    ASSERT_TRUE(Pump(up, [&] { return log.Contains("asks to wait"); }));
+    // The service said at least a second; the uploader waits at least that (its usual 2 s first back-off).
+    EXPECT_GE(up.nextAttemptAt() - clock, 1.5);
+    const std::uint64_t held = up.confirmedOffset();
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, FileSize(dataDir()));
+    ASSERT_TRUE(Pump(up, [&] { return !up.inFlight() && up.confirmedOffset() == FileSize(dataDir()); }, 0.05,
+                     std::chrono::seconds(30)));
+    httplib::Client admin(limited.httpBase());
+    auto r = admin.Get("/admin/analytics.jsonl");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(std::count(r->body.begin(), r->body.end(), '\n'), 2500);
+}
+
+TEST_F(AnalyticsUploadTest, EventsTheServiceRefusesForTheirContentGoAloneAndTheSecretStaysWithTheInstall) {
+    sink.Close();
+    const std::string nonAscii = [] {
+        std::string text;
+        while (text.size() < 3960) text += "\xc3\xa9";
+        return text;
+    }();
+    {
+        std::ofstream out(dataDir() / Analytics::kFileName, std::ios::binary);
+        out << Json({{"t", "2026-12-24 10:00:00"}, {"event", "before"}}).dump() << "\n"
+            << Json({{"t", "2026-12-24 10:00:01"}, {"event", "wide"}, {"params", {{"text", nonAscii}}}}).dump() << "\n"
+            << Json({{"t", "2026-12-24 10:00:02"}, {"event", "too_big"}, {"params", {{"text", std::string(5000, 'x')}}}})
+                   .dump()
+            << "\n"
+            << Json({{"t", "2026-12-24 10:00:03"}, {"event", "after"}}).dump() << "\n";
+    }
+    LogCapture log;
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    ASSERT_TRUE(Drain(up));
+    std::vector<std::string> names;
+    for (const auto& e : Stored()) names.push_back(e["event"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"before", "wide", "after"}));
+    EXPECT_TRUE(log.Contains("refused 1 malformed events"));
+
+    // The record keeps the secret for the player alone, and no log line shows it.
+    std::ifstream in(dataDir() / AnalyticsUpload::kStateFileName);
+    const Json state = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+    ASSERT_TRUE(state.contains("secret"));
+    const std::string secret = state["secret"];
+    EXPECT_EQ(secret.size(), 64u);
+    EXPECT_EQ(log.Text().find(secret), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(dataDir() / AnalyticsUpload::kStateFileName).permissions() &
+                  std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+    // Someone who knows the stream but not the secret cannot post under it.
+    httplib::Client forger(service.httpBase());
+    const Json forged = {{"stream", up.stream()}, {"events", Json::array({{{"seq", 999}, {"event", "forged"}}})}};
+    auto r = forger.Post("/analytics/batch", forged.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_EQ(Stored().size(), 3u);
+}
+
+// A service that takes no body at all: the uploader halves down to one event,
+// drops that one alone (logged), and moves on, so the queue never sticks.
+TEST_F(AnalyticsUploadTest, AnEventTooLargeForTheServiceIsDroppedAloneNotResentForEver) {
+    httplib::Server refusing;
+    int posts = 0;
+    refusing.Post("/analytics/batch", [&](const httplib::Request&, httplib::Response& res) {
+        ++posts;
+        res.status = 413;
+    });
+    refusing.set_keep_alive_max_count(1);  // stop() need not wait out a kept connection
+    const int port = refusing.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { refusing.listen_after_bind(); });
+    UseSettings("http://127.0.0.1:" + std::to_string(port) + "/analytics/batch");
+    LogEvents(3);
+    LogCapture log;
+    {
+        AnalyticsUpload up;
+        up.Start(dataDir(), settings, client, false);
+        EXPECT_TRUE(Drain(up));
+    }
+    refusing.stop();
+    serving.join();
+    EXPECT_EQ(log.CountContaining("dropped it"), 3);
+    // 3 events: 3 (refused), halved to 1 ... then each single one once.
+    EXPECT_LE(posts, 3 + 7 * 3);
+    EXPECT_EQ(RecordedOffset(dataDir()), FileSize(dataDir()));
 }
 
 }  // namespace
