@@ -338,7 +338,13 @@ bool Display::hidden() {
 void Display::WaitForEvent(int milliseconds) {
     auto& sp = State();
     if (!sp || sp->config.headless) return;
+#ifdef __EMSCRIPTEN__
+    // A page cannot sleep (it would spin the browser's thread); a hidden page
+    // gets no frames anyway.
+    (void)milliseconds;
+#else
     SDL_WaitEventTimeout(nullptr, milliseconds);
+#endif
 }
 
 void Display::PollEvents() {
