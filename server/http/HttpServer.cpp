@@ -712,9 +712,15 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             a->close(ignored);
         });
     {
-        std::lock_guard lock(s.sessionsMutex);
-        for (auto& [raw, weak] : s.sessions)
-            if (auto session = weak.lock()) session->PostShutdown();
+        // The sessions are told outside the lock: a copy taken here may be the
+        // last owner, and a session's destructor takes the same lock (Leave).
+        std::vector<std::shared_ptr<Impl::SessionBase>> live;
+        {
+            std::lock_guard lock(s.sessionsMutex);
+            for (auto& [raw, weak] : s.sessions)
+                if (auto session = weak.lock()) live.push_back(std::move(session));
+        }
+        for (auto& session : live) session->PostShutdown();
     }
     const auto until = std::chrono::steady_clock::now() + grace;
     while (s.Open() > 0 && std::chrono::steady_clock::now() < until)
