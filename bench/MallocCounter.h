@@ -10,7 +10,7 @@
 // apart as "spill" while classification is on, by looking for
 // b2StackAllocator::Allocate among the callers.
 //
-// With BV_ALLOC_TRACE set, the first allocations counted inside an
+// With BV_ALLOC_TRACE set (to a count, at least 40), the first allocations counted inside an
 // AllocWindow while classification is on print their call stacks to stderr:
 // the way to find what still allocates.
 #include <dlfcn.h>
@@ -18,6 +18,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,13 @@ inline thread_local bool tInHook = false;
 inline int gTraceLeft = 0;  // stacks still to print
 inline int gOpenWindows = 0;  // AllocWindows alive: only their allocations are traced
 
+// Allocations made while this says so are also counted apart (the autoplay
+// bot's own thinking, which a player's game does not do).
+inline bool (*gApartWhile)() = nullptr;
+inline std::atomic<long long> gApart{0};
+
 inline long long Mallocs() { return gMallocs.load(std::memory_order_relaxed); }
+inline long long Apart() { return gApart.load(std::memory_order_relaxed); }
 inline long long Spills() { return gSpills.load(std::memory_order_relaxed); }
 
 // Finds b2StackAllocator::Allocate and warms backtrace() (its first call
@@ -57,11 +64,15 @@ inline void InitSpillClassifier() {
         gSpillFrom = reinterpret_cast<uintptr_t>(sym);
         gSpillTo = gSpillFrom + (entry->st_size ? entry->st_size : 256);
     }
-    if (std::getenv("BV_ALLOC_TRACE")) gTraceLeft = 40;
+    if (const char* trace = std::getenv("BV_ALLOC_TRACE")) gTraceLeft = std::max(40, std::atoi(trace));
 }
 
 inline void CountAllocation() {
     gMallocs.fetch_add(1, std::memory_order_relaxed);
+    if (gApartWhile && gApartWhile()) {
+        gApart.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     if (!gClassify.load(std::memory_order_relaxed) || tInHook || gSpillFrom == 0) return;
     tInHook = true;
     void* frames[6];
@@ -75,8 +86,8 @@ inline void CountAllocation() {
     }
     if (gTraceLeft > 0 && gOpenWindows > 0) {
         --gTraceLeft;
-        void* stack[12];
-        const int n = backtrace(stack, 12);
+        void* stack[16];
+        const int n = backtrace(stack, 16);
         static const char kHead[] = "--- allocation\n";
         write(STDERR_FILENO, kHead, sizeof kHead - 1);
         backtrace_symbols_fd(stack, n, STDERR_FILENO);

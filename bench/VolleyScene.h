@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "TempDir.h"
 #include "actors/BallControll.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
@@ -32,13 +33,6 @@
 namespace bench {
 
 constexpr float kVolleyFrame = 0.02f;  // one fixed step per frame
-
-inline std::filesystem::path TempDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 inline void BootGame(const std::filesystem::path& data) {
     using namespace bv;

@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
     // Usage: physics_step_bench [repetitions] (default 31; steps per repetition scale with the count).
     const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
     bench::InitSpillClassifier();
+    bench::PrintMachine("per-thread CPU time");
     std::printf("Fixed step: our runtime vs raw Box2D, interleaved in one process (goal: <= 1.08 at 500 and 2000)\n");
     double ratio500 = 0, ratio2000 = 0;
     for (int balls : {50, 500, 2000}) {

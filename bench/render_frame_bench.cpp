@@ -18,13 +18,11 @@
 
 namespace {
 
-// Warm-up runs until the renderer has made no new pre-scaled sprite copy for
-// kSettledFrames frames: it keeps up to six copies of each sprite, made the
-// first time the sprite is drawn at a new size (a brick's hit punch goes
-// through a few sizes), and then makes no more.
-constexpr int kMinWarmupFrames = 120;
-constexpr int kSettledFrames = 150;
-constexpr int kMaxWarmupFrames = 3000;
+// A fixed warm-up before measuring, the same every run (not "until it looks
+// clean"): the renderer keeps up to six copies of each sprite, made the first
+// time the sprite is drawn at a new size (a brick's hit punch goes through a
+// few sizes), and the frames measured count whatever it still makes.
+constexpr int kWarmupFrames = 150;
 constexpr int kMeasuredFrames = 150;
 
 }  // namespace
@@ -35,6 +33,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     bench::InitSpillClassifier();
+    bench::PrintMachine("wall clock (draw and present times)");
     // The volley is built undrawn (fast), then the window opens on it.
     const int flying = bench::StartVolley(1000);
     DisplayConfig dc;
@@ -43,12 +42,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_frame_bench: no window could be opened\n");
         return 1;
     }
-    int warm = 0, settled = 0;
-    for (; warm < kMaxWarmupFrames && (warm < kMinWarmupFrames || settled < kSettledFrames); ++warm) {
-        const int copies = Display::device()->prescaledCopies();
-        Runtime::Get().Frame(bench::kVolleyFrame);
-        settled = Display::device()->prescaledCopies() == copies ? settled + 1 : 0;
-    }
+    const int warm = kWarmupFrames;
+    for (int i = 0; i < warm; ++i) Runtime::Get().Frame(bench::kVolleyFrame);
+    const int copiesWarm = Display::device()->prescaledCopies();
+    const long long refused0 = RenderDevice::refusedMeshes();
     std::vector<double> draw, whole;
     // Room made first: the bench's own bookkeeping must not show in the count.
     draw.reserve(static_cast<size_t>(measured));
@@ -71,9 +68,11 @@ int main(int argc, char** argv) {
     const double rasters = static_cast<double>(TextCache::rasterizations() - rasterBefore) / measured;
     const bench::Spread d = bench::Summarise(draw), f = bench::Summarise(whole);
     std::printf("Drawn play-screen frame, 540x960, software renderer, window path (goal: <= 8 ms)\n");
+    const long long refused = RenderDevice::refusedMeshes() - refused0;
     std::printf("  balls in flight: %d at the start, fewest while measuring %d; %d frames after %d of warm-up"
-                " (%d pre-scaled sprite copies)\n",
-                flying, fewest, measured, warm, Display::device()->prescaledCopies());
+                " (%d pre-scaled sprite copies, %d of them made while measuring); meshes refused %lld\n",
+                flying, fewest, measured, warm, Display::device()->prescaledCopies(),
+                Display::device()->prescaledCopies() - copiesWarm, refused);
     std::printf("  draw + present ms: median %.2f  p25 %.2f  p75 %.2f  max %.2f\n", d.median, d.p25, d.p75, d.max);
     std::vector<double> sortedWhole = whole;
     std::sort(sortedWhole.begin(), sortedWhole.end());
@@ -87,5 +86,6 @@ int main(int argc, char** argv) {
     bench::Figure("draw_ms_1000", d.median);
     bench::Figure("allocs_per_frame_drawn", static_cast<double>(mallocs - spills) / measured);
     bench::Figure("text_rasters_per_frame", rasters);
+    bench::Figure("refused_meshes_1000", static_cast<double>(refused));
     return 0;
 }

@@ -114,7 +114,7 @@ double AutoplayedLevelTimesRealTime(int level) {
     AppInitInfo::InitInfo();
     SceneManager::LoadScene(scenes::kPlay);
     long long frames = 0;
-    const double wall = bench::Seconds([&] {
+    const double wall = bench::WallSeconds([&] {
         while (!Runtime::Get().quitRequested() && frames < 60LL * 60 * 30) {
             Runtime::Get().Frame(1.0f / 60.0f);
             ++frames;
@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     // Usage: volley_bench [repetitions] (default 41).
     const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
     bench::InitSpillClassifier();
+    bench::PrintMachine("per-thread CPU time (ratios), wall clock (times real time)");
     std::printf("Volley frame (game + physics) vs raw Box2D on a warmed copy, interleaved (goal: <= 1.15 at 1000)\n");
     double ratio1000 = 0, allocs1000 = 0;
     for (int volley : {50, 200, 1000}) {

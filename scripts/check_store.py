@@ -9,7 +9,8 @@ and the saved game in progress is one save, not pieces of two.
 --resumed compares the state dump of a relaunch on level N with the store it
 started from: where the resume rule holds, it must show exactly the saved game.
 --unlocked prints the highest unlocked level (1 if none). --progress prints
-what only ever grows (the highest unlocked level, the best stars per level) as
+what only ever grows (the highest unlocked level, the best stars per level,
+the endless bests) as
 JSON; with --not-below it reports any of it lower than in that earlier print.
 Prints one line per problem. Exit status: 0 sound, 1 inconsistent saved game (or a resume that
 differs), 2 unreadable store.
@@ -130,8 +131,11 @@ def check_resume(store, dump, level):
     return problems
 
 
+ENDLESS_BESTS = ("endless_best_score", "endless_best_turn")
+
+
 def progress(store):
-    out = {"b": 0, "stars": {}}
+    out = {"b": 0, "stars": {}, "endless": {}}
     for key, (kind, value) in store.items():
         if kind != 0:
             continue
@@ -139,6 +143,8 @@ def progress(store):
             out["b"] = value
         elif key.isdigit():
             out["stars"][key] = value
+        elif key in ENDLESS_BESTS:
+            out["endless"][key] = value
     return out
 
 
@@ -171,6 +177,9 @@ def main():
         for level, stars in before["stars"].items():
             if now["stars"].get(level, 0) < stars:
                 lost.append(f"best stars of level {level}: {stars} became {now['stars'].get(level, 0)}")
+        for key, best in before.get("endless", {}).items():
+            if now["endless"].get(key, 0) < best:
+                lost.append(f"{key} {best} became {now['endless'].get(key, 0)}")
         for p in lost:
             print(f"lost progress: {p}")
         return 1 if lost else 0

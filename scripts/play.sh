@@ -76,15 +76,43 @@ if ((web)); then
   exit
 fi
 
-scripts/setup.sh
+# BV_NO_SETUP=1 skips the set-up (the build is known to be current: tests);
+# BV_PLAY_EXE names another build of the game to run.
+[ "${BV_NO_SETUP:-}" = 1 ] || scripts/setup.sh
+exe=${BV_PLAY_EXE:-build/brickvolley}
+
+# The demo: the bot plays level 1 in a throwaway data folder, so the player's
+# own first launch still opens level 1 with its tutorial; it prints a short
+# summary and keeps a picture of its last frame. --verbose also shows the
+# game's info lines; --dump-state the full state.
+demo() {
+  local verbose=0 extra=()
+  for a in "$@"; do
+    if [ "$a" = --verbose ]; then verbose=1; else extra+=("$a"); fi
+  done
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/brickvolley-demo.XXXXXX")
+  local picture=$dir/last-frame.png
+  echo "play: no display found; the bot plays level 1 headless in a throwaway data folder"
+  echo "play: ($dir/data, removed at the end; your own saved game is not touched)"
+  local rc=0
+  if ((verbose)); then
+    "$exe" --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+      --screenshot "$picture" --summary "${extra[@]}" || rc=$?
+  else
+    BV_LOG=${BV_LOG:-warning} "$exe" --headless --autoplay --level 1 --seed 7 --data-dir "$dir/data" \
+      --screenshot "$picture" --summary "${extra[@]}" || rc=$?
+  fi
+  rm -rf "$dir/data"
+  return $rc
+}
 
 play() {
   # A run asked for headless is run as asked (screenshots, scripted sessions).
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [[ " $* " == *" --headless "* ]]; then
-    build/brickvolley "$@"
+    "$exe" "$@"
   else
-    echo "play: no display found; running a headless autoplay demo of level 1"
-    build/brickvolley --headless --autoplay --level 1 --seed 7 --dump-state "$@"
+    demo "$@"
   fi
 }
 
@@ -125,7 +153,10 @@ if [ -f "$settings" ] && ! grep -q '"writtenBy": "scripts/play.sh --with-service
 fi
 
 mkfifo "$run_dir/ready"
-build/brickvolley-service --listen 127.0.0.1:0 --data-dir "$service_dir" \
+# The service is built under build/server/ (older trees: build/).
+service_exe=${BV_SERVICE_EXE:-build/server/brickvolley-service}
+[ -x "$service_exe" ] || service_exe=build/brickvolley-service
+"$service_exe" --listen 127.0.0.1:0 --data-dir "$service_dir" \
   > "$run_dir/ready" 2> "$service_dir/service.log" &
 service_pid=$!
 ready=""
@@ -144,7 +175,8 @@ cat > "$settings" <<JSON
   "webService": { "host": "$https_host", "caFile": "$ca" },
   "moreApps": { "host": "$https_host" },
   "remoteSettings": { "address": "$https/remote-settings" },
-  "analytics": { "uploadAddress": "$https/analytics/batch" }
+  "analytics": { "uploadAddress": "$https/analytics/batch" },
+  "cloudBackup": { "address": "$https" }
 }
 JSON
 

@@ -62,12 +62,21 @@ db.executemany("INSERT INTO prefs VALUES(?, 0, ?)", ints.items())
 db.execute("INSERT INTO prefs VALUES('LastSignTime', 2, '2026-12-21 09:00:00')")
 db.commit()
 PY
+    # A service address, so the feedback button shows (nothing answers there).
+    echo '{"webService": {"host": "127.0.0.1:9"}}' > "$work/data/settings.json"
     "$exe" --headless --data-dir "$work/data" "$@" --screenshot "$out/$name.png" > /dev/null 2>&1
 }
 signin=$(script signin '{"frame":450,"click":"HomeSignIn"}')
 home home-map         --now "2026-12-24 10:00:00" --frames 5
 home sign-in          --now "2026-12-24 10:00:00" --frames 460 --input "$signin"
 home home-1080x2340   --now "2026-12-24 10:00:00" --window 1080x2340 --frames 5
+settings=$(script settings '{"frame":3,"click":"ButtonSetting"}' '{"frame":60,"click":"OptionColourBlind"}')
+home settings-options --now "2026-12-24 10:00:00" --frames 70 --input "$settings"
+# A late level with the colour-blind palette and large numbers (set on the pause panel).
+options=$(script options '{"frame":150,"click":"ButtonPause"}' '{"frame":160,"click":"OptionColourBlind"}' \
+                         '{"frame":170,"click":"OptionLargeNumbers"}' '{"frame":180,"click":"ButContinue"}')
+shot play-options      --level 175 --seed 3 --frames 200 --input "$options"
+shot play-late-level   --level 175 --seed 3 --frames 200
 
 # A break and a bomb: level 8's first volley, a frame every tenth of a second.
 frames=()
@@ -90,3 +99,6 @@ strip.save(out, optimize=True)
 PY
 rm -f "${frames[@]}"
 echo "docs/ pictures written"
+
+# The cloud backup's panels, against a running service.
+scripts/cloud-screenshots.sh

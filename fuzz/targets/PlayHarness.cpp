@@ -53,6 +53,11 @@ PlayHarness::~PlayHarness() {
 }
 
 void PlayHarness::Write(const std::string& name, std::string_view text) {
+    // Most inputs leave one of the two files as the last input had it: a
+    // file's write is a good part of an input's cost.
+    std::string& last = written_[name];
+    if (last == text && std::filesystem::exists(root_ / "levels" / name)) return;
+    last = std::string(text);
     std::ofstream(root_ / "levels" / name, std::ios::binary | std::ios::trunc).write(text.data(),
                                                                                    static_cast<std::streamsize>(text.size()));
 }
@@ -69,7 +74,7 @@ void PlayHarness::ResetStatics() {
 
 PlayGameControll* PlayHarness::Open(int level, void (*prepare)()) {
     Runtime& runtime = Runtime::Get();
-    runtime.Reset();
+    runtime.Reset(/*keepEmptyWorld=*/true);
     ResetStatics();
     RuntimeConfig config;
     config.headless = true;
@@ -104,7 +109,7 @@ void PlayHarness::Fire(float towardsX, float towardsY) {
 }
 
 void PlayHarness::Close() {
-    Runtime::Get().Reset();
+    Runtime::Get().Reset(/*keepEmptyWorld=*/true);
     ResetStatics();
     PlayerPrefs::Instance().DeleteAll();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// A headless play screen for one fuzz input: a fresh runtime, an empty
+// A headless play screen for one fuzz input: a fresh runtime (keeping the
+// physics world when the last input left it empty, as a new one), an empty
 // preferences store and this process's own level folder, with the play screen
 // opened the way the level map opens it.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,7 @@ private:
     PlayHarness();
     void ResetStatics();
     std::filesystem::path root_;
+    std::map<std::string, std::string> written_;  // what each level-folder file holds
 };
 
 // The level record's own sanity: lists present, numbers for every code, the

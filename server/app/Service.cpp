@@ -3,10 +3,13 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/Certificates.h"
 #include "http/HttpServer.h"
 #include "routes/PlayFiles.h"
+#include "routes/BackupRoutes.h"
+#include "storage/BackupStore.h"
 #include "routes/PromoPictures.h"
 #include "app/ServiceLog.h"
 #include "routes/ServiceRoutes.h"
@@ -104,6 +107,8 @@ struct Service::Impl {
     ServiceOptions options;
     std::unique_ptr<Storage> storage;
     ServiceContext context;
+    std::unique_ptr<BackupStore> backups;
+    BackupContext backupContext;
     TlsFiles tls;
     Router router;
     std::unique_ptr<PlayFiles> play;  // the browser build at /play/, with --web-root
@@ -127,6 +132,21 @@ bool Service::Start(const ServiceOptions& options) {
                     ? OpenPostgresStorage(options.postgres, static_cast<std::size_t>(options.postgresPool))
                     : OpenSqliteStorage(options.dataDir / "service.sqlite");
     if (!s.storage) return false;
+    // The players' progress backups: tables of their own, beside the rest.
+    auto backupSql = options.usePostgres ? OpenBackupPostgres(options.postgres)
+                                         : OpenBackupSqlite(options.dataDir / "backups.sqlite");
+    if (!backupSql) {
+        s.storage.reset();
+        return false;
+    }
+    s.backups = std::make_unique<BackupStore>(std::move(backupSql));
+    if (!s.backups->SetUp()) {
+        s.backups.reset();
+        s.storage.reset();
+        return false;
+    }
+    s.backupContext.store = s.backups.get();
+    s.backupContext.now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     s.context = ServiceContext();
     s.context.config = options.configFile.empty() ? ServiceConfig::LoadOrCreate(options.dataDir)
                                                   : ServiceConfig::Load(options.configFile);
@@ -173,6 +193,7 @@ bool Service::Start(const ServiceOptions& options) {
         s.play = std::make_unique<PlayFiles>(options.webRoot);
         s.play->Register(s.router);
     }
+    RegisterBackupRoutes(s.router, s.backupContext);
     s.server->Start();
     LogInfo(kTag, "storage: " + std::string(s.storage->Kind()));
     return true;
@@ -184,6 +205,7 @@ void Service::Stop() {
     s.server.reset();
     s.play.reset();
     s.storage.reset();
+    s.backups.reset();
 }
 
 std::string Service::HttpBase() const { return Base("http", impl_->options.host, impl_->options.port); }

@@ -9,7 +9,9 @@
 //
 // Once it serves it prints one line on standard output:
 //     brickvolley-service ready http://127.0.0.1:8080 https://127.0.0.1:8443 storage=sqlite ca=DIR/tls/ca.pem
+#include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -79,6 +81,17 @@ int main(int argc, char** argv) {
     if (!ParseServiceOptions(args, options, error)) {
         std::fprintf(stderr, "brickvolley-service: %s\n%s", error.c_str(), kUsage);
         return 2;
+    }
+
+    // Two malloc arenas, not one per worker: a burst of large batches on
+    // eight workers would otherwise leave eight arenas' worth of freed memory
+    // in the process.
+    mallopt(M_ARENA_MAX, 2);
+    // Every connection is a descriptor: as many as the system allows this process.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Blocked before any thread starts, so every thread inherits the mask and

@@ -633,6 +633,8 @@ void HttpServer::Impl::Accept(std::size_t index) {
             std::string peer = e ? std::string("unknown") : remote.address().to_string();
             if (peer.rfind("::ffff:", 0) == 0) peer.erase(0, 7);
             if (Admit(peer)) {
+                // Answers go out in one or a few writes: never held back waiting for an ACK.
+                socket.set_option(tcp::no_delay(true), e);
                 const bool trust = limits.trustLoopbackProxy && !e && IsLoopback(remote.address());
                 if (tlsContexts[index]) {
                     auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
@@ -711,17 +713,16 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
             ErrorCode ignored;
             a->close(ignored);
         });
+    // Taken out under the lock, told and dropped outside it: the last reference
+    // to a session may be this one, and its destructor takes the lock again.
+    std::vector<std::shared_ptr<Impl::SessionBase>> open;
     {
-        // The sessions are told outside the lock: a copy taken here may be the
-        // last owner, and a session's destructor takes the same lock (Leave).
-        std::vector<std::shared_ptr<Impl::SessionBase>> live;
-        {
-            std::lock_guard lock(s.sessionsMutex);
-            for (auto& [raw, weak] : s.sessions)
-                if (auto session = weak.lock()) live.push_back(std::move(session));
-        }
-        for (auto& session : live) session->PostShutdown();
+        std::lock_guard lock(s.sessionsMutex);
+        for (auto& [raw, weak] : s.sessions)
+            if (auto session = weak.lock()) open.push_back(std::move(session));
     }
+    for (auto& session : open) session->PostShutdown();
+    open.clear();
     const auto until = std::chrono::steady_clock::now() + grace;
     while (s.Open() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -29,7 +29,7 @@ namespace bv::service {
 
 struct HttpLimits {
     std::size_t maxBodyBytes = 8u << 20;          // one request's body
-    std::size_t maxBodyBytesInFlight = 48u << 20;  // every body being read or handled, together
+    std::size_t maxBodyBytesInFlight = 16u << 20;  // every body being read or handled, together (about 160 game batches)
     std::size_t maxHeaderBytes = 16 * 1024;        // request line and every header line, together
     std::size_t maxHeaderCount = 64;
     std::chrono::milliseconds headerDeadline{10000};  // connection (or previous answer) to the end of the headers

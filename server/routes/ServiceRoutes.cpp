@@ -9,6 +9,8 @@
 #include <charconv>
 #include <map>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include "routes/Html.h"
@@ -286,6 +288,28 @@ bool StreamIdOk(std::string_view stream) {
     return true;
 }
 
+// JSON nested deeper than a batch can be ("[[[[..." of a few MB) would cost the
+// parser hundreds of MB; such a body is refused before it is parsed.
+constexpr int kMaxJsonDepth = 32;
+bool NestingWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool SecretOk(std::string_view secret) {
     if (secret.size() < 32 || secret.size() > 128) return false;
     for (char c : secret)
@@ -307,6 +331,8 @@ std::optional<BatchInput> ReadBatch(const HttpRequest& req, std::string& why) {
     BatchInput in;
     const std::string type = req.Header("content-type").value_or("");
     if (type.rfind("application/json", 0) == 0) {
+        if (!NestingWithin(req.body, kMaxJsonDepth))
+            return why = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", std::nullopt;
         Json doc = Json::parse(req.body, nullptr, false);
         if (doc.is_discarded() || !doc.is_object()) return why = "the body is not a JSON object", std::nullopt;
         auto text = [&](const char* name, std::size_t maxLength, bool required, std::string& out) {
@@ -337,7 +363,10 @@ std::optional<BatchInput> ReadBatch(const HttpRequest& req, std::string& why) {
         in.stream = *stream;
         in.package = *package;
         in.secret = *secret;
-        in.events = Json::parse(req.Param("events").value_or(""), nullptr, false);
+        const std::string events = req.Param("events").value_or("");
+        if (!NestingWithin(events, kMaxJsonDepth))
+            return why = "'events' nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", std::nullopt;
+        in.events = Json::parse(events, nullptr, false);
     }
     if (!StreamIdOk(in.stream)) return why = "'stream' must be 8 to 64 digits or lower-case letters", std::nullopt;
     if (!in.secret.empty() && !SecretOk(in.secret))
@@ -346,12 +375,52 @@ std::optional<BatchInput> ReadBatch(const HttpRequest& req, std::string& why) {
     return in;
 }
 
+// Decoding a large batch costs about three times its size; two of them at a
+// time keep a burst of maximal batches within the process's memory goal
+// (game batches are far smaller and never wait here).
+class LargeBatchGate {
+public:
+    static constexpr std::size_t kLargeBytes = 1u << 20;
+    explicit LargeBatchGate(std::size_t bytes) : large_(bytes >= kLargeBytes) {
+        if (!large_) return;
+        std::unique_lock lock(Mutex());
+        Freed().wait(lock, [] { return Running() < 2; });
+        ++Running();
+    }
+    ~LargeBatchGate() {
+        if (!large_) return;
+        {
+            std::lock_guard lock(Mutex());
+            --Running();
+        }
+        Freed().notify_one();
+    }
+    LargeBatchGate(const LargeBatchGate&) = delete;
+    LargeBatchGate& operator=(const LargeBatchGate&) = delete;
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& Freed() {
+        static std::condition_variable c;
+        return c;
+    }
+    static int& Running() {
+        static int n = 0;
+        return n;
+    }
+    bool large_;
+};
+
 void HandleAnalyticsBatch(const ServiceContext& ctx, const HttpRequest& req, HttpResponse& res) {
     if (!Admit(ctx.analyticsLimit.get(), req, res, false)) return;
+    const LargeBatchGate gate(req.body.size());
     std::string why;
     auto input = ReadBatch(req, why);
     if (!input) return Refuse(res, req, 400, why, false);
-    const Json& events = input->events;
+    Json& events = input->events;
     const std::string* stream = &input->stream;
     const std::string* package = &input->package;
     if (events.size() > kMaxBatchEvents)
@@ -401,6 +470,7 @@ void HandleAnalyticsBatch(const ServiceContext& ctx, const HttpRequest& req, Htt
     if (rejected > 0)
         LogWarning("HTTP", "analytics batch from stream " + *stream + ": " + std::to_string(rejected) +
                                " malformed events dropped");
+    events = Json();  // the parsed copy goes before the storage holds its own
     const auto result = ctx.storage->AddAnalytics(batch);
     if (!result) return Refuse(res, req, 503, "storage unavailable; send the batch again later", false);
     SendJson(res, 200, {{"accepted", result->accepted}, {"duplicates", result->duplicates}, {"rejected", rejected}});

@@ -32,7 +32,7 @@ CREATE TABLE IF NOT EXISTS feedback (
     message TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS analytics_events (
-    stream TEXT NOT NULL,
+    stream TEXT COLLATE "C" NOT NULL,  -- byte order: the export pages through the key's own index
     seq BIGINT NOT NULL,
     package_id TEXT NOT NULL,
     name TEXT NOT NULL,

@@ -82,6 +82,10 @@ TEST_F(ServiceLimitsTest, BatchesAreTakenAtEveryDocumentedSizeAndStreamsKeepThei
         {"params over 4,096 bytes are dropped alone",
          Batch("single01", Json::array({MaximalEvent(0, 4097), MaximalEvent(1, 100)})).dump(), true, 200, 1, 1},
         {"not JSON", "{\"stream\": ", true, 400, -1, -1},
+        // A few MB of "[[[[" would cost the parser hundreds of MB: refused before parsing.
+        {"JSON nested a million deep", "{\"stream\":\"deep0000\",\"events\":" + std::string(1 << 20, '['), true, 400,
+         -1, -1},
+        {"form events nested a million deep", "stream=deep0000&events=" + std::string(1 << 20, '['), false, 400, -1, -1},
         {"a secret that is too short", Batch("secret00", Events(1, 10), "short").dump(), true, 400, -1, -1},
         // The first batch with a secret binds the stream; from then on only that secret posts under it.
         {"first batch binds the stream", Batch("secret01", Events(2, 10), secretA).dump(), true, 200, 2, 0},
@@ -100,6 +104,10 @@ TEST_F(ServiceLimitsTest, BatchesAreTakenAtEveryDocumentedSizeAndStreamsKeepThei
         auto r = client.Post("/analytics/batch", c.body, c.json ? "application/json" : "application/x-www-form-urlencoded");
         ASSERT_TRUE(r) << c.name << ": " << httplib::to_string(r.error());
         EXPECT_EQ(r->status, c.status) << c.name << ": " << r->body.substr(0, 200);
+        // Refused for its depth, before a parser spent memory on it.
+        if (std::string(c.name).find("nested") != std::string::npos) {
+            EXPECT_NE(r->body.find("nested deeper than 32 levels"), std::string::npos) << c.name << ": " << r->body;
+        }
         if (c.accepted < 0) continue;
         const Json answer = Json::parse(r->body, nullptr, false);
         EXPECT_EQ(answer.value("accepted", -1), c.accepted) << c.name;

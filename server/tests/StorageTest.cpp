@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <thread>
 
 #include "storage/Storage.h"
@@ -130,6 +131,49 @@ TEST_P(StorageTest, ABatchThatFailsPartWayStoresNothing) {
     EXPECT_EQ(next->accepted, 2);
 }
 
+TEST_P(StorageTest, StreamsBindToTheirFirstSecretAndExportsPageInOrder) {
+    struct Case {
+        const char* name;
+        const char* stream;
+        const char* secretHash;
+        StreamClaim claim;
+    };
+    const Case cases[] = {
+        {"a stream without a secret stays open", "oldgame1", "", StreamClaim::Open},
+        {"still open", "oldgame1", "", StreamClaim::Open},
+        {"the first secret binds it", "oldgame1", "h1", StreamClaim::Bound},
+        {"the same secret matches", "oldgame1", "h1", StreamClaim::Matches},
+        {"another secret does not", "oldgame1", "h2", StreamClaim::Mismatch},
+        {"nor no secret", "oldgame1", "", StreamClaim::Mismatch},
+        {"another stream binds alone", "newgame1", "h2", StreamClaim::Bound},
+    };
+    for (const auto& c : cases) EXPECT_EQ(storage->ClaimStream(c.stream, c.secretHash), c.claim) << c.name;
+
+    // Pages of 7 through three streams give every event once, in (stream, seq) order.
+    std::vector<AnalyticsEvent> batch;
+    for (const char* stream : {"bbbbbbbb", "aaaaaaaa", "b0000000"})
+        for (std::int64_t seq : {10, 2, 33, 0, 9, 100, 4, 5}) batch.push_back(Event(stream, seq, "e"));
+    ASSERT_TRUE(storage->AddAnalytics(batch));
+    std::vector<std::pair<std::string, std::int64_t>> paged;
+    std::string after;
+    std::int64_t afterSeq = -1;
+    for (int pages = 0; pages < 10; ++pages) {
+        auto page = storage->ListAnalyticsPage(after, afterSeq, 7);
+        ASSERT_TRUE(page);
+        if (page->empty()) break;
+        for (const auto& e : *page) paged.emplace_back(e.stream, e.seq);
+        after = page->back().stream;
+        afterSeq = page->back().seq;
+    }
+    std::vector<std::pair<std::string, std::int64_t>> all;
+    for (const auto& e : storage->ListAnalytics()) all.emplace_back(e.stream, e.seq);
+    EXPECT_EQ(paged, all);
+    ASSERT_EQ(paged.size(), 24u);
+    EXPECT_EQ(paged.front(), (std::pair<std::string, std::int64_t>{"aaaaaaaa", 0}));
+    EXPECT_EQ(paged[8], (std::pair<std::string, std::int64_t>{"b0000000", 0}));
+    EXPECT_TRUE(std::is_sorted(paged.begin(), paged.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
 
@@ -198,6 +242,29 @@ TEST(SharedPostgres, TwoServicesStoreEachEventOnce) {
     // Feedback sent to one is listed by the other.
     ASSERT_TRUE(httplib::Client(b.httpBase()).Get("/index.php/fb?id=shared.pkg&dev=d&ver=1&star=-1"));
     EXPECT_NE(admin.Get("/admin")->body.find("shared.pkg"), std::string::npos);
+}
+
+// While the database is away the admin page says so, instead of a count of -1.
+TEST(PostgresDown, TheAdminPageSaysTheDatabaseCannotBeReached) {
+    if (test::PostgresServer::FindBinaries().empty())
+        GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";
+    test::PostgresServer postgres;
+    ASSERT_TRUE(postgres.Start()) << postgres.error();
+    test::TempDataDir dir;
+    test::ServiceProcess service;
+    ASSERT_TRUE(service.Start(test::ServiceProcess::Config{dir.path(), 0, 0, postgres.Connection()}));
+    httplib::Client admin(service.httpBase());
+    admin.set_read_timeout(15);
+    EXPECT_NE(admin.Get("/admin")->body.find("Analytics events stored: 0."), std::string::npos);
+    postgres.Stop();
+    auto page = admin.Get("/admin");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("-1"), std::string::npos);
+    EXPECT_NE(page->body.find("The database cannot be reached just now"), std::string::npos);
+    // An export cannot pass for a whole one: it is cut short.
+    auto exported = admin.Get("/admin/analytics.jsonl");
+    EXPECT_FALSE(exported && exported->status == 200 && exported->body.empty() == false);
+    EXPECT_TRUE(service.Stop());
 }
 
 }  // namespace

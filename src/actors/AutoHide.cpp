@@ -1,5 +1,6 @@
 #include "actors/AutoHide.h"
 
+#include "profile/PlayerOptions.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
@@ -9,7 +10,8 @@ namespace bv {
 
 void AutoHide::OnEnable() {
     counting_ = offTime;
-    offAt_ = Time::time() + timeOff;
+    // Reduced motion: blasts, beams and bursts are over sooner.
+    offAt_ = Time::time() + timeOff * (PlayerOptions::reducedMotion() ? PlayerOptions::kShortEffectShare : 1.0f);
     if (lazer && SettingPause::sound && audioLazer) audioLazer->Play();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "profile/PlayerOptions.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 
@@ -17,7 +18,7 @@ void BoardShake::OnDisable() {
 
 void BoardShake::Kick() {
     BoardShake* s = instance_;
-    if (!s) return;
+    if (!s || PlayerOptions::reducedMotion()) return;  // reduced motion: the board keeps still
     if (s->left_ <= 0) s->rest_ = s->transform().localPosition();
     s->left_ = kSeconds;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "profile/PlayerOptions.h"
 #include "actors/Item.h"
 #include "platform/engine/Time.h"
 #include "platform/render/SpriteRenderer.h"
@@ -15,7 +16,11 @@ void BrickFeel::OnEnable() {
     if (body) body->size = bodySize;
 }
 
-void BrickFeel::Hit() { popLeft_ = kPopSeconds; }
+void BrickFeel::Hit() {
+    // Reduced motion: a hit shows in the number alone, the body keeps its size.
+    if (PlayerOptions::reducedMotion()) return;
+    popLeft_ = kPopSeconds;
+}
 
 void BrickFeel::Update() {
     if (popLeft_ <= 0) return;

@@ -1,4 +1,5 @@
 #include "actors/Item.h"
+#include "profile/PlayerOptions.h"
 
 #include <limits>
 #include <string>
@@ -52,6 +53,10 @@ void ClearLevelCell(int stt, std::string_view who) {
 }
 
 const Sprite* Item::SpriteForIndex(int index) const {
+    // The colour-blind-safe set, when chosen and given by the template.
+    if (PlayerOptions::colourBlind() && index >= 0 && index < static_cast<int>(safe.size()) &&
+        safe[static_cast<size_t>(index)])
+        return safe[static_cast<size_t>(index)];
     switch (index) {
         case 0: return red;
         case 1: return blue;
@@ -68,6 +73,23 @@ const Sprite* Item::SpriteForIndex(int index) const {
 void Item::OnEnable() {
     // A pooled brick starts a new life: flashes of its last one are not its own.
     for (EffectTouch*& f : flashes_) f = nullptr;
+    ApplyOptions();
+}
+
+void Item::ApplyOptions() {
+    if (text) {
+        // The template's sizes are the normal ones; the option scales from them.
+        if (baseFontSize_ <= 0) {
+            baseFontSize_ = text->fontSize;
+            baseMaxWidth_ = text->maxWidth;
+            baseCornerRoom_ = text->cornerRoom;
+        }
+        const bool large = PlayerOptions::largeNumbers();
+        text->fontSize = baseFontSize_ * (large ? PlayerOptions::kLargeNumberScale : 1.0f);
+        // The room a number may take grows less: the body's face is the limit.
+        text->maxWidth = baseMaxWidth_ * (large ? kLargeRoomScale : 1.0f);
+        text->cornerRoom = baseCornerRoom_ * (large ? kLargeRoomScale : 1.0f);
+    }
     if (none) SetColor();
     ShowValue();
 }
@@ -159,6 +181,7 @@ void Item::SquareBom() {
 
 void Item::GetEffect() {
     if (!(effectSquare || effectTgbl || effectTgbr || effectTgtl || effectTgtr)) return;
+    if (PlayerOptions::reducedMotion()) return;  // no flash on every hit
     PoolerManager* pools = Pools();
     if (!pools) return;
     const Vector3 at = transform().position();

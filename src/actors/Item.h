@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 // A numbered brick: square, one of the four triangles, or one of the four bomb
 // bricks. The template decides which through the flags; the spawner sets
 // `value` and `stt` before it activates the brick.
@@ -33,6 +34,10 @@ public:
     const Sprite* yellow = nullptr;
     const Sprite* orange = nullptr;
     const Sprite* pink = nullptr;
+    // The colour-blind-safe bodies in the colour rule's order (red, blue,
+    // green, purple, orange, pink, light yellow, yellow); used when the
+    // option is on and the template set them.
+    std::array<const Sprite*, 8> safe{};
     int stt = 0;
     SpriteRenderer* sprite = nullptr;
     WorldText* text = nullptr;
@@ -58,6 +63,11 @@ public:
     void SquareBom();
     void GetEffect();
     void SetColor();
+    // Draws the body colour and the number as the player's options say (at
+    // each activation, and again when an option changes).
+    void ApplyOptions();
+    // With larger numbers the room a number may take grows by this much.
+    static constexpr float kLargeRoomScale = 1.1f;
     void ShowValue();
 
     // Colour index of a number: value mod 8 with the sign of value, so a
@@ -74,6 +84,9 @@ protected:
     void OnTriggerEnter2D(Collider2D& other) override;
 
 private:
+    float baseFontSize_ = 0;
+    float baseMaxWidth_ = 0;
+    float baseCornerRoom_ = 0;
     // The break itself (code 0, score, burst, back to the pool).
     void Break();
     void SpreadBlasts();

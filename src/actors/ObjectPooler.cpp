@@ -21,6 +21,12 @@ GameObject* ObjectPooler::CreateObjectInPool() {
     return copy;
 }
 
+void ObjectPooler::Reserve(int count) {
+    if (count <= static_cast<int>(PooledObjects.size())) return;
+    PooledObjects.reserve(static_cast<size_t>(count) * 2);
+    while (static_cast<int>(PooledObjects.size()) < count) CreateObjectInPool();
+}
+
 GameObject* ObjectPooler::GetPooledObject() {
     for (GameObject* go : PooledObjects)
         if (!go->activeSelf()) return go;

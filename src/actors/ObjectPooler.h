@@ -20,6 +20,8 @@ public:
 
     void Initialize();
     GameObject* CreateObjectInPool();
+    // Makes copies until the pool holds `count` (never shrinks it).
+    void Reserve(int count);
     // The first free copy in creation order (grown by one when all are in use),
     // returned inactive: set its fields, then activate it.
     GameObject* GetPooledObject();

@@ -29,6 +29,7 @@
 #include "platform/services/RemoteConfig.h"
 #include "platform/services/Settings.h"
 #include "scenes/GameScenes.h"
+#include "services/CloudBackup.h"
 #include "services/RemoteSettingsHandler.h"
 
 namespace bv {
@@ -40,6 +41,8 @@ constexpr long long kDefaultHeadlessFrames = 600;
 constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
 // A bot run ends with its level; this bound only stops a run that cannot end.
 constexpr long long kAutoplayFrameCap = 60LL * 60 * 90;
+// A bot run that ends with its level and takes a picture leaves the end panel up this long.
+constexpr int kEndPanelFrames = 90;
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brickvolley";
@@ -53,9 +56,7 @@ std::filesystem::path DefaultDataDir() {
 void FitWindow(int w, int h, DisplayConfig& display) {
     display.width = w;
     display.height = h;
-    if (static_cast<float>(w) / static_cast<float>(h) < Screen::kReferenceAspect) return;
-    display.logicalWidth = std::max(1, static_cast<int>(std::lround(h * Screen::kReferenceAspect)));
-    display.logicalHeight = h;
+    Display::FitLogical(w, h, display.logicalWidth, display.logicalHeight);
 }
 
 // What the loop and the tear-down share outlives RunApp's frame: in a browser
@@ -76,7 +77,7 @@ int Fail(int code, const std::string& reason) {
 
 }  // namespace
 
-int RunApp(const CommandLine& options) {
+int RunApp(const CommandLine& options, FrameObserver* observer) {
     // Initialization
     std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(options.dataDir);
     std::error_code ec;
@@ -115,12 +116,18 @@ int RunApp(const CommandLine& options) {
     // The player's own set-up (a service address, a CA file) without touching the game's files.
     Settings::Instance().Overlay(dataDir / "settings.json");
     // Headless runs replay the same for a seed: web answers arrive a fixed number of frames after the request.
-    if (headless)
-        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30));
+    // A stalled service may hold one frame only so long: then its answer is a time-out.
+    if (headless) {
+        const float wait = std::clamp(Settings::Instance().GetFloat("webService.headlessWaitSeconds", 2.0f), 0.01f,
+                                      WebRequestOptions::kMaxTimeoutSeconds);
+        WebClient::Instance().SetDeliveryFrames(Settings::Instance().GetInt("webService.headlessDeliveryFrames", 30),
+                                                std::chrono::milliseconds(std::lround(wait * 1000.0f)));
+    }
     Analytics::Instance().Open(dataDir);
     RemoteSettingsHandler::DeclareRemoteKeys();
     RemoteConfig::Instance().Start(dataDir, Settings::Instance());
     AnalyticsUpload::Instance().Start(dataDir, Settings::Instance());
+    CloudBackup::Instance().Start(dataDir, Settings::Instance());
 
     Audio::Init(headless);
     DisplayConfig display;
@@ -141,14 +148,15 @@ int RunApp(const CommandLine& options) {
     SetStateProbe([] { return DumpState(); });
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
-    if (options.autoplay) StartAutoplay(options.frames.has_value());
+    // With a picture to take, the end panel stays up until its stars have come in.
+    if (options.autoplay) StartAutoplay(options.frames.has_value(), options.screenshot.empty() ? 0 : kEndPanelFrames);
     StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
     if (options.frames) session->frameLimit = *options.frames;
     else if (Display::headless()) session->frameLimit = options.autoplay ? kAutoplayFrameCap : kDefaultHeadlessFrames;
 
     // Main game loop
-    auto frame = [session] {
+    auto frame = [session, observer] {
         Runtime& runtime = Runtime::Get();
         Session& s = *session;
         if (runtime.quitRequested() || (s.frameLimit >= 0 && s.frame >= s.frameLimit)) return false;
@@ -164,7 +172,9 @@ int RunApp(const CommandLine& options) {
             dt = std::chrono::duration<float>(now - s.last).count();
             s.last = now;
         }
+        if (observer) observer->BeforeFrame(s.frame, dt);
         runtime.Frame(dt);
+        if (observer) observer->AfterFrame(s.frame);
         s.frameTimes.Write(s.frame, runtime.frameTimes());
         ++s.frame;
         return true;
@@ -176,7 +186,13 @@ int RunApp(const CommandLine& options) {
         const CommandLine& options = session->options;
         int code = runtime.exitCode();
         if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
+        // Times that never reached the file must not pass for a measured run.
+        if (std::string error; !session->frameTimes.Close(error)) {
+            std::fprintf(stderr, "brickvolley: %s\n", error.c_str());
+            if (code == 0) code = 1;
+        }
         runtime.Quit();
+        if (options.summary) std::printf("%s", RunSummary(options.screenshot, code == 1 ? 1 : 0).c_str());
         if (options.dumpState) std::printf("%s\n", DumpState().c_str());
         if (code != 0 && !runtime.exitReason().empty())
             std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
@@ -184,10 +200,10 @@ int RunApp(const CommandLine& options) {
         Audio::Shutdown();
         RemoteConfig::Instance().Stop();
         AnalyticsUpload::Instance().Stop();
+        CloudBackup::Instance().Stop();
         runtime.Reset();
         PlayerPrefs::Instance().Close();
         Log::FlushRepeats();
-        session->frameTimes.Close();
         SetStateProbe(nullptr);
         return code;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "actors/Item.h"
@@ -46,6 +47,14 @@ constexpr int kSkillSettleFrames = 60;
 constexpr int kSafetyPercent = 60;
 
 AutoplayStats gStats;
+bool gThinking = false;
+double gThinkingSeconds = 0;
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 bool Showing(GameObject* go) { return go && go->activeInHierarchy(); }
 
@@ -108,10 +117,20 @@ struct SkillChoice {
 class AutoplayBot : public Behaviour {
 public:
     bool keepPlaying = false;
+    int lingerFrames = 0;
     std::string_view TypeName() const override { return "AutoplayBot"; }
 
 protected:
     void Update() override {
+        gThinking = true;
+        const double t0 = ThreadSeconds();
+        Think();
+        gThinkingSeconds += ThreadSeconds() - t0;
+        gThinking = false;
+    }
+
+private:
+    void Think() {
         if (SceneManager::activeSceneIndex() != scenes::kPlay) return;
         PlayGameControll* c = PlayGameControll::instane;
         if (!c) return;
@@ -144,7 +163,6 @@ protected:
         Aim(*c);
     }
 
-private:
     bool BoardMoved() {
         if (!PoolerManager::Instance) return false;
         const Vector3 at = PoolerManager::Instance->transform().position();
@@ -165,13 +183,18 @@ private:
         // plan still clears it with a good part of the volley.
         aim::BoardModel fewer = board;
         fewer.balls = std::max(1, board.balls * kSafetyPercent / 100);
-        // With the level's continue spent, a brick one advance from the line
-        // is the last chance: the bot spends a skill on it rather than trust
-        // the model alone (a brick in a corner is harder to reach than it thinks).
-        const bool lastChance = continuedThisLevel_ && !board.bricks.empty() && lowest <= 0;
-        const bool danger = lastChance || plan.outcome.frontLeft > 0 ||
-                            aim::PredictVolley(fewer, plan.direction).frontLeft > 0;
-        if (danger && skillTries_ < kSkillTriesPerTurn && UseSkill()) return;
+        // A brick one advance from the line is about to end the level: the bot
+        // spends a skill it owns on it rather than trust the model alone (a
+        // brick in a corner is harder to reach than it thinks), one a turn
+        // while the model expects the volley to clear the row, up to three
+        // when it does not.
+        const bool aboutToLose = !board.bricks.empty() && lowest <= 0;
+        // Counted once a turn, not again for the aims after a skill.
+        if (aboutToLose && skillTries_ == 0) ++gStats.brinkTurns;
+        const bool predictedLoss = plan.outcome.frontLeft > 0 ||
+                                   aim::PredictVolley(fewer, plan.direction).frontLeft > 0;
+        const int skillsThisTurn = predictedLoss ? kSkillTriesPerTurn : 1;
+        if (aboutToLose && skillTries_ < skillsThisTurn && UseSkill()) return;
         Vector2 target;
         // The fan keeps to angles the pad can take; straight up never fails.
         if (!aim::TouchPointFor(board.launch, plan.direction, target)) aim::TouchPointFor(board.launch, {0, 1}, target);
@@ -237,7 +260,6 @@ private:
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
         answeredOffer_ = true;
-        continuedThisLevel_ = true;
         ++gStats.continuesTaken;
         settle_ = kContinueSettleFrames;
         Click("ButtonContinue");
@@ -247,17 +269,18 @@ private:
         // Counted once per panel: it stays up for a moment after Next or Retry.
         if (!endCounted_) {
             endCounted_ = true;
-            continuedThisLevel_ = false;
             const bool won = EndPanels::win();
             (won ? gStats.levelsWon : gStats.levelsLost)++;
             Log::Info("AUTOPLAY", "level " + std::to_string(PlayGameControll::levelPlaying) +
                                       (won ? " won" : " lost") + ", score " + std::to_string(c.score) + ", stars " +
                                       std::to_string(c.star) + "; volleys so far " +
                                       std::to_string(gStats.volleysFired));
-            if (!keepPlaying) {
-                Runtime::Get().RequestQuit();
-                return;
-            }
+        }
+        if (!keepPlaying) {
+            // The panel's stars and reward have appeared before the run ends,
+            // so the last frame shows the result.
+            if (++lingered_ > lingerFrames) Runtime::Get().RequestQuit();
+            return;
         }
         if (--panelWait_ > 0) return;
         panelWait_ = kPanelFrames;
@@ -289,9 +312,9 @@ private:
     int wait_ = kThinkFrames;
     int panelWait_ = kPanelFrames;
     int skillTries_ = 0;
-    bool continuedThisLevel_ = false;  // the level's continue is spent
     int settle_ = 0;  // frames to leave a rising board alone
     bool endCounted_ = false;
+    int lingered_ = 0;
     bool answeredOffer_ = false;
     bool inVolley_ = false;
     int volleyFrames_ = 0;
@@ -300,13 +323,20 @@ private:
 
 }  // namespace
 
-void StartAutoplay(bool keepPlaying) {
+void StartAutoplay(bool keepPlaying, int endPanelFrames) {
     GameObject* go = GameObject::Create("AutoplayBot");
-    go->AddComponent<AutoplayBot>()->keepPlaying = keepPlaying;
+    auto* bot = go->AddComponent<AutoplayBot>();
+    bot->keepPlaying = keepPlaying;
+    bot->lingerFrames = endPanelFrames;
     GameObject::DontDestroyOnLoad(go);
 }
 
 const AutoplayStats& GetAutoplayStats() { return gStats; }
-void ResetAutoplayStats() { gStats = {}; }
+void ResetAutoplayStats() {
+    gStats = {};
+    gThinkingSeconds = 0;
+}
+bool AutoplayThinking() { return gThinking; }
+double AutoplayThinkingSeconds() { return gThinkingSeconds; }
 
 }  // namespace bv

@@ -1,8 +1,9 @@
 #pragma once
 // The playtest bot behind --autoplay. Each turn it reads the board, scores a
 // fan of launch angles with a cheap prediction of the volley (AimPredictor)
-// and fires the best one; when even the best leaves a brick that would end
-// the level on the next advance, it spends a skill it owns first. It always
+// and fires the best one; when a brick is one advance from ending the level
+// it spends a skill it owns first (more than one when even the best volley
+// would leave that brick standing). It always
 // takes the continue when one is offered, and recalls a volley that is
 // still in the air after a minute. At the end panel it either stops
 // the run or presses on (next level after a win, replay after a loss). It uses
@@ -24,13 +25,24 @@ struct AutoplayStats {
     // Fewest grid rows seen between the lowest brick and the losing line when
     // aiming (0: a brick was one advance from ending the level); -1 before any aim.
     int closestRows = -1;
+    // Turns aimed with a brick one advance from ending the level: how long
+    // the level kept the bot at the brink.
+    int brinkTurns = 0;
 };
 
 // Creates the bot object (it survives scene changes). With keepPlaying false
 // the run ends when the first level ends; otherwise the bot plays level after
 // level until the run's frame budget is spent.
-void StartAutoplay(bool keepPlaying);
+// endPanelFrames: a bot that stops with its level leaves the end panel up
+// this many frames first (a picture of the last frame then shows the result).
+void StartAutoplay(bool keepPlaying, int endPanelFrames = 0);
 const AutoplayStats& GetAutoplayStats();
 void ResetAutoplayStats();
+
+// The bot's own thinking, apart from the game it plays (a player's game does
+// none of it), for benchmarks: true while the bot's frame hook runs, and the
+// CPU time of the game's thread spent there since ResetAutoplayStats.
+bool AutoplayThinking();
+double AutoplayThinkingSeconds();
 
 }  // namespace bv

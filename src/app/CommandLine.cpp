@@ -22,8 +22,8 @@ constexpr int kMaxWindowSide = 8192;
 
 const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
-           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--gallery]\n"
-           "                   [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"] [--endless]\n"
+           "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--summary]\n"
+           "                   [--gallery] [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"] [--endless]\n"
            "                   [--frame-times FILE]";
 }
 
@@ -76,6 +76,8 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
             o.autoplay = true;
         } else if (a == "--dump-state") {
             o.dumpState = true;
+        } else if (a == "--summary") {
+            o.summary = true;
         } else if (a == "--gallery") {
             o.gallery = true;
         } else if (a == "--endless") {

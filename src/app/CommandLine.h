@@ -25,6 +25,7 @@ struct CommandLine {
     std::string screenshot;
     std::string frameTimes;  // file for each frame's work time, empty: none
     bool dumpState = false;
+    bool summary = false;  // --summary: a few readable lines on how the run went
     bool gallery = false;
     // --window WxH: the window (headless: the off-screen frame) size in pixels.
     std::optional<int> windowWidth, windowHeight;

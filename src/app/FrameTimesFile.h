@@ -18,14 +18,20 @@ public:
     FrameTimesFile& operator=(const FrameTimesFile&) = delete;
 
     // Creates (or truncates) the file and writes the header. False when it
-    // cannot be opened; `error` then says why.
+    // cannot be opened or is not a regular file (a pipe would hang the game);
+    // `error` then says why.
     bool Open(const std::string& path, std::string& error);
     bool isOpen() const { return file_ != nullptr; }
     void Write(long long frame, const FrameTimes& t);
+    // Flushes and closes. False when any line could not be written (a full
+    // disk): `error` then says so, for the run to fail with it.
+    bool Close(std::string& error);
     void Close();
 
 private:
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int writeErrno_ = 0;  // the first failed write's error, 0 while all went well
 };
 
 }  // namespace bv

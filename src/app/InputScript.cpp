@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -10,8 +12,25 @@
 
 #include "platform/engine/FileRead.h"
 #include "platform/engine/Runtime.h"
+#include "platform/render/Display.h"
 
 namespace bv {
+
+std::optional<NavKey> ScriptKey(std::string_view name) {
+    struct Named {
+        std::string_view name;
+        NavKey key;
+    };
+    static constexpr Named kKeys[] = {
+        {"tab", NavKey::Next},     {"shift+tab", NavKey::Previous}, {"left", NavKey::Left},
+        {"right", NavKey::Right},  {"up", NavKey::Up},              {"down", NavKey::Down},
+        {"enter", NavKey::Select}, {"space", NavKey::Select},       {"r", NavKey::Recall},
+    };
+    for (const Named& k : kKeys)
+        if (k.name == name) return k.key;
+    return std::nullopt;
+}
+
 namespace {
 
 bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
@@ -56,11 +75,36 @@ bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
         e.kind = InputEvent::Kind::Click;
         e.target = c->get<std::string>();
     } else if (auto k = j.find("key"); k != j.end()) {
-        if (!k->is_string() || k->get<std::string>() != "back") {
-            why = "the only key is \"back\"";
+        const std::string name = k->is_string() ? k->get<std::string>() : "";
+        if (name == "back") {
+            e.kind = InputEvent::Kind::BackKey;
+        } else if (const std::optional<NavKey> nav = ScriptKey(name)) {
+            // A tap: down now, up on the next frame (see QueueFrame).
+            e.kind = InputEvent::Kind::Nav;
+            e.nav = *nav;
+            e.phase = PointerPhase::Down;
+        } else {
+            why = "\"key\" must be one of " + std::string(kScriptKeyNames);
             return false;
         }
-        e.kind = InputEvent::Kind::BackKey;
+    } else if (auto t = j.find("text"); t != j.end()) {
+        if (!t->is_string() || t->get<std::string>().empty() || t->get<std::string>().size() > 256) {
+            why = "\"text\" must be 1 to 256 characters typed";
+            return false;
+        }
+        e.kind = InputEvent::Kind::Text;
+        e.target = t->get<std::string>();
+    } else if (auto w = j.find("window"); w != j.end()) {
+        int width = 0, height = 0;
+        char tail = 0;
+        const std::string size = w->is_string() ? w->get<std::string>() : "";
+        if (std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width <= 0 || height <= 0 ||
+            width > 16384 || height > 16384) {
+            why = "\"window\" must be a size like \"540x960\"";
+            return false;
+        }
+        e.kind = InputEvent::Kind::Resize;
+        e.position = {static_cast<float>(width), static_cast<float>(height)};
     } else if (auto s = j.find("slider"); s != j.end()) {
         if (!s->is_number() || s->get<double>() < 0 || s->get<double>() > 1) {
             why = "\"slider\" must be a number from 0 to 1";
@@ -80,7 +124,7 @@ bool ReadEvent(const nlohmann::json& j, ScriptedInput& out, std::string& why) {
     } else if (auto q = j.find("quit"); q != j.end() && q->is_boolean() && q->get<bool>()) {
         e.kind = InputEvent::Kind::Quit;
     } else {
-        why = "no event: expected \"pointer\", \"click\", \"key\", \"slider\", \"focus\", \"pause\", \"visible\" or \"quit\"";
+        why = "no event: expected \"pointer\", \"click\", \"key\", \"text\", \"slider\", \"window\", \"focus\", \"pause\", \"visible\" or \"quit\"";
         return false;
     }
     return true;
@@ -129,8 +173,25 @@ bool InputScript::Load(const std::filesystem::path& file, std::string& error) {
 }
 
 void InputScript::QueueFrame(long long frame) {
+    // Keys tapped on the frame before are let go now.
+    for (InputEvent& up : releases_) Runtime::Get().QueueInput(std::move(up));
+    releases_.clear();
     while (next_ < events_.size() && events_[next_].frame < frame) ++next_;  // frames already gone
-    while (next_ < events_.size() && events_[next_].frame == frame) Runtime::Get().QueueInput(events_[next_++].event);
+    while (next_ < events_.size() && events_[next_].frame == frame) {
+        const InputEvent& e = events_[next_++].event;
+        if (e.kind == InputEvent::Kind::Resize) {
+            // The player's own resize of the window, as the window manager reports it.
+            if (!Display::Resize(static_cast<int>(e.position.x), static_cast<int>(e.position.y)) && !e.source.empty())
+                Runtime::Get().RequestExit(2, e.source + ": the window cannot take that size");
+            continue;
+        }
+        Runtime::Get().QueueInput(e);
+        if (e.kind == InputEvent::Kind::Nav && e.phase == PointerPhase::Down) {
+            InputEvent up = e;
+            up.phase = PointerPhase::Up;
+            releases_.push_back(std::move(up));
+        }
+    }
 }
 
 }  // namespace bv

@@ -14,6 +14,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/net/WebClient.h"
+#include "services/CloudBackup.h"
 #include "services/MoreAppController.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
@@ -23,6 +24,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UISystem.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
 #include "turn/EndlessRun.h"
@@ -120,7 +123,7 @@ nlohmann::json PanelsJson() {
     }
     // Panels found by name: the pause menu's own, and the home screen's.
     for (const char* name : {"panelHowtoPlay", "panelBackToRetry", "panelBackToMenu", "panelSetting", "panelOutGame",
-                             "homeBuyBall", "panelLoading", "panelSignIn"})
+                             "homeBuyBall", "panelLoading", "panelSignIn", "panelTransfer", "panelRestore"})
         if (GameObject::Find(name)) out.push_back(name);
     return out;
 }
@@ -153,6 +156,29 @@ nlohmann::json ServicesJson() {
             {"updatePanel", GameObject::Find("panelUpdate") != nullptr}};
 }
 
+// The cloud backup as the game sees it; never the secret.
+nlohmann::json CloudJson() {
+    const CloudBackup& c = CloudBackup::Instance();
+    const auto phase = [](CloudBackup::Phase p) {
+        switch (p) {
+            case CloudBackup::Phase::Idle: return "idle";
+            case CloudBackup::Phase::Waiting: return "waiting";
+            case CloudBackup::Phase::Done: return "done";
+            case CloudBackup::Phase::Failed: return "failed";
+        }
+        return "idle";
+    };
+    const auto& p = c.peek();
+    return {{"started", c.started()}, {"enabled", c.enabled()}, {"account", c.hasAccount()},
+            {"version", c.version()}, {"pending", c.pending()}, {"note", c.note()},
+            {"code", {{"phase", phase(c.code().phase)}, {"code", c.code().code}, {"expiresAt", c.code().expiresAt},
+                      {"message", c.code().message}}},
+            {"peek", {{"phase", phase(p.phase)}, {"level", p.summary.level}, {"stars", p.summary.stars},
+                      {"bricks", p.summary.bricks}, {"skins", p.summary.skins}, {"message", p.message}}},
+            {"restore", {{"phase", phase(c.restore().phase)}, {"message", c.restore().message}}},
+            {"delete", {{"phase", phase(c.deletion().phase)}, {"message", c.deletion().message}}}};
+}
+
 }  // namespace
 
 std::string DumpState() {
@@ -174,11 +200,15 @@ std::string DumpState() {
     j["board"] = BoardJson();
     j["panels"] = PanelsJson();
     j["aim"] = AimJson();
+    // The button holding the keyboard and controller focus ring, or null.
+    if (const Button* f = UISystem::Get().focused()) j["focus"] = f->gameObject().name();
+    else j["focus"] = nullptr;
     j["outcome"] = EndPanels::OutcomeName();
     j["endless"] = {{"active", EndlessRun::Active()},         {"over", EndlessRun::Over()},
                     {"turn", EndlessRun::Turn()},             {"lastScore", EndlessRun::LastScore()},
                     {"bestScore", EndlessRun::BestScore()},   {"bestTurn", EndlessRun::BestTurn()}};
     j["services"] = ServicesJson();
+    j["cloudBackup"] = CloudJson();
     if (nlohmann::json home = HomeStateJson(); !home.is_null()) j["home"] = std::move(home);
     const AutoplayStats& a = GetAutoplayStats();
     j["autoplay"] = {{"volleysFired", a.volleysFired},   {"volleysEnded", a.volleysEnded},
@@ -186,6 +216,7 @@ std::string DumpState() {
                      {"levelsWon", a.levelsWon},         {"levelsLost", a.levelsLost},
                      {"continuesTaken", a.continuesTaken}, {"continuesDeclined", a.continuesDeclined},
                      {"skillsUsed", a.skillsUsed},       {"closestRows", a.closestRows},
+                     {"brinkTurns", a.brinkTurns},
                      {"volleysRecalled", a.volleysRecalled}, {"endlessRuns", a.endlessRuns},
                      {"ballsRescued", BallControll::rescued}};
     if (rt.exitCode() != 0) j["exit"] = {{"code", rt.exitCode()}, {"reason", rt.exitReason()}};

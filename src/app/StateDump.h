@@ -7,4 +7,9 @@ namespace bv {
 // Returns the state as one line of JSON.
 std::string DumpState();
 
+// The --summary report: a few indented lines a person reads at a glance
+// (level and result, score and stars, turns and balls, time, the picture).
+// pictureWritten: 0 written, anything else not.
+std::string RunSummary(const std::string& picture, int pictureWritten);
+
 }  // namespace bv

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actors/EffectStar.h"
 #include "actors/Item.h"
@@ -45,17 +47,37 @@ ObjectPooler* PoolForCode(int code) {
     }
 }
 
+// Doubled numbers that did not fit since the last report: a damaged board can
+// hold one in every cell, and one line per cell would bury the log.
+struct Overflows {
+    int count = 0;
+    int firstCell = 0;
+    int firstNumber = 0;
+    int firstTaken = 0;
+} overflows;
+
 // Code 2 shows twice its number; a number past half the integer range stays
 // at the largest one a brick can hold.
 int DoubledNumber(int number, int cell) {
     const int doubled = SaturatingMul(number, 2);
-    if (doubled != 2 * static_cast<long long>(number))
-        Log::Warning("LEVEL", "cell " + std::to_string(cell) + ": doubled number " + std::to_string(number) +
-                                  " does not fit; the brick takes " + std::to_string(doubled));
+    if (doubled != 2 * static_cast<long long>(number) && overflows.count++ == 0)
+        overflows = {1, cell, number, doubled};
     return doubled;
 }
 
 }  // namespace
+
+void PlayGameControll::ReportDoubledNumbers() {
+    if (overflows.count == 0) return;
+    const int more = overflows.count - 1;
+    Log::Warning("LEVEL", "cell " + std::to_string(overflows.firstCell) + ": doubled number " +
+                              std::to_string(overflows.firstNumber) + " does not fit; the brick takes " +
+                              std::to_string(overflows.firstTaken) +
+                              (more > 0 ? " (and " + std::to_string(more) + " more cell" + (more == 1 ? "" : "s") +
+                                              " like it)"
+                                        : std::string()));
+    overflows = {};
+}
 
 void PlayGameControll::GetPositionSpawnItem() {
     positionSpawnItem.clear();
@@ -89,10 +111,45 @@ bool PlayGameControll::SpawnCell(int index, Vector2 position) {
     return true;
 }
 
+void PlayGameControll::ReservePools() {
+    PoolerManager* m = PoolerManager::Instance;
+    if (!m || !keysDim) return;
+    // Ten rows: a full board of nine and the row coming in.
+    constexpr size_t kRowCells = 9, kWindowCells = 10 * kRowCells;
+    // More than this many copies of one kind would be a level no board shows.
+    constexpr int kMostCopies = 1024;
+    const std::vector<int>& codes = *keysDim;
+    std::vector<std::pair<ObjectPooler*, int>> need;
+    int plusBalls = 0;
+    for (int code : codes) plusBalls += PoolForCode(code) == m->plusBallPooler ? 1 : 0;
+    for (size_t start = 0; start < codes.size(); start += kRowCells) {
+        std::vector<std::pair<ObjectPooler*, int>> window;
+        for (size_t i = start; i < std::min(codes.size(), start + kWindowCells); ++i) {
+            ObjectPooler* pool = PoolForCode(codes[i]);
+            if (!pool) continue;
+            auto it = std::find_if(window.begin(), window.end(), [pool](const auto& p) { return p.first == pool; });
+            if (it == window.end()) window.push_back({pool, 1});
+            else ++it->second;
+        }
+        // Named copies, not structured bindings: clang before 16 (emscripten's) cannot capture those.
+        for (const auto& entry : window) {
+            ObjectPooler* pool = entry.first;
+            const int count = entry.second;
+            auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
+            if (it == need.end()) need.push_back({pool, count});
+            else it->second = std::max(it->second, count);
+        }
+    }
+    for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
+    // Every ball the level can give, twice over for the balls skill's volley.
+    if (m->ballPooler) m->ballPooler->Reserve(std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies));
+}
+
 void PlayGameControll::SpawnItemFirst() {
     const int cells = keysDim ? static_cast<int>(keysDim->size()) : 0;
     loaded = std::min(cells, 81);
     for (int i = 0; i < loaded; ++i) SpawnCell(i, positionSpawnItem[static_cast<size_t>(i)]);
+    ReportDoubledNumbers();
 }
 
 void PlayGameControll::CalculateMaxScore() {

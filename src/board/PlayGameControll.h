@@ -50,7 +50,6 @@ public:
     static bool ResetBallsFor(int level);
 
     // ---- level state
-    bool isMoveUp = false;
     bool isShowAd = false;
     PlacementIntersAds placementIntersAds = PlacementIntersAds::BEFORE;
 
@@ -161,9 +160,15 @@ public:
     // ---- board layout and score
     void GetPositionSpawnItem();
     void SpawnItemFirst();
+    // Grows the board's pools at the level's start to what its rows can put
+    // on the board at once, and the ball pool to the balls the level can
+    // give, so play takes copies from them and never makes one.
+    void ReservePools();
     // Places cell `index` of the level record at `position`; false if its
     // code places nothing.
     bool SpawnCell(int index, Vector2 position);
+    // One line for the doubled numbers that did not fit in the cells just spawned.
+    static void ReportDoubledNumbers();
     void CalculateMaxScore();
     void CalculateScore();
     void SetStar();
@@ -180,6 +185,9 @@ public:
 
     // ---- saved game
     void SaveGame();
+    // Saves that failed since the last report (a full disk): reported in one line.
+    static inline int failedSaves_ = 0;
+    static void ReportFailedSaves(bool savedAgain);
     // Restores the saved level; false when it could not be started (content
     // refused), so no save may follow.
     bool LoadGame();
@@ -234,6 +242,9 @@ private:
     void StartUp();
     void ShowStartEffect();
     bool FreshStart();
+    // The level to open when none was chosen: the newest unlocked one, held at
+    // the last shipped level (the home screen's Play does the same).
+    static int NewestLevel();
     void CommonEnd();
     void QuitCheck();
     // Refuses broken content: one log line, then home (or a failed headless run).

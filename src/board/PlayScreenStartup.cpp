@@ -38,10 +38,12 @@ void Show(GameObject* go, bool on) {
     if (go) go->SetActive(on);
 }
 
-// The level to open when none was chosen: the newest unlocked one. Winning the
-// last level leaves "b" one past it; that player replays the last level.
-int NewestLevel(int b) {
-    const int last = static_cast<int>(PlayGameControll::startBalls.size());
+}  // namespace
+
+// Winning the last level leaves "b" one past it; that player replays the last level.
+int PlayGameControll::NewestLevel() {
+    const int b = progress::UnlockedLevel();
+    const int last = static_cast<int>(startBalls.size());
     if (last > 0 && b > last) {
         Log::Info("LEVEL", "every level is won (\"b\" = " + std::to_string(b) + "); opening the last level, " +
                                std::to_string(last));
@@ -49,8 +51,6 @@ int NewestLevel(int b) {
     }
     return b;
 }
-
-}  // namespace
 
 void PlayGameControll::ResetStatics() {
     eventBallComeBack.Clear();
@@ -89,14 +89,16 @@ void PlayGameControll::CreationSteps() {
     else
         ControlSound::Play(&ControlSound::OffSound);
     PlayerPrefs& prefs = PlayerPrefs::Instance();
-    if (!prefs.HasKey("b")) {
-        prefs.SetInt("b", 1);
-        AppInitInfo::isFirstOpenApp = true;
-    }
+    if (!prefs.HasKey("b")) AppInitInfo::isFirstOpenApp = true;
+    // An endless run never touches the levels' progress: writing "b" here
+    // would make the next launch skip level 1 and its tutorial.
+    if (EndlessRun::Active()) return;
+    if (!prefs.HasKey("b")) prefs.SetInt("b", 1);
     if (!prefs.HasKey("1")) prefs.SetInt("1", 0);
 }
 
 void PlayGameControll::OnDestroy() {
+    ReportFailedSaves(false);
     // Leaving the play screen ends a run: the next start is a level again.
     EndlessRun::End();
     // The level record outlives the screen, as the statics that name it do.
@@ -167,7 +169,7 @@ void PlayGameControll::StartUp() {
             },
             2.0f);
         restore = progress::SavedGameResumable();
-        if (!restore) levelPlaying = NewestLevel(progress::UnlockedLevel());
+        if (!restore) levelPlaying = NewestLevel();
     } else {
         restore = levelPlaying == progress::UnlockedLevel() && progress::SavedGameResumable() &&
                   progress::SavedGameLevel() >= levelPlaying;
@@ -213,6 +215,7 @@ void PlayGameControll::CommonEnd() {
     if (levelPlaying == 1 && !endless) Show(tutorial, true);
     endTurn = true;
     totalBall = SaturatingAdd(totalBall, RemoteSettingsHandler::Current().ball_bonus);
+    ReservePools();
     if (endless) {
         Analytics::Instance().LogEvent("endless_play");
         SetAdsAfterOrBefore();
@@ -258,7 +261,7 @@ void PlayGameControll::StartPlay() {
         if (!LoadGame()) return;
     } else {
         ShowStartEffect();
-        if (levelPlaying == 0) levelPlaying = NewestLevel(progress::UnlockedLevel());
+        if (levelPlaying == 0) levelPlaying = NewestLevel();
         if (!FreshStart()) return;
     }
     CommonEnd();
@@ -267,7 +270,7 @@ void PlayGameControll::StartPlay() {
 void PlayGameControll::SetAdsAfterOrBefore() {
     const RemoteSettingsHandler& rs = RemoteSettingsHandler::Current();
     const int b = rs.inters_ads_before_ratio, a = rs.inters_ads_after_ratio;
-    const int r = Random::Range(0, b + a);  // 0 when the sum is 0 or less
+    const int r = OutsideRandom::Range(OutsideRandom::Use::Adverts, 0, b + a);  // 0 when the sum is 0 or less
     placementIntersAds = r >= b ? PlacementIntersAds::AFTER : PlacementIntersAds::BEFORE;
 }
 

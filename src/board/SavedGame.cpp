@@ -13,6 +13,7 @@
 #include "platform/prefs/PrefsTransaction.h"
 #include "platform/render/TextRenderer.h"
 #include "platform/ui/Text.h"
+#include "profile/ProgressLimits.h"
 #include "profile/StoredProgress.h"
 #include "scenes/SceneData.h"
 #include "turn/EndPanels.h"
@@ -21,13 +22,13 @@
 namespace bv {
 namespace {
 
-// Far beyond any volley a level can build up; a count above it is damage.
-constexpr int kMaxSavedBalls = 1'000'000;
-// The longest level saved as text is a few hundred kilobytes.
-constexpr std::size_t kMaxSavedBoardBytes = 4u << 20;
-// The launch point lies on the launch line, between the walls.
-constexpr float kLaunchMaxX = scene::kWallInnerX - scene::kBallRadius;
-constexpr float kLaunchSlackY = 0.5f;
+// The ranges shared with the progress backup (profile/ProgressLimits.h).
+constexpr int kMaxSavedBalls = limits::kMaxSavedBalls;
+constexpr std::size_t kMaxSavedBoardBytes = limits::kMaxSavedBoardBytes;
+constexpr float kLaunchMaxX = limits::kLaunchMaxX;
+constexpr float kLaunchSlackY = limits::kLaunchSlackY;
+static_assert(limits::kLaunchMaxX == scene::kWallInnerX - scene::kBallRadius && limits::kLaunchY == scene::kLaunchY,
+              "the backup's launch-point range must follow the scene");
 
 }  // namespace
 
@@ -68,27 +69,48 @@ void PlayGameControll::SaveGame() {
     }
     prefs.SetString("h", strKey);
     prefs.SetString("i", strValue);
-    if (!save.Commit()) Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
-                                               " could not be written; the previous save stays");
+    if (!save.Commit()) {
+        // A full disk fails every save: one line, then a count.
+        if (failedSaves_++ == 0)
+            Log::Error("SAVE", "the saved game of level " + std::to_string(levelPlaying) +
+                                   " could not be written; the previous save stays (later failures are counted)");
+        return;
+    }
+    ReportFailedSaves(true);
+}
+
+void PlayGameControll::ReportFailedSaves(bool savedAgain) {
+    if (failedSaves_ > 1)
+        Log::Error("SAVE", std::to_string(failedSaves_ - 1) + " more save(s) could not be written" +
+                               (savedAgain ? "; this one was" : ""));
+    else if (failedSaves_ == 1 && savedAgain)
+        Log::Info("SAVE", "the game saves again");
+    failedSaves_ = 0;
 }
 
 bool PlayGameControll::LoadGame() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     ChangeBallSkin();
     ShowStartEffect();
+    // The level asked for (0: the home screen's continue), for when the save cannot be used.
+    const int asked = levelPlaying;
+    const int shipped = static_cast<int>(startBalls.size());
     levelPlaying = ReadCheckedInt(prefs, "e", 0, 1, progress::kMaxLevel);
-    if (levelPlaying < 1) {
-        // Without a level the board cannot be scored or unlocked: start the
-        // highest unlocked level afresh instead.
-        const int fallback = progress::UnlockedLevel();
-        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) + "; starting level " +
-                               std::to_string(fallback) + " fresh");
+    if (levelPlaying < 1 || levelPlaying > shipped) {
+        // Without a shipped level the board cannot be scored, and winning it
+        // would unlock past the last level: the save is damaged. Drop it and
+        // start afresh; the progress ("b", stars, stock) stays as it is.
+        const int fallback = asked > 0 ? asked : NewestLevel();
+        Log::Error("SAVE", "saved game names level " + std::to_string(levelPlaying) +
+                               (levelPlaying < 1 ? std::string()
+                                                 : ", outside the " + std::to_string(shipped) + " shipped levels") +
+                               "; dropping it and starting level " + std::to_string(fallback) + " fresh");
+        prefs.SetInt("j", 0);
         levelPlaying = fallback;
         return FreshStart();
     }
     // A damaged count must not leave the player without balls: the level's own start.
-    const bool known = levelPlaying <= static_cast<int>(startBalls.size());
-    const int levelStart = known ? std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]) : 1;
+    const int levelStart = std::max(1, startBalls[static_cast<size_t>(levelPlaying - 1)]);
     totalBall = ReadCheckedInt(prefs, "f", levelStart, 1, kMaxSavedBalls);
     if (txtStage) txtStage->text = "Stage - " + std::to_string(levelPlaying);
 

@@ -1,4 +1,5 @@
 #include "profile/AppInitInfo.h"
+#include "profile/PlayerOptions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,13 +11,14 @@
 #include "platform/prefs/CheckedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/services/Clock.h"
+#include "profile/ProgressLimits.h"
 
 namespace bv {
 namespace {
 
-constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kSkins = 15;
-constexpr std::int32_t kSignInDays = 10;
+constexpr std::int32_t kMaxCount = limits::kMaxCount;
+constexpr std::int32_t kSkins = limits::kSkins;
+constexpr std::int32_t kSignInDays = limits::kSignInDays;
 
 std::int32_t StockOrDefault(const std::string& key) {
     return ReadCheckedInt(PlayerPrefs::Instance(), key, AppInitInfo::optionsNum, 0, kMaxCount);
@@ -71,6 +73,7 @@ void ReadOwnedSkins(PlayerPrefs& prefs) {
 
 void AppInitInfo::InitInfo() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
+    PlayerOptions::Load();
     bricks = ReadCheckedInt(prefs, BRICK_NUMBER, 0, 0, kMaxCount);
     rocketNum = StockOrDefault(ROCKET_NUM);
     tempAddBallNum = StockOrDefault(TEMP_ADDBALL_NUM);
@@ -92,10 +95,17 @@ void AppInitInfo::InitInfo() {
         skin = 1;
     }
 
-    SignDays = ReadCheckedInt(prefs, SIGN_DAYS, 0, 0, kSignInDays);
+    SignDays = ReadCheckedInt(prefs, SIGN_DAYS, 0, 0, std::numeric_limits<std::int32_t>::max());
+    if (SignDays > kSignInDays) {
+        // Past the last day means every day was claimed: reading it as 0 would hand out the ten days again.
+        Log::Warning("PROFILE", "'sign_days' holds " + std::to_string(SignDays) + ", past day " +
+                                    std::to_string(kSignInDays) + "; every day counts as claimed");
+        SignDays = kSignInDays;
+        prefs.SetInt(SIGN_DAYS, SignDays);
+    }
 
     if (prefs.HasKey("FirstAdClickTime")) {
-        if (Clock::WholeDaysSince(ReadCheckedText(prefs, "FirstAdClickTime", "", 64)) > 1) {
+        if (Clock::WholeDaysSince(ReadStoredMoment(prefs, "FirstAdClickTime")) > 1) {
             AdClicks = 0;
             prefs.SetInt(AD_CLICKS, 0);
         } else {
@@ -107,6 +117,7 @@ void AppInitInfo::InitInfo() {
 }
 
 void AppInitInfo::ResetToProcessStart() {
+    PlayerOptions::ResetToProcessStart();
     isFirstOpenApp = false;
     bricks = rocketNum = tempAddBallNum = destoryOne = moveUpOne = destoryTwo = 0;
     optionsNum = 2;

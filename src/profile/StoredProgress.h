@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "profile/ProgressLimits.h"
+
 namespace bv::progress {
 
 // Above this "b" + 1 would not fit a 32-bit level number.
-constexpr std::int32_t kMaxLevel = std::numeric_limits<std::int32_t>::max() - 1;
+constexpr std::int32_t kMaxLevel = limits::kMaxLevel;
 
 // "b"; `absent` when the key does not exist, 1 when it holds a damaged value (logged).
 std::int32_t UnlockedLevel(std::int32_t absent = 1);

@@ -54,12 +54,15 @@ constexpr float kTouchFadeSeconds = 0.3f;
 constexpr float kStartBannerY = (kYstart - 0.5f + kLaunchY) * 0.5f + 0.1f;
 
 constexpr float kNumberSize = 0.42f;
-constexpr float kTriangleNumberSize = 0.32f;
 // The widest a number may run: a plain body's face, a bomb's middle clear of
-// its edge markings, a triangle's inner corner.
+// its edge markings (tools/art/bricks.py keeps them to the outer fifth).
 constexpr float kNumberWidth = 0.72f;
-constexpr float kBombNumberWidth = 0.52f;
-constexpr float kTriangleNumberWidth = 0.40f;
+constexpr float kBombNumberWidth = 0.64f;
+// A triangle's number: its box starts this far in from both legs (the
+// sprite's margin and rim), and its width plus digit height keeps under the
+// hypotenuse (x + y = 1 from the cell's corner, less the rim).
+constexpr float kTriangleNumberInset = 0.08f;
+constexpr float kTriangleNumberRoom = 0.80f;
 // Dark ink on the bright bodies, white on the dark bomb bodies: each number
 // stands at least 4.5:1 against what is under it (the art uses the same two).
 constexpr Color kNumberInk = Color{11 / 255.0f, 15 / 255.0f, 36 / 255.0f, 1};
@@ -166,17 +169,24 @@ GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     aimShape->AddComponent<PolygonCollider2D>(GrownByBall(outline))->SetQueryOnly(true);
     SpriteRenderer* body = AddSprite(go, def.sprite, {1, 1}, SortingLayer::Board);
 
-    // The number sits at the middle of the body: a triangle's centroid lies
-    // a sixth of a cell from the centre towards the right angle.
+    // The number sits at the middle of a square body; on a triangle it keeps
+    // to the corner of the right angle, where the widest box fits, and is
+    // drawn as large as that box allows.
     GameObject* label = GameObject::Create("Number", true, &go->transform());
-    const Vector2 at = RightAngleCorner(def.shape) * (1.0f / 3.0f);
-    label->transform().SetLocalPosition({at.x, at.y, 0});
     auto* text = label->AddComponent<WorldText>();
     text->text = "0";
     const bool bomb = def.horizontal || def.vertical || def.cross || def.square;
     const bool square = def.shape == BrickShape::Square;
-    text->fontSize = square ? kNumberSize : kTriangleNumberSize;
-    text->maxWidth = !square ? kTriangleNumberWidth : bomb ? kBombNumberWidth : kNumberWidth;
+    text->fontSize = kNumberSize;
+    if (square) {
+        text->maxWidth = bomb ? kBombNumberWidth : kNumberWidth;
+    } else {
+        const Vector2 corner = RightAngleCorner(def.shape);
+        label->transform().SetLocalPosition({corner.x, corner.y, 0});
+        text->cornerInward = corner * -1.0f;
+        text->cornerInset = kTriangleNumberInset;
+        text->cornerRoom = kTriangleNumberRoom;
+    }
     text->style = FontStyle::Bold;
     text->color = bomb ? kNumberOnBomb : kNumberInk;
     text->SetSortingLayer(SortingLayer::Board);
@@ -191,6 +201,10 @@ GameObject* BuildBrick(const BrickDef& def, Transform* parent) {
     item->yellow = Resources::LoadSprite("bricks/yellow");
     item->orange = Resources::LoadSprite("bricks/orange");
     item->pink = Resources::LoadSprite("bricks/pink");
+    static constexpr const char* kSafe[8] = {"bricks/safe_red",    "bricks/safe_blue",   "bricks/safe_green",
+                                             "bricks/safe_purple", "bricks/safe_orange", "bricks/safe_pink",
+                                             "bricks/safe_lightYellow", "bricks/safe_yellow"};
+    for (size_t i = 0; i < item->safe.size(); ++i) item->safe[i] = Resources::LoadSprite(kSafe[i]);
     item->sprite = body;
     item->text = text;
     item->none = def.none;
@@ -337,14 +351,20 @@ GameObject* BuildPlusBallBurst(Transform* parent) {
 // The rocket's damage: one hit on every brick it covers when it appears.
 // It switches its trigger off after that first physics step, so a row that
 // enters the board during its two seconds of life is not hit as well.
+// A rocket sweep: its trigger meets the board for two fixed steps, then the
+// sweep puts itself away for the rocket to lend again.
 class HitOnce : public Behaviour {
 public:
     Collider2D* trigger = nullptr;
     std::string_view TypeName() const override { return "HitOnce"; }
 
 protected:
+    void OnEnable() override {
+        steps_ = 0;
+        if (trigger) trigger->SetEnabled(true);
+    }
     void FixedUpdate() override {
-        if (++steps_ >= 2 && trigger) trigger->SetEnabled(false);
+        if (++steps_ >= 2) gameObject().SetActive(false);
     }
 
 private:
@@ -357,7 +377,6 @@ GameObject* BuildRocketCollider(Transform* parent) {
     box->SetOffset({0, kBoardMiddleY});
     box->SetTrigger(true);
     go->AddComponent<HitOnce>()->trigger = box;
-    go->AddComponent<DestroyOnself>();
     return go;
 }
 

@@ -66,7 +66,9 @@ constexpr std::string_view kFolderOrder[] = {"bricks", "pickups", "effects", "Sk
 // Sprites in review order within their folder; the rest follow alphabetically.
 constexpr std::string_view kSpriteOrder[] = {
     "bricks/red", "bricks/blue", "bricks/green", "bricks/purple", "bricks/orange", "bricks/pink",
-    "bricks/lightYellow", "bricks/yellow", "bricks/triangle_bottom_left", "bricks/triangle_bottom_right",
+    "bricks/lightYellow", "bricks/yellow", "bricks/safe_red", "bricks/safe_blue", "bricks/safe_green",
+    "bricks/safe_purple", "bricks/safe_orange", "bricks/safe_pink", "bricks/safe_lightYellow", "bricks/safe_yellow",
+    "bricks/triangle_bottom_left", "bricks/triangle_bottom_right",
     "bricks/triangle_top_right", "bricks/triangle_top_left", "bricks/bomb_row", "bricks/bomb_column",
     "bricks/bomb_cross", "bricks/bomb_area",
     "pickups/laser_horizontal", "pickups/laser_vertical", "pickups/laser_cross", "pickups/plus_ball",
@@ -135,6 +137,15 @@ constexpr BrickNumber kBrickNumbers[] = {
     {"bricks/pink", 125, {0, 0}},
     {"bricks/lightYellow", 6, {0, 0}},
     {"bricks/yellow", 999, {0, 0}},
+    // The colour-blind-safe set, same numbers as the usual one.
+    {"bricks/safe_red", 8, {0, 0}},
+    {"bricks/safe_blue", 17, {0, 0}},
+    {"bricks/safe_green", 2, {0, 0}},
+    {"bricks/safe_purple", 35, {0, 0}},
+    {"bricks/safe_orange", 4, {0, 0}},
+    {"bricks/safe_pink", 125, {0, 0}},
+    {"bricks/safe_lightYellow", 6, {0, 0}},
+    {"bricks/safe_yellow", 999, {0, 0}},
     {"bricks/triangle_bottom_left", 9, {-kSixth, kSixth}},
     {"bricks/triangle_bottom_right", 24, {kSixth, kSixth}},
     {"bricks/triangle_top_right", 3, {kSixth, -kSixth}},

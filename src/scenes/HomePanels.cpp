@@ -7,7 +7,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
+#include "scenes/CloudPanels.h"
 #include "scenes/HomeLayout.h"
+#include "scenes/OptionToggles.h"
 #include "scenes/UiBuild.h"
 #include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
@@ -19,24 +21,28 @@
 namespace bv {
 namespace {
 
-SettingStart* BuildSettingPanel(Transform* canvas) {
+SettingStart* BuildSettingPanel(Transform* canvas, Transform** boxOut) {
     GameObject* root = nullptr;
-    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 560}, &root);
+    GameObject* box = ui::MakePanel("panelSetting", canvas, {760, 1240}, &root);
     root->SetActive(false);
     auto* ss = root->AddComponent<SettingStart>();
     Transform* b = &box->transform();
+    *boxOut = b;
     // The box rests off to the right and slides in when the panel opens.
     box->transform().SetLocalPosition({PanelSettingMove::kDistance, 0, 0});
     auto* slide = box->AddComponent<PanelSettingMove>();
     slide->panelSetting = root;
-    ui::MakeText("settingTitle", b, "Settings", {0, 190}, {600, 100}, 68)->raycastTarget = false;
-    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 20}, {520, 116}, [ss] { ss->ButtonSound(); });
+    ui::MakeText("settingTitle", b, "Settings", {0, 520}, {600, 100}, 68)->raycastTarget = false;
+    Button* sound = ui::MakeButton("ButtonSound", b, "ui/button_blue", {0, 380}, {620, 116}, [ss] { ss->ButtonSound(); });
     ss->soundOn = Resources::LoadSprite("ui/sound_on");
     ss->soundOff = Resources::LoadSprite("ui/sound_off");
     ss->imgSound = ui::MakeImage("imgSound", &sound->transform(), "ui/sound_on", {-190, 0}, {88, 88});
     ss->imgSound->raycastTarget = false;
     ss->textSound = ui::MakeText("textSound", &sound->transform(), "Sound On", {50, 0}, {380, 100}, 50);
-    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -170}, {300, 110},
+    // Options for players who need them, under the sound; the cloud backup's
+    // two buttons follow (BuildHomePanels), then Close.
+    BuildOptionToggles(b, {0, 240}, 136, {620, 110}, 42);
+    ui::MakeButton("ButtonCloseSetting", b, "ui/button_grey", {0, -470}, {300, 110},
                    [slide] {
                        ControlSound::Play(&ControlSound::PlaySoundButton);
                        slide->Move();
@@ -69,7 +75,10 @@ Button* CornerButton(const char* name, Transform* canvas, const char* sprite, Ve
 void BuildHomePanels(Transform* homeCanvas, StartGame* startGame) {
     Canvas* panels = ui::MakeCanvas("HomePanelCanvas", 10);
     Transform* proot = &panels->transform();
-    SettingStart* setting = BuildSettingPanel(proot);
+    Transform* settingBox = nullptr;
+    SettingStart* setting = BuildSettingPanel(proot, &settingBox);
+    // The cloud backup's two buttons sit between the options and Close.
+    BuildCloudPanels(homeCanvas, settingBox, -172, -308);
     OutGame* outGame = BuildOutGamePanel(proot);
     GameObject* panelSetting = &setting->gameObject();
     startGame->panelOutGame = &outGame->gameObject();

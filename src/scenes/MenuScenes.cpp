@@ -27,6 +27,7 @@
 #include "screens/HomeBuyBall.h"
 #include "screens/HomeSignIn.h"
 #include "screens/LevelCount.h"
+#include "screens/NoticeLine.h"
 #include "screens/StartGame.h"
 #include "profile/StoredProgress.h"
 #include "services/RemoteSettingsHandler.h"
@@ -140,6 +141,7 @@ void BuildHomeScene() {
     }
     controller->SetActive(true);  // reads "b" and counts the levels before the map is built
 
+    BuildNoticeLine();
     RecyclingScrollList* list = BuildHomeMap(root, panelLoading);
     startGame->levelList = list;
     list->onStarted = [startGame] { startGame->MoveLevelPlaying(); };

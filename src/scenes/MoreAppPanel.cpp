@@ -22,15 +22,21 @@ namespace {
 struct TilePlace {
     Vector2 centre;
     Vector2 size;
+    Vector2 title;  // the caption's centre, beside or under the tile
+    float titleWidth;
 };
 
-// Index 0 the big banner, 1 and 2 the small tiles, 3 the featured app.
+// Index 0 the big banner, 1 and 2 the small tiles, 3 the featured app (its
+// title and description to its right).
 constexpr TilePlace kTiles[] = {
-    {{0, 330}, {860, 420}},
-    {{-220, -110}, {400, 400}},
-    {{220, -110}, {400, 400}},
-    {{-250, -480}, {260, 260}},
+    {{0, 350}, {860, 380}, {0, 125}, 820},
+    {{-220, -90}, {400, 360}, {-220, -305}, 380},
+    {{220, -90}, {400, 360}, {220, -305}, 380},
+    {{-300, -455}, {200, 200}, {110, -455}, 560},
 };
+// The picture keeps this far inside its frame, so square corners stay
+// within the frame's rounded ones.
+constexpr float kPictureInset = 26;
 
 AdsItem* MakeTile(Transform* box, int index) {
     const TilePlace& place = kTiles[index];
@@ -41,7 +47,8 @@ AdsItem* MakeTile(Transform* box, int index) {
     Transform* t = &group->transform();
     ui::MakeImage("MoreAppFrame" + n, t, "ui/panel", {0, 0}, place.size, Color{0.6f, 0.7f, 1.0f, 0.35f})
         ->raycastTarget = false;
-    Button* picture = ui::MakeButton("MoreAppImage" + n, t, {}, {0, 0}, {place.size.x - 20, place.size.y - 20},
+    Button* picture = ui::MakeButton("MoreAppImage" + n, t, {}, {0, 0},
+                                     {place.size.x - 2 * kPictureInset, place.size.y - 2 * kPictureInset},
                                      [tile] { tile->ImageClick(); });
     tile->AppImage = picture->gameObject().GetComponent<Image>();
     tile->AppImage->preserveAspect = true;
@@ -54,6 +61,16 @@ AdsItem* MakeTile(Transform* box, int index) {
     badge->raycastTarget = false;
     tile->download = &badge->gameObject();
     tile->download->SetActive(false);
+    // Captions sit in the box, outside the tile group's own rectangle.
+    const bool featured = index == 3;
+    tile->AppTitle = ui::MakeText("MoreAppTitle" + n, box, "", place.title, {place.titleWidth, 60}, featured ? 48 : 38);
+    if (featured) {
+        tile->AppTitle->alignment = TextAlign::Left;
+        // The description runs the panel's width under the featured row.
+        tile->AppDescription = ui::MakeText("MoreAppDescription" + n, box, "", {0, -592}, {860, 46}, 32,
+                                            Color::FromBytes(210, 218, 245));
+        tile->AppDescription->style = FontStyle::Regular;
+    }
     return tile;
 }
 
@@ -77,7 +94,6 @@ void BuildServiceObjects() {
     Transform* b = &box->transform();
     ui::MakeText("MoreAppTitle", b, "More games", {0, 640}, {800, 110}, 66)->raycastTarget = false;
     for (int i = 0; i < 4; ++i) controller->adsItems.push_back(MakeTile(b, i));
-    ui::MakeText("MoreAppFeatured", b, "Featured", {150, -480}, {420, 100}, 52)->raycastTarget = false;
     ui::MakeButton("ButtonCloseMoreApp", b, "ui/button_grey", {0, -690}, {360, 110},
                    [] {
                        ControlSound::Play(&ControlSound::PlaySoundButton);

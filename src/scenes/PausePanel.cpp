@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/OptionToggles.h"
 #include "scenes/UiBuild.h"
 #include "screens/BackDeviceGame.h"
 #include "screens/BackToMenu.h"
@@ -22,7 +23,7 @@ namespace bv {
 namespace {
 
 // Reference pixels: a title and five rows of this size.
-constexpr Vector2 kRowSize{520, 116};
+constexpr Vector2 kRowSize{620, 116};
 
 GameObject* ChildNamed(GameObject* parent, std::string_view name) {
     for (Transform* t : parent->transform().children())
@@ -44,6 +45,8 @@ void BuildPauseBox(SettingPause* sp, Transform* box) {
     NoCaptionHits(sp->textSound);
     ui::MakeButton("ButHowtoPlay", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButHowtoPlay(); },
                    "How to play", 50);
+    // The options apply at once, on the board behind the panel too.
+    BuildOptionToggles(box, {0, 0}, 0, {kRowSize.x, 96}, 40);
     ui::MakeButton("ButRetry", box, "ui/button_blue", {0, 0}, kRowSize, [sp] { sp->ButRetry(); }, "Restart", 50);
     ui::MakeButton("ButtonMenu", box, "ui/button_red", {0, 0}, kRowSize, [sp] { sp->ButtonMenu(); }, "Home", 50);
     ui::MakeButton("ButContinue", box, "ui/button_green", {0, 0}, kRowSize, [sp] { sp->ButContinue(); },

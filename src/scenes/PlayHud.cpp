@@ -1,6 +1,15 @@
 #include "scenes/PlayHud.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "actors/AutoHide.h"
+#include "actors/BallControll.h"
+#include "actors/Item.h"
+#include "platform/engine/Runtime.h"
+#include "platform/render/TextRenderer.h"
+#include "profile/PlayerOptions.h"
 #include "actors/EffectStar.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
@@ -14,12 +23,15 @@
 #include "scenes/PausePanel.h"
 #include "scenes/ShopPanel.h"
 #include "scenes/SkillBar.h"
+#include "services/AppUtil.h"
 #include "services/GotoGoolePlayStar.h"
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
+#include "screens/NoticeLine.h"
 #include "turn/ControlContinue.h"
 #include "turn/ControlEndgame.h"
 #include "turn/EndPanels.h"
+#include "turn/EndlessRun.h"
 #include "scenes/EndlessPanel.h"
 
 namespace bv {
@@ -32,6 +44,7 @@ constexpr float kTopY = 860;
 constexpr float kBarY = 770;
 constexpr float kX2BadgeSeconds = 1.5f;
 constexpr float kBottomY = -700;
+constexpr float kSpeedTagY = 700;
 
 EffectStar* MakeStar(const char* name, Transform* parent, Vector2 at) {
     Image* img = ui::MakeImage(name, parent, "ui/star_off", at, {72, 72});
@@ -65,6 +78,62 @@ protected:
         EndPanels::SetHooks(std::move(hooks));
     }
     void OnDestroy() override { EndPanels::ClearHooks(); }
+};
+
+// Keeps the top strip and the speed-up tag right for what is on screen: an
+// endless run shows its score where a level shows its star bar (a run earns
+// no stars), and the speed-up tag never shows over a panel.
+class HudWatch : public Behaviour {
+public:
+    PlayGameControll* c = nullptr;
+    GameObject* starBar = nullptr;
+    Text* runScore = nullptr;
+    Text* speedText = nullptr;
+    std::string_view TypeName() const override { return "HudWatch"; }
+
+private:
+    unsigned optionsFor_ = static_cast<unsigned>(-1);
+    float ballCountSize_ = 0;
+
+protected:
+
+    void Update() override {
+        if (!c) return;
+        // A changed option is drawn on every brick now on the board.
+        if (optionsFor_ != PlayerOptions::changes()) {
+            optionsFor_ = PlayerOptions::changes();
+            for (const auto& go : Runtime::Get().objects())
+                if (go->activeInHierarchy())
+                    if (Item* item = go->GetComponent<Item>()) item->ApplyOptions();
+            for (WorldText* t : {c->txtSllBallStart, c->txtSllBallEnd}) {
+                if (!t) continue;
+                if (ballCountSize_ <= 0) ballCountSize_ = t->fontSize;
+                t->fontSize = ballCountSize_ * (PlayerOptions::largeNumbers() ? PlayerOptions::kLargeNumberScale : 1.0f);
+            }
+        }
+        const bool endless = EndlessRun::Active();
+        if (starBar && starBar->activeSelf() == endless) starBar->SetActive(!endless);
+        if (runScore) {
+            if (runScore->gameObject().activeSelf() != endless) runScore->gameObject().SetActive(endless);
+            if (endless) {
+                const std::string line = "Score " + std::to_string(c->score) + "   Best " +
+                                         std::to_string(std::max(c->score, EndlessRun::BestScore()));
+                if (runScore->text != line) runScore->text = line;
+            }
+        }
+        if (c->x2 && c->x2->activeSelf()) {
+            bool covered = false;
+            for (GameObject* p : {c->panelPause, c->panelEndgame, c->panelContinue, c->panelGrade, c->buyBall,
+                                  EndlessRun::panel})
+                covered = covered || (p && p->activeInHierarchy());
+            if (covered || c->endTurn) c->x2->SetActive(false);
+            if (speedText) {
+                const int times = static_cast<int>(std::lround(BallControll::duplicate / BallControll::DEFAULT_));
+                const std::string line = "Speed x" + std::to_string(std::max(times, 2));
+                if (speedText->text != line) speedText->text = line;
+            }
+        }
+    }
 };
 
 // Button pairs stand side by side, centred; labels shrink to fit.
@@ -161,6 +230,10 @@ void BuildPlayHud(PlayGameControll& c) {
     c.imgRunStar->fillMethod = FillMethod::Horizontal;
     c.imgRunStar->fillAmount = 0;
     c.imgRunStar->raycastTarget = false;
+    // An endless run's score, in the star bar's place.
+    Text* runScore = ui::MakeText("txtRunScore", root, "Score 0", {0, kBarY}, {760, 64}, 48,
+                                  Color::FromBytes(255, 214, 90));
+    runScore->gameObject().SetActive(false);
     // Star marks at the thresholds: one star early, two at 70 %, three at the end.
     c.effectStar1 = MakeStar("effectStar1", &barBack->transform(), {-320 + 640 * 0.05f, 0});
     c.effectStar2 = MakeStar("effectStar2", &barBack->transform(), {-320 + 640 * 0.7f, 0});
@@ -174,8 +247,13 @@ void BuildPlayHud(PlayGameControll& c) {
     c.groupShootBall = ui::MakeGroup("groupShootBall", root, {0, 0}, {1080, 1920});
     c.groupShootBall->GetComponent<UIRect>()->Stretch();
     BuildSkillBar(&c.groupShootBall->transform());
-    c.x2 = &ui::MakeImage("x2", root, "ui/x2", {-300, -640}, {120, 80})->gameObject();
-    c.x2->GetComponent<Image>()->raycastTarget = false;
+    // The speed-up tag sits in the top strip under the star bar, away from the
+    // skill bar's stock badges (which also read "x2"), as words on a dark pill.
+    Image* speedPill = ui::MakeImage("x2", root, "ui/pill", {0, kSpeedTagY}, {300, 70}, Color::FromBytes(20, 26, 60));
+    speedPill->raycastTarget = false;
+    Text* speedText = ui::MakeText("x2Text", &speedPill->transform(), "Speed x2", {0, 0}, {280, 60}, 40,
+                                   Color::FromBytes(255, 200, 90));
+    c.x2 = &speedPill->gameObject();
     // The speed-up badge flashes for a moment at each speed-up, then hides itself.
     auto* x2Hide = c.x2->AddComponent<AutoHide>();
     x2Hide->offTime = true;
@@ -245,15 +323,18 @@ void BuildPlayHud(PlayGameControll& c) {
     for (int i = 0; i < 5; ++i)
         ui::MakeImage("gradeStar" + std::to_string(i), &gradeStars->transform(), "ui/star_on", {0, 0}, {100, 100})
             ->raycastTarget = false;
-    // Three choices side by side, centred.
-    constexpr Vector2 kGradeButton{230, 110};
+    // Rating first and wide; the other two side by side under it, each wide
+    // enough for its word at full size.
+    ui::MakeButton("ButtonRate", &gradeBox->transform(), "ui/button_green", {0, 0}, {520, 116},
+                   [grade] { grade->GoToGrade(); }, "Rate", 54);
+    constexpr Vector2 kGradeButton{320, 110};
     GameObject* gradeButtons = ui::MakeRow("gradeButtons", &gradeBox->transform(), kGradeButton.y, 24);
     ui::MakeButton("ButtonCloseStar", &gradeButtons->transform(), "ui/button_grey", {0, 0}, kGradeButton,
-                   [grade] { grade->CloseStar(); }, "Later", 48);
-    ui::MakeButton("ButtonFeedback", &gradeButtons->transform(), "ui/button_blue", {0, 0}, kGradeButton,
-                   [grade] { grade->GoToFeedback(); }, "Feedback", 42);
-    ui::MakeButton("ButtonRate", &gradeButtons->transform(), "ui/button_green", {0, 0}, kGradeButton,
-                   [grade] { grade->GoToGrade(); }, "Rate", 50);
+                   [grade] { grade->CloseStar(); }, "Later", 46);
+    Button* feedback = ui::MakeButton("ButtonFeedback", &gradeButtons->transform(), "ui/button_blue", {0, 0},
+                                      kGradeButton, [grade] { grade->GoToFeedback(); }, "Feedback", 46);
+    // Without the maker's service there is no feedback page to open.
+    if (AppUtil::ServiceHost().empty()) feedback->gameObject().SetActive(false);
     GameObject* buyBox = panel("buyBall", {900, 1400});
     c.buyBall = root_;
     BuildShopPanel(c.buyBall, buyBox);
@@ -261,6 +342,12 @@ void BuildPlayHud(PlayGameControll& c) {
     binder->endgame = c.panelEndgame;
     binder->continuePanel = c.panelContinue;
     BuildPausePanel(c);
+    BuildNoticeLine();
+    auto* watch = canvas->gameObject().AddComponent<HudWatch>();
+    watch->c = &c;
+    watch->starBar = &barBack->gameObject();
+    watch->runScore = runScore;
+    watch->speedText = speedText;
 }
 
 }  // namespace bv

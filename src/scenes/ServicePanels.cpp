@@ -8,9 +8,14 @@
 #include "scenes/UiBuild.h"
 #include "screens/ControlSound.h"
 #include "services/CheckAppUp.h"
+#include "services/AppUtil.h"
 #include "services/Feedback.h"
+#include "platform/ui/UIRect.h"
 
 namespace bv {
+namespace {
+constexpr Vector2 kFeedbackFromTop{440, -235};
+}  // namespace
 
 CheckAppUp* BuildUpdatePanel(Transform* homeCanvas) {
     auto* check = GameObject::Create("CheckAppUp")->AddComponent<CheckAppUp>();
@@ -40,9 +45,14 @@ CheckAppUp* BuildUpdatePanel(Transform* homeCanvas) {
                        check->close();
                    },
                    "Later", 48);
-    // Under the settings button, in the top band.
-    Button* feedback = ui::MakeButton("ButtonFeedback", homeCanvas, "ui/button_round_blue", {440, 720}, {110, 110},
-                                      nullptr, "✉", 56);
+    // Under the settings button, in the top band (anchored to the top edge,
+    // so a taller phone keeps it above the map).
+    Button* feedback = ui::MakeButton("ButtonFeedback", homeCanvas, "ui/button_round_blue", kFeedbackFromTop,
+                                      {110, 110}, nullptr, "✉", 56);
+    UIRect* at = feedback->gameObject().GetComponent<UIRect>();
+    at->anchorMin = at->anchorMax = {0.5f, 1};
+    // Without the maker's service there is no feedback page to open.
+    if (AppUtil::ServiceHost().empty()) feedback->gameObject().SetActive(false);
     auto* fb = feedback->gameObject().AddComponent<Feedback>();
     feedback->onClick.Subscribe(
         [fb] {

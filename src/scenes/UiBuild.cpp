@@ -1,5 +1,7 @@
 #include "scenes/UiBuild.h"
 
+#include <algorithm>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
 #include "platform/ui/Button.h"
@@ -37,7 +39,19 @@ constexpr FrameDef kFrames[] = {
     {"Skin/sign_doday_bg02", {40, 40, 40, 40}, 1.0f},
 };
 
+// How much of a frame's border the caption keeps clear of: the outer part
+// (the rim and the rounded corner), not the soft inner edge.
+constexpr float kCaptionInsetShare = 0.7f;
+
 }  // namespace
+
+Color CaptionInk(std::string_view sprite) {
+    // White reads on the blue, red and grey faces; the bright green and
+    // orange ones need dark ink to reach 4.5:1.
+    for (std::string_view bright : {"ui/button_green", "ui/button_round_green", "Skin/buy_ball_bg", "Skin/using_bg"})
+        if (sprite == bright) return kInkOnBright;
+    return Color::White();
+}
 
 bool SliceIfFrame(Image& image, std::string_view sprite) {
     for (const FrameDef& f : kFrames) {
@@ -89,7 +103,14 @@ Button* MakeButton(std::string_view name, Transform* parent, std::string_view sp
     auto* button = img->gameObject().AddComponent<Button>();
     if (onClick) button->onClick.Subscribe(std::move(onClick));
     if (!caption.empty()) {
-        Text* t = MakeText(std::string(name) + "Caption", &img->transform(), caption, {0, 0}, size, fontSize);
+        // On a framed button the caption keeps off the rounded border, so a
+        // long word shrinks to the face instead of running over the frame.
+        Vector2 face = size;
+        if (img->type == ImageType::Sliced)
+            face.x = std::max(size.x * 0.5f,
+                              size.x - (img->border.left + img->border.right) * img->pixelSize * kCaptionInsetShare);
+        Text* t = MakeText(std::string(name) + "Caption", &img->transform(), caption, {0, 0}, face, fontSize,
+                           CaptionInk(sprite));
         t->raycastTarget = false;
     }
     return button;

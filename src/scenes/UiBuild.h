@@ -45,6 +45,11 @@ GameObject* MakeColumn(std::string_view name, Transform* parent, float width, fl
 // to the frame sprites; true when `image` was set up as one.
 bool SliceIfFrame(Image& image, std::string_view sprite);
 
+// Dark ink for captions on bright faces (the bricks' numbers use the same).
+constexpr Color kInkOnBright = Color{11 / 255.0f, 15 / 255.0f, 36 / 255.0f, 1};
+// The caption colour that reads on a button of this sprite.
+Color CaptionInk(std::string_view sprite);
+
 // Panel metrics, reference pixels.
 constexpr float kPanelPadding = 64;
 constexpr float kPanelSpacing = 30;

@@ -2,7 +2,9 @@
 // Screen fitting for phones narrower than 9:16: when its object starts, the
 // main camera's orthographic size is set so that exactly expectedFieldWidth
 // world units show on each side of the centre (the whole board width). Wider
-// screens keep the camera's scene value (they are letterboxed). Acts once.
+// screens keep the camera's scene value (they are letterboxed). Acts when its
+// object starts, and again whenever the window changes shape, from the
+// camera's scene value, so a resized window is fitted as a fresh one.
 #include <string_view>
 
 #include "platform/engine/Behaviour.h"
@@ -18,6 +20,12 @@ public:
 
 protected:
     void Start() override;
+    void Update() override;
+
+private:
+    void Fit();
+    float sceneSize_ = 0;
+    unsigned fittedFor_ = 0;
 };
 
 }  // namespace bv

@@ -7,6 +7,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
+#include "platform/prefs/CheckedPrefs.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/services/Clock.h"
 #include "platform/ui/Button.h"
@@ -76,7 +77,7 @@ void DailyLoginControll::Start() {
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     if (prefs.HasKey(kLastSignTime)) {
         // Unreadable text counts as long ago (Clock logs it): the player is never locked out.
-        const std::int64_t days = Clock::WholeDaysSince(prefs.GetString(kLastSignTime));
+        const std::int64_t days = Clock::WholeDaysSince(ReadStoredMoment(prefs, kLastSignTime));
         if (days > 1) {
             Log::Debug("SIGNIN", "------------------timeSpan.Days > 1");
             SetSignState();
@@ -94,6 +95,7 @@ void DailyLoginControll::Start() {
         SetDayBackground(1, ClaimableBackground(1));
     }
     SetWatchVideoButton();
+    ShowGetButton();
     started_ = true;
 }
 
@@ -173,6 +175,16 @@ void DailyLoginControll::GetAward() {
     }
     RecoverBg();
     SetSignState();
+    ShowGetButton();
+}
+
+void DailyLoginControll::ShowGetButton() {
+    // A press with nothing to claim would do nothing: the button says so instead.
+    if (!get) return;
+    get->interactable = whichDayLiang != 0;
+    if (Transform* t = get->transform().Find("SignInGetCaption"))
+        if (auto* caption = t->gameObject().GetComponent<Text>())
+            caption->text = whichDayLiang != 0 ? "Claim" : AppInitInfo::SignDays >= kDays ? "All claimed" : "Claimed";
 }
 
 void DailyLoginControll::ShowPopup(Button* popup, std::string_view number) {
@@ -203,7 +215,7 @@ void DailyLoginControll::SetWatchVideoButton() {
     if (!watchVideo) return;
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     const bool waiting = prefs.HasKey(kLastSignWatchVideoTime) &&
-                         Clock::WholeDaysSince(prefs.GetString(kLastSignWatchVideoTime)) < kVideoWaitDays;
+                         Clock::WholeDaysSince(ReadStoredMoment(prefs, kLastSignWatchVideoTime)) < kVideoWaitDays;
     if (isClickVideoButon || waiting) {
         watchVideo->interactable = false;  // drawn with the button's grey tint
         return;

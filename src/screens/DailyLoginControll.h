@@ -65,6 +65,8 @@ protected:
 private:
     Button* PopupFor(int day) const;
     void ShowPopup(Button* popup, std::string_view number);
+    // Greys the claim button (and says why) while no day can be claimed.
+    void ShowGetButton();
     void GrantReward(int day);
     void SetDayBackground(int day, std::string_view sprite);
     bool started_ = false;

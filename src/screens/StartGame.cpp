@@ -10,6 +10,7 @@
 #include "screens/BackDeviceStart.h"
 #include "screens/ControlSound.h"
 #include "screens/LevelCount.h"
+#include "screens/NoticeLine.h"
 #include "screens/SelectLevel.h"
 #include "services/OM_AdManager.h"
 
@@ -40,13 +41,19 @@ void StartGame::ButtonClassic() {
 void StartGame::ButtonMoreGame() {
     ControlSound::Play(&ControlSound::PlaySoundButton);
     BackDeviceStart::status = 2;
-    if (!Device::OpenURL(urlMoregame)) Log::Warning("HOME", "more games: could not open \"" + urlMoregame + "\"");
+    if (!Device::OpenURL(urlMoregame)) {
+        Log::Warning("HOME", "more games: could not open \"" + urlMoregame + "\"");
+        NoticeLine::Show("No web browser found to open the games page");
+    }
 }
 
 void StartGame::ButtonRate() {
     ControlSound::Play(&ControlSound::PlaySoundButton);
     const std::string link = OM_AdManager::GetRateLink();
-    if (!Device::OpenURL(link)) Log::Warning("HOME", "rate: could not open \"" + link + "\"");
+    if (!Device::OpenURL(link)) {
+        Log::Warning("HOME", "rate: could not open \"" + link + "\"");
+        NoticeLine::Show("No web browser or store found to rate the game");
+    }
 }
 
 float StartGame::MoveLevelPlayingPosition(int b, float rowHeight) { return rowHeight * static_cast<float>(b / 5 - 1); }

@@ -1,10 +1,13 @@
 #include "services/AdsItem.h"
 
+#include <cctype>
+
 #include "platform/engine/GameObject.h"
 #include "platform/render/Sprite.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Device.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "services/MoreAppController.h"
 
 namespace bv {
@@ -29,6 +32,29 @@ const MoreApp::AdsItemType2* ItemFor(int index) {
 
 }  // namespace
 
+std::string AdsItem::TitleFor(const MoreApp::AdsItemType2& item) {
+    if (!item.title.empty()) return item.title;
+    // No title in the answer: the last word of the store address's package
+    // id ("...id=com.maker.rocket_dash" reads "Rocket Dash").
+    std::string_view url = item.storeUrl;
+    if (const auto q = url.rfind('='); q != std::string_view::npos) url.remove_prefix(q + 1);
+    if (const auto slash = url.find_last_of('/'); slash != std::string_view::npos) url.remove_prefix(slash + 1);
+    if (const auto dot = url.rfind('.'); dot != std::string_view::npos) url.remove_prefix(dot + 1);
+    std::string out;
+    bool start = true;
+    for (char ch : url.substr(0, 40)) {
+        if (ch == '_' || ch == '-') {
+            out += ' ';
+            start = true;
+            continue;
+        }
+        if (!std::isalnum(static_cast<unsigned char>(ch))) continue;
+        out += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        start = false;
+    }
+    return out;
+}
+
 void AdsItem::Update() {
     if (isdone) return;
     if (isLoaded) {
@@ -43,6 +69,8 @@ void AdsItem::Update() {
         AppImage->color = Color::White();
     }
     AppStoreUrl = item->storeUrl;
+    if (AppTitle) AppTitle->text = TitleFor(*item);
+    if (AppDescription) AppDescription->text = item->description;
     if (download) download->SetActive(true);
     isLoaded = true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine/Behaviour.h"
+#include "services/MoreApp.h"
 
 namespace bv {
 
@@ -20,8 +21,8 @@ public:
     GameObject* download = nullptr;
     Image* AppImage = nullptr;
     std::string AppStoreUrl;
-    Text* AppTitle = nullptr;
-    Text* AppDescription = nullptr;
+    Text* AppTitle = nullptr;        // filled with TitleFor when the picture arrives
+    Text* AppDescription = nullptr;  // the featured entry's description
     int imageindex = 0;
     bool isLoaded = false;
     bool isdone = false;
@@ -29,6 +30,9 @@ public:
     // Bound to the picture: open the store address, then "click_more_app"
     // twice, the second with "app_link". Nothing without an address.
     void ImageClick();
+    // The tile's caption: the answer's title, else a name read from the
+    // store address, so no tile stands without one.
+    static std::string TitleFor(const MoreApp::AdsItemType2& item);
 
     std::string_view TypeName() const override { return "AdsItem"; }
 

@@ -1,5 +1,7 @@
 #include "services/CheckAppUp.h"
 
+#include <chrono>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -41,12 +43,18 @@ void CheckAppUp::checkeIsNeedUp() {
     }
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     if (prefs.HasKey(OldGetAppUpMsgTime)) {
-        const std::int64_t hours = Clock::WholeHoursSince(prefs.GetString(OldGetAppUpMsgTime));
-        // A check time in the future (the clock was set back) would block every
-        // later check until that moment: it counts as expired.
-        if (hours >= 0 && hours < kHoursBetweenChecks) {
-            Log::Debug(kTag, "last check " + std::to_string(hours) + " h ago; not asking again yet");
-            return;
+        const std::string stored = prefs.GetString(OldGetAppUpMsgTime);
+        if (const auto moment = Clock::Parse(stored)) {
+            // Measured to the second: whole hours would round a check time 30
+            // minutes ahead (the clock was set back) to 0 and block for 4.5 h.
+            // A check time in the future counts as expired.
+            const auto since = Clock::Now() - *moment;
+            if (since >= std::chrono::seconds{0} && since < std::chrono::hours{kHoursBetweenChecks}) {
+                Log::Debug(kTag, "last check " + std::to_string(since.count()) + " s ago; not asking again yet");
+                return;
+            }
+        } else {
+            Clock::WholeHoursSince(stored);  // logs the unreadable text; it counts as long ago
         }
     }
     HttpUtil::Instance()->Request(AppUtil::GetApiUpdateAddress(),

@@ -4,6 +4,7 @@
 #include "platform/services/Device.h"
 #include "services/AppUtil.h"
 #include "screens/ControlSound.h"
+#include "screens/NoticeLine.h"
 #include "turn/EndPanels.h"
 
 namespace bv {
@@ -17,12 +18,12 @@ void GotoGoolePlayStar::CloseStar() {
 
 void GotoGoolePlayStar::GoToGrade() {
     CloseStar();
-    Device::OpenURL(AppUtil::getStoreUrl());
+    if (!Device::OpenURL(AppUtil::getStoreUrl())) NoticeLine::Show("No web browser or store found to rate the game");
 }
 
 void GotoGoolePlayStar::GoToFeedback() {
     CloseStar();
-    Device::OpenURL(AppUtil::GetFeedbackAddress(-1));
+    if (!Device::OpenURL(AppUtil::GetFeedbackAddress(-1))) NoticeLine::Show("No web browser found to open the feedback page");
 }
 
 }  // namespace bv

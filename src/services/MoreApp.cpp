@@ -35,6 +35,8 @@ AdsItemType2 getSmartMoreAppItem(const Json& d) {
     AdsItemType2 item;
     Take(d, Parse::URL, item.storeUrl);
     Take(d, Parse::IMAGEURL, item.imageUrl);
+    // Optional: the tiles show it as their caption when it is given.
+    Take(d, Parse::TITLE, item.title);
     return item;
 }
 

@@ -1,5 +1,9 @@
 #include "services/MoreAppController.h"
 
+#include <chrono>
+
+#include "platform/render/Display.h"
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SingleInstance.h"
@@ -98,15 +102,34 @@ void MoreAppController::LoadOne(MoreApp::AdsItemType1& item, std::string name) {
         url, pictureLimits.maxBytes,
         [this, alive = std::weak_ptr<bool>(alive_), target, url, name = std::move(name)](const std::string& bytes) {
             if (auto a = alive.lock(); !a || !*a) return;
-            std::string why;
-            auto sprite = DecodePicture(bytes, name, pictureLimits, &why);
-            if (!sprite) {
-                Log::Warning(kTag, "picture " + url + " refused: " + why);
-                return;
-            }
-            target->sprite = std::move(sprite);
+            Decoding d;
+            d.target = target;
+            d.url = url;
+            d.why = std::make_shared<std::string>();
+            d.sprite = OnWorkerThread<std::shared_ptr<const Sprite>>([bytes, name, limits = pictureLimits, why = d.why] {
+                return DecodePicture(bytes, name, limits, why.get());
+            });
+            decoding_.push_back(std::move(d));
         },
         [url](const std::string& error) { Log::Warning(kTag, "picture " + url + ": " + error); });
+}
+
+void MoreAppController::Update() {
+    // Headless runs take each picture at the first frame after its download,
+    // whatever the worker's speed, so a seeded run replays the same.
+    const bool wait = Display::headless();
+    for (auto it = decoding_.begin(); it != decoding_.end();) {
+        if (!wait && it->sprite.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        std::shared_ptr<const Sprite> sprite = it->sprite.get();
+        if (sprite)
+            it->target->sprite = std::move(sprite);
+        else
+            Log::Warning(kTag, "picture " + it->url + " refused: " + *it->why);
+        it = decoding_.erase(it);
+    }
 }
 
 }  // namespace bv

@@ -7,6 +7,7 @@
 //
 // The first live controller is `instance` and survives scene changes (with its
 // panel); a later copy destroys itself when it wakes.
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -57,6 +59,15 @@ private:
     void LoadOne(MoreApp::AdsItemType1& item, std::string name);
     // Answers may outlive this object; their handlers check this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Pictures being checked (fully decoded) on a worker thread, so a download
+    // never costs the game a frame; taken in by Update.
+    struct Decoding {
+        MoreApp::AdsItemType1* target = nullptr;
+        std::string url;
+        std::future<std::shared_ptr<const Sprite>> sprite;
+        std::shared_ptr<std::string> why;
+    };
+    std::vector<Decoding> decoding_;
 };
 
 }  // namespace bv

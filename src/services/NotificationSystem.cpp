@@ -83,8 +83,10 @@ void NotificationSystem::SetupNotify(const NotificationItem& item) {
 }
 
 const std::string& NotificationSystem::DrawContent(const NotificationItem& item) {
-    // The seeded engine generator: a replayed run schedules the same texts.
-    return item.content[static_cast<std::size_t>(Random::Range(0, static_cast<int>(item.content.size())))];
+    // The reminders' own seeded stream: a replayed run schedules the same
+    // texts, and no other stream sees how many were drawn.
+    const int n = static_cast<int>(item.content.size());
+    return item.content[static_cast<std::size_t>(OutsideRandom::Range(OutsideRandom::Use::Reminders, 0, n))];
 }
 
 std::int64_t NotificationSystem::DelayTo(local_seconds target) {

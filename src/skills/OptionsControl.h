@@ -138,6 +138,10 @@ private:
     static void SetInteractable(Button* button, bool on);
     // The column blast; false when no brick is on the board.
     bool BlastRandomColumn();
+    // The rocket's damage sweeps, kept under this object and lent again: each
+    // takes itself away after its hit, and a sweep a frame is many.
+    GameObject* Sweep();
+    std::vector<GameObject*> sweeps_;
 };
 
 }  // namespace bv

@@ -102,7 +102,7 @@ Routine OptionsControl::LowerBricks() {
     // largest number.
     const int n = std::max(0, PlayGameControll::brickNumMax / 3);
     for (int i = 0; i < n; ++i) {
-        if (GameObject* sweep = Resources::Instantiate("Prefabs/RocketCollider", nullptr, false)) {
+        if (GameObject* sweep = Sweep()) {
             sweep->transform().SetPosition({0, 0, 0});
             sweep->SetActive(true);
         } else {
@@ -112,6 +112,14 @@ Routine OptionsControl::LowerBricks() {
         co_await NextFrame();
     }
     EndSkillTurn();
+}
+
+GameObject* OptionsControl::Sweep() {
+    for (GameObject* sweep : sweeps_)
+        if (!sweep->activeSelf()) return sweep;
+    GameObject* sweep = Resources::Instantiate("Prefabs/RocketCollider", &transform(), false);
+    if (sweep) sweeps_.push_back(sweep);
+    return sweep;
 }
 
 bool OptionsControl::BlastRandomColumn() {

@@ -96,8 +96,10 @@ void PlayGameControll::BoardCheck() {
     } else {
         Log::Warning("BOARD", "board check: no boxCheckAll in the scene; using the grid's size");
     }
-    hits = Physics2D::BoxCastAll(transform().position().xy(), size, 0, {0, 0}, 0,
-                                 Physics2D::LayerBit(scene::kLayerBricks));
+    // Room for a full board (and its pickups) from the first check on.
+    if (hits.capacity() < 256) hits.reserve(256);
+    Physics2D::BoxCastAll(transform().position().xy(), size, 0, {0, 0}, 0, Physics2D::LayerBit(scene::kLayerBricks),
+                          hits);
     hitsStored = true;
 }
 
@@ -119,16 +121,15 @@ Routine PlayGameControll::AdvanceBoard() {
     ++slAdvance;
     endTurn = true;
     if (EndlessRun::Active() && loaded >= CellCount()) EndlessRun::AddRow(*this);
+    // A rise lowers `loaded` only by the rows it really pushed out of the grid
+    // (ReloadRowsAboveGrid), so a one-screen level needs no case of its own:
+    // what came back down never left, and nothing enters twice.
     const int cells = CellCount();
-    if (isMoveUp && cells == 81 && slAdvance > 0) {
-        // A one-row rise in a one-screen level: the rows that came back down
-        // never left the grid, so nothing enters.
-        isMoveUp = false;
-        loaded += 9;
-    } else if (loaded >= 0 && loaded < cells) {
+    if (loaded >= 0 && loaded < cells) {
         if (positionSpawnItem.size() < 81) GetPositionSpawnItem();
         const int last = std::min(loaded + 9, cells);
         for (int i = loaded; i < last; ++i) SpawnCell(i, positionSpawnItem[static_cast<size_t>(72 + (i - loaded))]);
+        ReportDoubledNumbers();
         loaded = last;
     }
     SaveGame();
@@ -150,7 +151,6 @@ Routine PlayGameControll::AdvanceBoard() {
 }
 
 void PlayGameControll::MoveUpOneLine() {
-    isMoveUp = true;
     for (GameObject* panel : {panelEndgame, panelContinue, dangreous})
         if (panel) panel->SetActive(false);
     shotBall = false;

@@ -6,7 +6,6 @@
 #include "actors/AutoHide.h"
 #include "actors/BoardSceneFixture.h"
 #include "actors/BrokenControl.h"
-#include "actors/DestroyOnself.h"
 #include "actors/EffectStart.h"
 #include "actors/EffectTouch.h"
 #include "actors/Item.h"
@@ -215,7 +214,6 @@ TEST_F(ActorTemplatesTest, TheRocketColliderHitsEveryBrickOnceAndNotALaterRow) {
     ASSERT_NE(rocket, nullptr);
     const uint64_t rocketId = rocket->id();
     EXPECT_EQ(rocket->layer(), kLayerDamage);
-    EXPECT_NE(rocket->GetComponent<DestroyOnself>(), nullptr);
     Step(3);
     for (int i = 0; i < 81; ++i) {
         ASSERT_NE(BrickAt(i), nullptr) << "no brick at cell " << i;
@@ -229,16 +227,23 @@ TEST_F(ActorTemplatesTest, TheRocketColliderHitsEveryBrickOnceAndNotALaterRow) {
     top->gameObject().SetActive(true);
     Step(3);
     EXPECT_EQ(top->value, 7);
-    StepSeconds(2.1f);
-    // The pointer is gone with the object: look for its id instead.
+    // It has put itself away, and is not gone: the rocket lends it again,
+    // and lent again it hits every brick once more.
+    EXPECT_FALSE(rocket->activeSelf());
     bool alive = false;
     for (auto& go : Runtime::Get().objects()) alive |= go->id() == rocketId;
-    EXPECT_FALSE(alive) << "the rocket collider removes itself";
+    EXPECT_TRUE(alive);
+    rocket->SetActive(true);
+    Step(3);
+    EXPECT_FALSE(rocket->activeSelf());
+    EXPECT_EQ(top->value, 6);
+    EXPECT_EQ(BrickAt(Index(0, 0))->value, 3);
 }
 
 TEST_F(ActorTemplatesTest, TheFreeStandingPrefabsRemoveThemselves) {
     OpenBoard({{Index(0, 0), {1, 5}}});
-    for (const char* path : {"Prefabs/Stars", "Prefabs/MagicNovaYellow", "Prefabs/RocketCollider"}) {
+    // (The rocket's sweep is lent again instead: the test above.)
+    for (const char* path : {"Prefabs/Stars", "Prefabs/MagicNovaYellow"}) {
         SCOPED_TRACE(path);
         GameObject* go = Resources::Instantiate(path);
         ASSERT_NE(go, nullptr);

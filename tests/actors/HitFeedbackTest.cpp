@@ -12,10 +12,12 @@
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "screens/ControlSound.h"
 #include "turn/DangerPulse.h"
 
 namespace bv::test {
@@ -89,6 +91,35 @@ TEST_F(HitFeedbackTest, AHitPopsTheBodyAndItSettlesWithTheColliderUntouched) {
     EXPECT_EQ(brick->sprite->size, size);
 }
 
+TEST_F(HitFeedbackTest, TheHitCueIsNotRestartedWhileItPlays) {
+    // A volley hits bricks many times a second: restarting the cue on every
+    // hit would turn it into a buzz.
+    ASSERT_NE(OpenBoard({{Index(3, 2), {1, 50}}, {Index(3, 6), {1, 50}}}), nullptr);
+    ASSERT_NE(ControlSound::instance, nullptr);
+    AudioSource* cue = ControlSound::instance->soundTouchItem;
+    ASSERT_NE(cue, nullptr);
+    Item* first = BrickAt(Index(3, 2));
+    Item* second = BrickAt(Index(3, 6));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const int before = cue->starts();
+    first->TakeDamage();
+    ASSERT_TRUE(cue->isPlaying()) << "the hit sounds";
+    EXPECT_EQ(cue->starts(), before + 1);
+    Step();
+    second->TakeDamage();
+    first->TakeDamage();
+    EXPECT_EQ(cue->starts(), before + 1) << "hits while the cue plays start it again";
+    int frames = 0;
+    while (cue->isPlaying() && frames < 600) {
+        Step();
+        ++frames;
+    }
+    ASSERT_FALSE(cue->isPlaying());
+    second->TakeDamage();
+    EXPECT_EQ(cue->starts(), before + 2) << "the next hit after the cue ended is heard";
+}
+
 TEST_F(HitFeedbackTest, OnlyABombShakesTheViewAndTheViewComesBackToRest) {
     ASSERT_NE(OpenBoard({{Index(4, 1), {1, 1}}, {Index(4, 5), {8, 1}}}), nullptr);
     Camera* camera = Camera::main();
@@ -97,13 +128,17 @@ TEST_F(HitFeedbackTest, OnlyABombShakesTheViewAndTheViewComesBackToRest) {
     ASSERT_NE(shake, nullptr);
     const Vector3 rest = camera->transform().position();
     const Vector3 board = PoolerManager::Instance->transform().position();
+    Item* plain = BrickAt(Index(4, 1));
+    Item* bomb = BrickAt(Index(4, 5));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(bomb, nullptr);
 
-    BrickAt(Index(4, 1))->TakeDamage();
+    plain->TakeDamage();
     Step(2);
     EXPECT_FALSE(shake->shaking()) << "a plain brick shook the view";
     EXPECT_EQ(camera->transform().position(), rest);
 
-    BrickAt(Index(4, 5))->TakeDamage();
+    bomb->TakeDamage();
     float moved = 0;
     for (int i = 0; i < 6; ++i) {
         Step();
@@ -123,18 +158,24 @@ TEST_F(HitFeedbackTest, TheDangerStateTintsTheLowestRowOnlyAndGivesTheColoursBac
     ASSERT_NE(danger, nullptr);
     auto* pulse = danger->GetComponent<DangerPulse>();
     ASSERT_NE(pulse, nullptr);
+    Item* lowLeft = BrickAt(Index(0, 2));
+    Item* lowRight = BrickAt(Index(0, 6));
+    Item* above = BrickAt(Index(1, 4));
+    ASSERT_NE(lowLeft, nullptr);
+    ASSERT_NE(lowRight, nullptr);
+    ASSERT_NE(above, nullptr);
     danger->SetActive(true);
     bool tintedLow = false;
     for (int i = 0; i < 40; ++i) {
         Step();
-        EXPECT_EQ(BrickAt(Index(1, 4))->sprite->color, Color::White()) << "a row above the danger was tinted";
-        tintedLow = tintedLow || BrickAt(Index(0, 2))->sprite->color.g < 0.8f;
+        EXPECT_EQ(above->sprite->color, Color::White()) << "a row above the danger was tinted";
+        tintedLow = tintedLow || lowLeft->sprite->color.g < 0.8f;
     }
     EXPECT_TRUE(tintedLow);
     EXPECT_EQ(pulse->tintedCount(), 2u);
     danger->SetActive(false);
-    EXPECT_EQ(BrickAt(Index(0, 2))->sprite->color, Color::White());
-    EXPECT_EQ(BrickAt(Index(0, 6))->sprite->color, Color::White());
+    EXPECT_EQ(lowLeft->sprite->color, Color::White());
+    EXPECT_EQ(lowRight->sprite->color, Color::White());
 }
 
 }  // namespace

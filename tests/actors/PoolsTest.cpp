@@ -47,7 +47,9 @@ TEST_F(PoolsTest, TheManagerBuildsTwentyEightPoolsOnceAndASecondManagerDestroysI
     // 28 pools plus the ball pool the skin step built.
     EXPECT_EQ(first->transform().childCount(), 29);
     EXPECT_EQ(first->squarePooler->PooledObjects.size() >= 10, true);
-    EXPECT_EQ(first->ballPooler->PooledObjects.size(), 10u);
+    // Ten to start with, grown at the level's start to the balls it can give
+    // (BoardLayoutTest checks how many).
+    EXPECT_GE(first->ballPooler->PooledObjects.size(), 10u);
     EXPECT_EQ(first->effectTouchTgbrPooler->gameObject().name(), "effectTouchTgbtPooler");
 
     SceneManager::LoadScene(scenes::kHome);

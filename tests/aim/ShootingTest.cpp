@@ -167,6 +167,7 @@ TEST_F(ShootingTest, RecallBeforeAnyLandingBringsBallsToThePreviousPoint) {
     EXPECT_LE(BallControll::ballEnd, 1);
     EXPECT_EQ(c->posBallFirst, BallControll::posEnd);
     EXPECT_TRUE(c->ballImageEnd->activeSelf());
+    EXPECT_EQ(c->ballImageEnd->transform().position().xy(), BallControll::posEnd);
     EXPECT_FALSE(c->ballImageStart->activeSelf());
     for (BallControll* b : ActiveBalls()) {
         EXPECT_TRUE(b->end);
@@ -198,6 +199,12 @@ TEST_F(ShootingTest, RecallWithNothingInTheAirStillEndsTheTurnOnce) {
     c->x2->SetActive(false);
     BallControll::duplicate = BallControll::DEFAULT_ * 2;
     c->ButtonBallComeBack();
+    // No ball is in the air to show where the volley comes home: the recall
+    // itself puts the landing marker there, with the count.
+    ASSERT_TRUE(c->ballImageEnd->activeInHierarchy()) << "the recall left no landing marker";
+    EXPECT_EQ(c->ballImageEnd->transform().position().xy(), BallControll::posEnd);
+    EXPECT_TRUE(c->txtSllBallEnd->gameObject().activeInHierarchy());
+    EXPECT_EQ(c->txtSllBallEnd->text, "x6");
     ASSERT_TRUE(WaitTurnEnds(1, 30));
     EXPECT_TRUE(c->ballEnd);
     EXPECT_EQ(BallControll::duplicate, BallControll::DEFAULT_);

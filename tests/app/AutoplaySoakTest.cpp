@@ -12,7 +12,10 @@ namespace bv::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kTurns = 500;  // the sanitizer build runs the same bot several times slower
+// The sanitizer build runs the same bot several times slower: a shorter soak
+// there (still across several levels, continues and skills); the release
+// build plays the long one.
+constexpr int kTurns = 200;
 #else
 constexpr int kTurns = 2000;
 #endif

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/prefs/PlayerPrefs.h"
 #include "support/AppProcess.h"
 #include "support/RuntimeFixture.h"
 
@@ -88,6 +89,47 @@ TEST(AutoplayTest, SpendsAnOwnedSkillWhenTheLowestRowCannotBeCleared) {
     EXPECT_GE(a["skillsUsed"].get<int>(), 1);
     EXPECT_EQ(a["continuesTaken"].get<int>(), 0);
     EXPECT_EQ(j["autoplay"]["levelsWon"].get<int>(), 1);
+}
+
+TEST(AutoplayTest, NeverPressesASkillItDoesNotOwnThoughItCouldBuyIt) {
+    // The same hopeless row, a purse that could buy every skill, and only the
+    // stocks of the case: the bot spends what it owns and buys nothing.
+    struct Case {
+        const char* name;
+        const char* owned;  // the one stock key holding 1, or "" for none
+        int skillsUsed;
+    };
+    const Case cases[] = {{"only a rocket", "rocket_num", 1},
+                          {"only a column removal", "destory_one", 1},
+                          {"nothing", "", 0}};
+    const char* stocks[] = {"rocket_num", "temp_add_ball_num", "destory_one", "move_up_one", "destory_two"};
+    TempDir levels;
+    std::ostringstream codes, numbers;
+    for (int cell = 80; cell >= 0; --cell) {
+        codes << (cell == 4 ? 1 : 0) << (cell ? "," : "");
+        numbers << (cell == 4 ? 99 : 0) << (cell ? "," : "");
+    }
+    std::ofstream(levels / "mapdata1") << codes.str() << "\n.\n" << numbers.str();
+    std::ofstream(levels / "ball_starting") << "3";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir dir;
+        {
+            PlayerPrefs& prefs = PlayerPrefs::Instance();
+            ASSERT_TRUE(prefs.Open(dir.path()));
+            prefs.SetInt("brick_number", 100000);
+            for (const char* key : stocks) prefs.SetInt(key, std::string_view(key) == k.owned ? 1 : 0);
+            prefs.Close();
+        }
+        ProcessResult run = RunApp("--headless --autoplay --level 1 --seed 3 --dump-state --data-dir " +
+                                   dir.path().string() + " --levels " + levels.path().string());
+        ASSERT_EQ(run.code, 0);
+        const auto j = Dump(run);
+        EXPECT_EQ(j["autoplay"]["skillsUsed"].get<int>(), k.skillsUsed);
+        // A win adds bricks; a purchase would take some.
+        EXPECT_GE(j["prefs"]["brick_number"].get<int>(), 100000) << "the bot bought a skill";
+        for (const char* key : stocks) EXPECT_EQ(j["prefs"][key].get<int>(), 0) << key;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The command line, the input script and the process's exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,7 +104,10 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":0}", "\"x\" and \"y\""},
                           Case{"{\"frame\":1,\"pointer\":\"down\",\"x\":1e39,\"y\":0}", "within float range"},
                           Case{"{\"frame\":1,\"slider\":2}", "\"slider\""},
-                          Case{"{\"frame\":1,\"key\":\"enter\"}", "\"back\""},
+                          Case{"{\"frame\":1,\"key\":\"escape\"}", "\"shift+tab\""},
+                          Case{"{\"frame\":1,\"key\":7}", "\"key\" must be one of"},
+                          Case{"{\"frame\":1,\"window\":\"wide\"}", "\"window\""},
+                          Case{"{\"frame\":1,\"window\":\"0x960\"}", "\"window\""},
                           Case{"{\"frame\":1}", "no event"}}) {
         InputScript s;
         std::string error;
@@ -151,15 +155,21 @@ TEST(AppProcessTest, FrameTimesFileHasOneLineOfPhaseTimesPerFrame) {
     std::ifstream in(file);
     std::string header;
     std::getline(in, header);
-    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps");
+    EXPECT_EQ(header, "frame update_ms physics_ms draw_ms present_ms total_ms moving_bodies physics_steps work_ms vsync");
     long long expected = 0;
     int steps = 0;
     for (std::string line; std::getline(in, line); ++expected) {
         std::istringstream fields(line);
         long long frame = -1;
         double update = -1, physics = -1, draw = -1, present = -1, total = -1;
-        int moving = -1, frameSteps = -1;
-        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving >> frameSteps) << line;
+        int moving = -1, frameSteps = -1, vsync = -1;
+        double work = -1;
+        ASSERT_TRUE(fields >> frame >> update >> physics >> draw >> present >> total >> moving >> frameSteps >> work >>
+                    vsync)
+            << line;
+        // Headless: nothing waits for a display, and the work is the whole frame but present.
+        EXPECT_EQ(vsync, 0) << line;
+        EXPECT_NEAR(work, update + physics + draw, 0.0021) << line;
         EXPECT_TRUE(frameSteps == 0 || frameSteps == 1) << "a 1/60 s frame holds at most one 1/50 s step: " << line;
         steps += frameSteps;
         EXPECT_EQ(frame, expected);
@@ -174,6 +184,72 @@ TEST(AppProcessTest, FrameTimesFileHasOneLineOfPhaseTimesPerFrame) {
                      (dir.path() / "no" / "such" / "t.txt").string())
                   .code,
               2);
+}
+
+// Runs the game through the shell with `prefix` before it (a limit, a trap),
+// bounded in time, collecting standard output and error together.
+ProcessResult RunShell(const std::string& prefix, const std::string& args) {
+    ProcessResult r;
+    const std::string cmd = prefix + " timeout 60 " + std::string(BV_EXE_PATH) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int CountOf(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+TEST(AppProcessTest, AFrameTimesWriteThatFailsFailsTheRunWithALine) {
+    TempDir dir;
+    const auto file = dir.path() / "times.txt";
+    // The file may not grow past a few dozen kilobytes (the run writes far more); the
+    // signal that limit sends is ignored, so the writes fail as on a full disk.
+    ProcessResult r = RunShell("trap '' XFSZ; ulimit -f 64;", "--headless --level 1 --seed 3 --frames 3000 --data-dir " +
+                                                                  dir.path().string() + " --frame-times " + file.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, "--frame-times: writing " + file.string() + " failed"), 1) << r.out;
+}
+
+TEST(AppProcessTest, AFullDiskFoldsTheFailedSavesIntoALineAndACount) {
+    TempDir dir;
+    // The store's journal may not grow past a few dozen kilobytes: after the first
+    // few, every save of the bot's levels fails as on a full disk.
+    ProcessResult r = RunShell("trap '' XFSZ; ulimit -f 64;", "--headless --autoplay --level 3 --seed 1 --frames 6000 "
+                                                                  "--data-dir " + dir.path().string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    const int saves = CountOf(r.out, "SAVE: the saved game of level");
+    const int commits = CountOf(r.out, "PREFS: committing a transaction failed");
+    ASSERT_GE(saves + commits, 1) << "the limit must make saves fail:\n" << r.out;
+    EXPECT_LE(saves, 1) << r.out;
+    EXPECT_LE(commits, 1) << r.out;
+    EXPECT_LE(CountOf(r.out, "more save(s) could not be written"), 2) << r.out;
+}
+
+TEST(AppProcessTest, APipeOrADeviceWhereTheGameWritesIsRefusedWithOneLine) {
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    std::filesystem::create_directories(data);
+    for (const char* name : {"analytics.jsonl", "notifications.jsonl", "times.fifo"})
+        ASSERT_EQ(::mkfifo((name == std::string("times.fifo") ? dir.path() / name : data / name).c_str(), 0644), 0);
+    // Nobody reads the pipes: opening one for writing the ordinary way would hang for ever.
+    ProcessResult run = RunShell("", "--headless --frames 30 --data-dir " + data.string());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(CountOf(run.out, (data / "analytics.jsonl").string() + " is a pipe, not a file"), 1) << run.out;
+    EXPECT_EQ(CountOf(run.out, (data / "notifications.jsonl").string() + " is a pipe, not a file"), 1) << run.out;
+
+    for (const std::string target : {(dir.path() / "times.fifo").string(), std::string("/dev/full")}) {
+        SCOPED_TRACE(target);
+        ProcessResult r = RunShell("", "--headless --frames 30 --data-dir " + data.string() + " --frame-times " + target);
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(CountOf(r.out, "--frame-times: " + target + " is a"), 1) << r.out;
+    }
 }
 
 TEST(AppProcessTest, DumpTakenWhileAimingShowsWhereTheAimLineAndGhostBallEnd) {

@@ -33,8 +33,10 @@ TEST(EndlessRunTest, BestScoreAndTurnAreKeptAcrossLaunchesAndNeverLowered) {
     EXPECT_EQ(e1["bestScore"].get<int>(), score);
     EXPECT_EQ(e1["bestTurn"].get<int>(), turn);
     EXPECT_EQ(first["prefs"][EndlessRun::kBestScoreKey].get<int>(), score);
-    EXPECT_LE(first["prefs"].value("b", 0), 1) << "a run unlocks no level";
-    EXPECT_EQ(first["prefs"].value("1", 0), 0) << "nor earns stars";
+    // A run on a fresh data folder leaves the levels' progress unwritten, so
+    // the next launch is still a first one (level 1 and its tutorial).
+    EXPECT_FALSE(first["prefs"].contains("b")) << "a run unlocks no level";
+    EXPECT_FALSE(first["prefs"].contains("1")) << "nor earns stars";
     EXPECT_EQ(first["autoplay"]["endlessRuns"].get<int>(), 1);
 
     // Bests above anything the next run reaches must survive it unchanged.
@@ -51,8 +53,11 @@ TEST(EndlessRunTest, BestScoreAndTurnAreKeptAcrossLaunchesAndNeverLowered) {
     EXPECT_EQ(second["endless"]["bestScore"].get<int>(), score * 10 + 1000);
     EXPECT_EQ(second["endless"]["bestTurn"].get<int>(), turn + 100);
 
-    // A launch that plays no run reads them back as stored.
+    // A launch that plays no run reads them back as stored, and, no level
+    // having been played yet, opens level 1 as a first launch does.
     const auto third = Launch(dir, "--frames 5");
+    EXPECT_EQ(third["scene"]["name"], "Play");
+    EXPECT_EQ(third["controller"]["levelPlaying"].get<int>(), 1);
     EXPECT_EQ(third["prefs"][EndlessRun::kBestScoreKey].get<int>(), score * 10 + 1000);
     EXPECT_EQ(third["prefs"][EndlessRun::kBestTurnKey].get<int>(), turn + 100);
 }

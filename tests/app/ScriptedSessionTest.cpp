@@ -51,7 +51,9 @@ TEST(ScriptedSessionTest, LoseContinueWinTakeTheBonusAndGoOn) {
                           << "{\"frame\":3000,\"click\":\"WatchVideo\"}\n"     // the tripled bonus
                           << "{\"frame\":4200,\"click\":\"ButtonNext\"}\n";
     const auto data = dir.path() / "data";
-    ProcessResult run = RunApp("--headless --seed 5 --level 1 --frames 4400 --dump-state --levels " + levels.string() +
+    // The simulated networks fill nine loads in ten, drawn from the seed's
+    // advert stream: with seed 2 both videos are ready when the script asks.
+    ProcessResult run = RunApp("--headless --seed 2 --level 1 --frames 4400 --dump-state --levels " + levels.string() +
                                " --input " + script.string() + " --data-dir " + data.string());
     ASSERT_EQ(run.code, 0);
     auto j = nlohmann::json::parse(run.out, nullptr, false);

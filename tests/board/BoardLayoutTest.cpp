@@ -1,5 +1,7 @@
 // Cell positions, the first placement, maximum score, score steps and stars.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "actors/Item.h"
 #include "actors/ObjectPooler.h"
@@ -94,6 +96,32 @@ TEST_F(BoardLayoutTest, CodesChooseTheirPoolAndDoubledSquaresShowTwiceTheNumber)
     EXPECT_EQ(board[1].value, 14) << "code 2 doubles its number";
     EXPECT_FALSE(board.count(10)) << "code 11 places nothing";
     EXPECT_EQ(c->totalBricks, 11) << "but it still counts";
+}
+
+TEST_F(BoardLayoutTest, PoolsHoldTheDensestTenRowsAndEveryBallTheLevelCanGiveFromTheStart) {
+    // 30 rows: rows 10 to 19 full of squares (90 in any ten rows that hold
+    // them all), a square here and there elsewhere, 12 extra-ball pickups.
+    std::vector<int> cells(9 * 30, 0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const size_t row = i / 9;
+        if (row >= 10 && row < 20) cells[i] = 1;
+        else if (i % 7 == 0) cells[i] = 1;
+    }
+    for (size_t i = 1; i <= 12; ++i) cells[i * 2] = 21;
+    std::string codes, numbers;
+    for (size_t k = cells.size(); k-- > 0;) {  // reading order: the last element is cell 0
+        codes += std::to_string(cells[k]) + (k ? "," : "");
+        numbers += std::string(cells[k] ? "3" : "0") + (k ? "," : "");
+    }
+    WriteBallStarting("10");
+    WriteLevel(1, codes + "." + numbers);
+    ASSERT_NE(OpenPlay(1), nullptr);
+    PoolerManager* pools = PoolerManager::Instance;
+    EXPECT_GE(pools->squarePooler->PooledObjects.size(), 90u) << "ten full rows, made before the first volley";
+    EXPECT_LE(pools->squarePooler->PooledObjects.size(), 95u) << "and not a whole level's worth";
+    EXPECT_GE(pools->plusBallPooler->PooledObjects.size(), 12u);
+    // Ten starting balls and twelve pickups, twice over for the balls skill.
+    EXPECT_GE(pools->ballPooler->PooledObjects.size(), 44u);
 }
 
 TEST_F(BoardLayoutTest, MaximumScoreByLevel) {

@@ -53,6 +53,21 @@ TEST_F(NumberLimits, ADoubledNumberPastHalfTheRangeStopsAtTheLimit) {
     EXPECT_EQ(log.CountContaining("does not fit"), 1) << log.Text();
 }
 
+TEST_F(NumberLimits, ABoardFullOfDoubledNumbersThatDoNotFitLogsOneLineWithACount) {
+    // 81 cells (a saved board or a level alike), each a doubled brick near the limit.
+    std::string codes, numbers;
+    for (int i = 0; i < 81; ++i) {
+        codes += (i ? "," : "") + std::string("2");
+        numbers += (i ? "," : "") + std::to_string(kMax - i);
+    }
+    LogCapture log;
+    ASSERT_NE(Open(codes + "." + numbers), nullptr);
+    EXPECT_EQ(ActiveBricks().size(), 81u);
+    for (const PlacedBrick& b : ActiveBricks()) EXPECT_EQ(b.object->GetComponent<Item>()->value, kMax);
+    EXPECT_EQ(log.CountContaining("does not fit"), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("(and 80 more cells like it)")) << log.Text();
+}
+
 TEST_F(NumberLimits, ABrickAtTheLowestNumberBreaksAtItsFirstHit) {
     ASSERT_NE(Open("1.-2147483648"), nullptr);
     Item* brick = OnlyBrick();

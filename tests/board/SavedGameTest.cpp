@@ -226,8 +226,67 @@ TEST_F(SavedGame, SavedGameWithoutALevelStartsTheUnlockedLevelFresh) {
     EXPECT_EQ(prefs.GetInt("e"), 2);
 }
 
+TEST_F(SavedGame, ASavedLevelOutsideTheShippedOnesIsDroppedAndTheProgressKept) {
+    // "Stage - 500" from a hand-edited save: winning it would store b=501 and unlock every level.
+    UseShippedLevels();
+    for (int saved : {201, 500, 2147483646}) {
+        SCOPED_TRACE(saved);
+        TearDown();
+        SetUp();
+        UseShippedLevels();
+        PlayerPrefs& prefs = PlayerPrefs::Instance();
+        prefs.SetInt("b", 3);
+        prefs.SetInt("j", 1);
+        prefs.SetInt("e", saved);
+        prefs.SetInt("o", saved);
+        prefs.SetInt("f", 40);
+        prefs.SetInt("d", 900);
+        prefs.SetInt("brick_number", 77);
+        prefs.SetString("h", "1,1,1");
+        prefs.SetString("i", "5,5,5");
+        LogCapture log;
+        c = OpenPlay(0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(log.CountContaining("SAVE: saved game names level " + std::to_string(saved) +
+                                      ", outside the 200 shipped levels; dropping it"),
+                  1)
+            << log.Text();
+        EXPECT_EQ(PlayGameControll::levelPlaying, 3) << "the newest unlocked level, afresh";
+        EXPECT_EQ(c->score, 0);
+        EXPECT_NE(PlayGameControll::totalBall, 40);
+        EXPECT_EQ(prefs.GetInt("e"), 3) << "the fresh start replaced the damaged save";
+        EXPECT_NE(prefs.GetString("h"), "1,1,1");
+        EXPECT_EQ(prefs.GetInt("b"), 3) << "progress kept";
+        EXPECT_EQ(prefs.GetInt("brick_number"), 77);
+    }
+}
+
+TEST_F(SavedGame, TheContinueWithoutASavedLevelPastTheLastLevelOpensTheLastLevel) {
+    // "b" one past the last level is what winning everything leaves; the save names no level.
+    UseShippedLevels();
+    for (int b : {201, 1000000}) {
+        SCOPED_TRACE(b);
+        TearDown();
+        SetUp();
+        UseShippedLevels();
+        PlayerPrefs& prefs = PlayerPrefs::Instance();
+        prefs.SetInt("b", b);
+        prefs.SetInt("j", 1);
+        prefs.SetString("h", "1,1,1");
+        prefs.SetString("i", "5,5,5");
+        LogCapture log;
+        c = OpenPlay(0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(PlayGameControll::levelPlaying, 200) << log.Text();
+        EXPECT_FALSE(log.Contains("LEVEL: ball_starting")) << "not refused as content";
+        EXPECT_EQ(prefs.GetInt("e"), 200);
+        EXPECT_EQ(prefs.GetInt("b"), b);
+    }
+}
+
 TEST_F(SavedGame, ASavedGameWhoseFallbackLevelIsRefusedWritesNoSave) {
-    // Level 0 in the save, and the unlocked level 61 has no level text.
+    // Level 0 in the save; "b" = 61 is past the fixture's 8 starting-ball lines,
+    // so the fallback is the last of them, level 8, which has no level text.
     PlayerPrefs& prefs = PlayerPrefs::Instance();
     prefs.SetInt("b", 61);
     prefs.SetInt("j", 1);
@@ -235,7 +294,7 @@ TEST_F(SavedGame, ASavedGameWhoseFallbackLevelIsRefusedWritesNoSave) {
     prefs.SetString("i", "5,5,5");
     LogCapture log;
     c = OpenPlay(0);
-    EXPECT_TRUE(log.Contains("LEVEL: ") && log.Contains("level 61")) << log.Text();
+    EXPECT_TRUE(log.Contains("LEVEL: mapdata8: no level text")) << log.Text();
     EXPECT_FALSE(prefs.HasKey("e")) << "no save of a level that never started";
     EXPECT_FALSE(prefs.HasKey("f"));
     EXPECT_EQ(prefs.GetString("h"), "1,1,1") << "the old save is left as it was";

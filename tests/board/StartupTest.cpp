@@ -147,23 +147,30 @@ TEST_F(StartupTest, StartPlayOfAChosenLevelNeverResumesItsSave) {
 }
 
 TEST_F(StartupTest, TheBallBonusIsAddedOnTheRestorePathToo) {
-    prefs.SetInt("b", 2);
-    prefs.SetInt("j", 1);
-    prefs.SetInt("e", 2);
-    prefs.SetInt("o", 2);
-    prefs.SetInt("f", 33);
-    prefs.SetString("h", "1");
-    prefs.SetString("i", "5");
-    AppInitInfo::InitInfo();
-    PlayGameControll::levelPlaying = 2;
-    SceneManager::LoadScene(scenes::kPlay);
-    ASSERT_NE(RemoteSettingsHandler::remoteSettingsHandler, nullptr);
-    RemoteSettingsHandler::remoteSettingsHandler->ball_bonus = 5;
-    Step(2);
-    ASSERT_NE(PlayGameControll::instane, nullptr);
-    EXPECT_EQ(PlayGameControll::instane->score, 0);
-    EXPECT_EQ(PlayGameControll::totalBall, 33 + 5) << "the restored count plus the bonus";
-    EXPECT_EQ(PlayGameControll::instane->txtStage->text, "Stage - 2") << "the restore names its level";
+    // Whatever score the saved game holds: the bonus does not depend on it.
+    for (int savedScore : {0, 250}) {
+        SCOPED_TRACE(savedScore);
+        TearDown();
+        SetUp();
+        prefs.SetInt("b", 2);
+        prefs.SetInt("j", 1);
+        prefs.SetInt("e", 2);
+        prefs.SetInt("o", 2);
+        prefs.SetInt("f", 33);
+        prefs.SetInt("d", savedScore);
+        prefs.SetString("h", "1");
+        prefs.SetString("i", "5");
+        AppInitInfo::InitInfo();
+        PlayGameControll::levelPlaying = 2;
+        SceneManager::LoadScene(scenes::kPlay);
+        ASSERT_NE(RemoteSettingsHandler::remoteSettingsHandler, nullptr);
+        RemoteSettingsHandler::remoteSettingsHandler->ball_bonus = 5;
+        Step(2);
+        ASSERT_NE(PlayGameControll::instane, nullptr);
+        EXPECT_EQ(PlayGameControll::instane->score, savedScore);
+        EXPECT_EQ(PlayGameControll::totalBall, 33 + 5) << "the restored count plus the bonus";
+        EXPECT_EQ(PlayGameControll::instane->txtStage->text, "Stage - 2") << "the restore names its level";
+    }
 }
 
 TEST_F(StartupTest, InterstitialPlacementFollowsTheRatios) {

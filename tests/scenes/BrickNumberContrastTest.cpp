@@ -20,6 +20,7 @@
 #include "platform/render/Display.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextRenderer.h"
+#include "profile/PlayerOptions.h"
 #include "scenes/SceneData.h"
 
 namespace bv::test {
@@ -110,11 +111,17 @@ TEST_F(BrickNumberContrastTest, EveryKindColourAndLengthOfNumberReachesFourAndAH
         {"cross bomb", &PoolerManager::squareCrossBomPooler, {7}},
         {"area bomb", &PoolerManager::squareSquareBomPooler, {7}},
     };
+    // Every look the options give: both palettes, both number sizes.
+    for (const bool safe : {false, true})
+    for (const bool large : {false, true}) {
+    PlayerOptions::Set(PlayerOptions::Option::ColourBlind, safe);
+    PlayerOptions::Set(PlayerOptions::Option::LargeNumbers, large);
     for (const Kind& kind : kinds) {
         for (int first : kind.firsts) {
             // Same colour at every length: 16 and 200 keep the remainder mod 8.
             for (int value : {first, first + 16, first + 200}) {
-                SCOPED_TRACE(std::string(kind.name) + " showing " + std::to_string(value));
+                SCOPED_TRACE(std::string(kind.name) + " showing " + std::to_string(value) +
+                             (safe ? ", colour-blind palette" : "") + (large ? ", large numbers" : ""));
                 ObjectPooler* pool = pools->*kind.pool;
                 ASSERT_NE(pool, nullptr);
                 GameObject* go = pool->GetPooledObject();
@@ -130,6 +137,67 @@ TEST_F(BrickNumberContrastTest, EveryKindColourAndLengthOfNumberReachesFourAndAH
                 EXPECT_GE(m.corePixels, 15) << "the number hardly shows";
                 EXPECT_LE(m.belowShare, 0.02f) << "median contrast " << m.median;
                 EXPECT_GE(m.median, 4.5f);
+            }
+        }
+    }
+    }
+}
+
+// Numbers on triangles and bombs stand at least three quarters as tall as on plain bricks
+// (late levels are full of triangles): the rendered digits' height, two- and
+// three-digit numbers, with and without the large-numbers option.
+TEST_F(BrickNumberContrastTest, TriangleAndBombNumbersStandNearlyAsTallAsSquareOnes) {
+    ASSERT_NE(Open(3), nullptr);
+    ASSERT_TRUE(Display::Open(DisplayConfig{}));
+    StepSeconds(2.5f);
+    PoolerManager* pools = PoolerManager::Instance;
+    ASSERT_NE(pools, nullptr);
+    auto inkHeight = [&](ObjectPooler* PoolerManager::*pool, int value) {
+        GameObject* go = (pools->*pool)->GetPooledObject();
+        auto* item = go->GetComponent<Item>();
+        item->value = value;
+        item->stt = -1;
+        go->transform().SetPosition({kAt.x, kAt.y, 0});
+        go->SetActive(true);
+        // The number alone, on the plain ground: the rows it inks.
+        Camera* camera = Camera::main();
+        const Color ground = camera->backgroundColor;
+        item->sprite->SetEnabled(false);
+        const Color ink = item->text->color;
+        camera->backgroundColor = Luminance(ink) < 0.5f ? Color::White() : Color::Black();
+        const FrameImage alone = Display::Capture();
+        const Color plain = camera->backgroundColor;
+        camera->backgroundColor = ground;
+        item->sprite->SetEnabled(true);
+        go->SetActive(false);
+        // Only the brick's own cell.
+        const Vector2 centre = camera->WorldToScreenPoint({kAt.x, kAt.y});
+        const int half = static_cast<int>(camera->pixelsPerUnit() * 0.5f);
+        int top = alone.height, bottom = -1;
+        for (int y = static_cast<int>(centre.y) - half; y <= static_cast<int>(centre.y) + half; ++y)
+            for (int x = static_cast<int>(centre.x) - half; x <= static_cast<int>(centre.x) + half; ++x) {
+                const Color c = alone.At(x, y);
+                if (std::fabs(c.r - plain.r) + std::fabs(c.g - plain.g) + std::fabs(c.b - plain.b) > 1.2f) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return bottom >= top ? bottom - top + 1 : 0;
+    };
+    for (const bool large : {false, true}) {
+        PlayerOptions::Set(PlayerOptions::Option::LargeNumbers, large);
+        for (int value : {47, 207}) {
+            const int square = inkHeight(&PoolerManager::squarePooler, value);
+            ASSERT_GT(square, 4);
+            struct Other {
+                const char* name;
+                ObjectPooler* PoolerManager::*pool;
+            };
+            for (const Other& o : {Other{"triangle", &PoolerManager::triagleTopRightPooler},
+                                   Other{"cross bomb", &PoolerManager::squareCrossBomPooler},
+                                   Other{"row bomb", &PoolerManager::squareHorizontalBomPooler}}) {
+                SCOPED_TRACE(std::string(o.name) + " showing " + std::to_string(value) + (large ? ", large" : ""));
+                EXPECT_GE(inkHeight(o.pool, value), square * 0.74f) << "square digits " << square << " px";
             }
         }
     }

@@ -214,7 +214,7 @@ TEST_F(GalleryTest, BricksCarryTheirNumbersAndPlainBricksFollowTheColourRule) {
             EXPECT_EQ(at.y > cy, path.find("bottom") != std::string::npos) << path;
         }
     }
-    EXPECT_EQ(bricks, 16);
+    EXPECT_EQ(bricks, 24) << "8 plain, 8 colour-blind-safe, 4 triangles, 4 bombs";
 }
 
 TEST_F(GalleryTest, WidgetsShowTheirStatesAndTheCuesAreListed) {

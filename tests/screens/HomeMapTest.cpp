@@ -10,6 +10,7 @@
 
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -229,6 +230,38 @@ TEST_F(HomeMapTest, TheListShowsEveryShippedLevelWithFewCopies) {
     EXPECT_EQ(*seen.begin(), 1);
     EXPECT_EQ(*seen.rbegin(), kShipped);
     EXPECT_LE(list->copies().size(), fit);
+}
+
+TEST_F(HomeMapTest, APartialLastRowShowsOnlyTheShippedLevels) {
+    // 27 levels: the sixth row (right to left) holds 26 and 27, and the three
+    // places for 28-30 stay empty rather than offering levels that do not exist.
+    constexpr int kLevels = 27;
+    Resources::SetTextDir(levelsDir);
+    for (int n = 1; n <= kLevels; ++n) WriteLevel(n, Filled(9, 1, 1));
+    std::string balls;
+    for (int n = 1; n <= kLevels; ++n) balls += (n > 1 ? "\n" : "") + std::to_string(10 + n);
+    WriteBallStarting(balls);
+    StoreB(kLevels + 1);
+    OpenHome();
+    RecyclingScrollList* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount, 6);
+    list->SetContentPosition(list->maxPosition());
+    Frames(1);
+    const MapRow* last = nullptr;
+    for (GameObject* copy : list->copies())
+        if (list->RowOf(*copy) == 5) last = copy->GetComponent<MapRow>();
+    ASSERT_NE(last, nullptr) << "the last row is on screen at the end of the map";
+    for (int slot = 0; slot < MapRow::kButtons; ++slot) {
+        const int level = MapRow::LevelAt(5, slot);
+        const SelectLevel* b = last->selectLevel[static_cast<size_t>(slot)];
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->gameObject().activeInHierarchy(), level <= kLevels) << "level " << level;
+        if (level <= kLevels) EXPECT_EQ(b->level, level);
+    }
+    EXPECT_NE(Button(kLevels), nullptr);
+    for (int level = kLevels + 1; level <= 30; ++level)
+        EXPECT_EQ(Button(level), nullptr) << "a button for level " << level << " that does not ship";
 }
 
 TEST_F(HomeMapTest, AFastFlingBothWaysCoastsWithEveryRowRight) {

@@ -44,7 +44,12 @@ TEST_F(ScreenFitting, AutoResizeWidensOnlyScreensNarrowerThanNineBySixteen) {
         EXPECT_FLOAT_EQ(cam->orthographicSize, c.size);
         const float halfWidth = cam->orthographicSize * Screen::aspect();
         if (Screen::aspect() < Screen::kReferenceAspect) EXPECT_NEAR(halfWidth, 5.4f, 1e-4) << "the board width shows";
-        Screen::SetLogicalSize(c.w * 2, c.h);  // a later change of shape is not followed
+        // A resized window is a new screen: fitted again from the scene value,
+        // and back again when the window returns to its first shape.
+        Screen::SetLogicalSize(c.w * 2, c.h);
+        Step();
+        EXPECT_FLOAT_EQ(cam->orthographicSize, 9.6f) << "twice as wide is wider than 9:16";
+        Screen::SetLogicalSize(c.w, c.h);
         Step();
         EXPECT_FLOAT_EQ(cam->orthographicSize, c.size);
         GameObject::Destroy(go);

@@ -15,7 +15,9 @@
 #include "platform/ui/Text.h"
 #include "profile/AppInitInfo.h"
 #include "scenes/SceneIndex.h"
+#include "screens/BuyBallControll.h"
 #include "screens/BuyBullBrickNum.h"
+#include "screens/NoticeLine.h"
 #include "screens/ScreensFixture.h"
 
 namespace bv::test {
@@ -106,6 +108,11 @@ protected:
     }
 
     static std::string BrickCounter() { return TextOf("shopBrickNum"); }
+    // A purchase: the press that asks, then the one that buys.
+    void Buy(int skin) {
+        Press("BuyBall" + std::to_string(skin));
+        Press("BuyBall" + std::to_string(skin));
+    }
 };
 
 TEST_F(ShopTest, ItemsShowTheirStateForTheProfile) {
@@ -146,6 +153,17 @@ TEST_F(ShopTest, PressingAnItemForSaleBuysItWhenTheBalanceAllows) {
         // Even a press that buys nothing asks every counter and item to redraw.
         EXPECT_TRUE(AppInitInfo::updateButton);
         if (k.bought) {
+            // The first press only asks; bricks go on the second.
+            ExpectSaved(k.bricks, 4, "1,4,12");
+            EXPECT_EQ(LabelOf(k.item), "BUY?");
+            EXPECT_EQ(NoticeLine::Current(),
+                      "Press again to buy this ball for " + std::to_string(BuyBallControll::Price(k.item)) + " bricks");
+            Press("BuyBall" + std::to_string(k.item));
+        } else {
+            EXPECT_EQ(NoticeLine::Current(),
+                      "Need " + std::to_string(BuyBallControll::Price(k.item) - k.bricks) + " more bricks for this ball");
+        }
+        if (k.bought) {
             ExpectSaved(k.bricksAfter, k.item, "1,4,12," + std::to_string(k.item));
             ExpectItems(k.item, {1, 4, 12, k.item});
         } else {
@@ -157,6 +175,40 @@ TEST_F(ShopTest, PressingAnItemForSaleBuysItWhenTheBalanceAllows) {
     }
 }
 
+TEST_F(ShopTest, AnUnansweredQuestionLapsesAndAnotherPressCancelsIt) {
+    OpenShop({2000, 4, "1,4,12"});
+    Press("BuyBall6");
+    EXPECT_EQ(LabelOf(6), "BUY?");
+    StepSeconds(static_cast<float>(BuyBallControll::kConfirmSeconds) + 0.2f);
+    EXPECT_EQ(LabelOf(6), "900") << "the question lapses back to the price";
+    Press("BuyBall6");
+    ExpectSaved(2000, 4, "1,4,12");
+    // Pressing another item answers no: its own press asks in turn.
+    Press("BuyBall7");
+    EXPECT_EQ(LabelOf(6), "900");
+    EXPECT_EQ(LabelOf(7), "BUY?");
+    Press("BuyBall6");
+    ExpectSaved(2000, 4, "1,4,12");
+    // Closing the shop answers no too.
+    Press("ButtonCloseShop");
+    Press("ButtonShop");
+    Press("BuyBall6");
+    ExpectSaved(2000, 4, "1,4,12");
+    Press("BuyBall6");
+    ExpectSaved(1100, 6, "1,4,12,6");
+}
+
+TEST_F(ShopTest, ASkinTheBalanceCannotReachLooksDimmedAndSaysWhatIsMissing) {
+    OpenShop({850, 4, "1,4,12"});
+    auto tileColour = [](int skin) { return GameObject::Find("BuyBall" + std::to_string(skin))->GetComponent<Image>()->color; };
+    EXPECT_EQ(tileColour(2), Color::White()) << "800: within reach";
+    EXPECT_NE(tileColour(6), Color::White()) << "900: out of reach";
+    EXPECT_NE(Label(6)->color, Label(2)->color) << "its price is drawn for the dimmed tile";
+    Press("BuyBall6");
+    EXPECT_EQ(NoticeLine::Current(), "Need 50 more bricks for this ball");
+    ExpectSaved(850, 4, "1,4,12");
+}
+
 TEST_F(ShopTest, APurchasePutsTheSkinOnTheBallPoolAndTheMarkers) {
     PlayGameControll* c = OpenShop({950, 4, "1,4,12"});
     ASSERT_NE(c, nullptr);
@@ -165,7 +217,7 @@ TEST_F(ShopTest, APurchasePutsTheSkinOnTheBallPoolAndTheMarkers) {
     ASSERT_NE(volleyball, nullptr);
     EXPECT_EQ(PoolerManager::ballSprite, Resources::LoadSprite("Skin/Bowling Ball"));
 
-    Press("BuyBall6");
+    Buy(6);
     EXPECT_EQ(PoolerManager::ballSprite, volleyball);
     for (GameObject* marker : {c->ballImageStart, c->ballImageEnd, c->ballDim}) {
         ASSERT_NE(marker, nullptr);
@@ -220,7 +272,7 @@ TEST_F(ShopTest, TheRefreshRequestClearsTwoSecondsAfterAPress) {
 
 TEST_F(ShopTest, APurchaseSurvivesARestart) {
     OpenShop({950, 4, "1,4,12"});
-    Press("BuyBall6");
+    Buy(6);
     AppInitInfo::ResetToProcessStart();
     AppInitInfo::InitInfo();
     EXPECT_EQ(AppInitInfo::bricks, 50);
@@ -259,7 +311,7 @@ TEST_F(ShopTest, TheBrickCounterShowsTheBalanceEachTimeThePanelOpens) {
     AppInitInfo::bricks = 1200;  // won meanwhile
     Press("ButtonShop");
     EXPECT_EQ(BrickCounter(), "1200");
-    Press("BuyBall10");
+    Buy(10);
     Step();
     EXPECT_EQ(BrickCounter(), "200");
 }
@@ -273,7 +325,7 @@ TEST_F(ShopTest, TheHomeShopOpensBuysAndCloses) {
     ExpectItems(1, {1});
     EXPECT_EQ(BrickCounter(), "900");
 
-    Press("BuyBall7");
+    Buy(7);
     ExpectSaved(0, 7, "1,7");
     ExpectItems(7, {1, 7});
     Step();

@@ -89,9 +89,16 @@ TEST_F(SignInTest, AFreshInstallClaimsDayOneOnce) {
     const int rockets = AppInitInfo::rocketNum;
     ASSERT_EQ(rockets, 2);
 
+    auto* get = GameObject::Find("SignInGet")->GetComponent<Button>();
+    auto caption = [] { return GameObject::Find("SignInGetCaption")->GetComponent<Text>()->text; };
+    EXPECT_TRUE(get->interactable);
+    EXPECT_EQ(caption(), "Claim");
     Press("SignInGet");
     EXPECT_TRUE(Shown("awardRocket"));
     EXPECT_EQ(NumberOf("awardRocket"), "x2");
+    // Nothing more to claim today: the button greys and says so.
+    EXPECT_FALSE(get->interactable);
+    EXPECT_EQ(caption(), "Claimed");
     EXPECT_EQ(AppInitInfo::rocketNum, 4);
     EXPECT_EQ(PlayerPrefs::Instance().GetInt("rocket_num"), 4);
     EXPECT_EQ(PlayerPrefs::Instance().GetInt("sign_days"), 1);
@@ -284,6 +291,62 @@ TEST_F(SignInTest, APayoutAfterThePanelIsGonePaysNothing) {
     EXPECT_FALSE(PlayerPrefs::Instance().HasKey("LastSignWatchVideoTime"));
     EXPECT_FALSE(AppInitInfo::SignWatchVideo);
     EXPECT_FALSE(GoogleAdsManager::runMain);
+}
+
+TEST_F(SignInTest, AClaimStoredInTheFutureLocksNoLongerThanTheNormalWait) {
+    // The clock went back (or the store was edited): neither the claim nor the video may stay shut until then.
+    for (const std::string ahead : {std::string("9999-12-31 23:59:59"), std::string("+5 h")}) {
+        SCOPED_TRACE(ahead);
+        PlayerPrefs& prefs = PlayerPrefs::Instance();
+        prefs.DeleteAll();
+        prefs.SetInt("b", 1);
+        const std::string stored = ahead == "+5 h" ? Clock::Format(Clock::Now() + hours{5}) : ahead;
+        prefs.SetInt("sign_days", 3);
+        prefs.SetString("LastSignTime", stored);
+        prefs.SetString("LastSignWatchVideoTime", stored);
+        LoadRewardedVideo();
+        {
+            LogCapture log;
+            DailyLoginControll* p = OpenSignIn();
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->whichDayLiang, 0) << "the normal wait starts now";
+            EXPECT_FALSE(VideoButton()->interactable);
+            EXPECT_EQ(prefs.GetString("LastSignTime"), Clock::NowText());
+            EXPECT_EQ(prefs.GetString("LastSignWatchVideoTime"), Clock::NowText());
+            EXPECT_EQ(log.CountContaining("'LastSignTime' holds " + stored + ", in the future"), 1);
+            EXPECT_EQ(log.CountContaining("'LastSignWatchVideoTime' holds " + stored + ", in the future"), 1);
+        }
+        Clock::Advance(hours{47});
+        {
+            LogCapture log;
+            LoadRewardedVideo();
+            EXPECT_EQ(OpenSignIn()->whichDayLiang, 0);
+            EXPECT_EQ(log.CountContaining("in the future"), 0) << "logged once: the repair was stored";
+        }
+        Clock::Advance(hours{1});
+        LoadRewardedVideo();
+        EXPECT_EQ(OpenSignIn()->whichDayLiang, 4) << "48 hours after the repair, as after any claim";
+        EXPECT_TRUE(VideoButton()->interactable);
+    }
+}
+
+TEST_F(SignInTest, SignDaysPastTheLastDayReadAsFinished) {
+    for (int stored : {11, 500, 2147483647}) {
+        SCOPED_TRACE(stored);
+        PlayerPrefs::Instance().DeleteAll();
+        PlayerPrefs::Instance().SetInt("b", 1);
+        StoreClaims(stored, hours{24 * 30});
+        LogCapture log;
+        DailyLoginControll* p = OpenSignIn();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->whichDayLiang, 0) << "day 1 must not come round again";
+        EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        Press("SignInGet");
+        EXPECT_EQ(AppInitInfo::rocketNum, 2);
+        EXPECT_FALSE(Shown("awardRocket"));
+        EXPECT_EQ(log.CountContaining("'sign_days' holds " + std::to_string(stored)), 1);
+        EXPECT_EQ(PlayerPrefs::Instance().GetInt("sign_days"), 10);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/engine/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/services/Clock.h"
 #include "profile/AppInitInfo.h"
@@ -128,6 +129,37 @@ TEST_F(AdClickCap, TheLoaderStartsANewPeriodFortyEightHoursAfterTheFirstTap) {
     MediationAdController::instance->AdClick();
     EXPECT_NE(prefs.GetString("FirstAdClickTime"), old);
     EXPECT_EQ(prefs.GetString("FirstAdClickTime"), Clock::NowText());
+}
+
+TEST_F(AdClickCap, AFirstTapMomentInTheFutureCapsNoLongerThanOnePeriod) {
+    // The clock went back: a stored first tap ahead of now would keep adverts capped until then.
+    for (const char* ahead : {"9999-12-31 23:59:59", "later"}) {
+        SCOPED_TRACE(ahead);
+        PlayerPrefs& prefs = PlayerPrefs::Instance();
+        prefs.SetInt("Ad_Clicks", 10);
+        const bool readable = Clock::Parse(ahead).has_value();
+        prefs.SetString("FirstAdClickTime", readable ? std::string(ahead) : Clock::Format(Clock::Now() + hours{30}));
+        {
+            LogCapture log;
+            AppInitInfo::ResetToProcessStart();
+            AppInitInfo::InitInfo();
+            EXPECT_EQ(AppInitInfo::AdClicks, 10) << "this period's taps still count";
+            EXPECT_EQ(prefs.GetString("FirstAdClickTime"), Clock::NowText()) << "replaced by now and stored";
+            EXPECT_EQ(log.CountContaining("'FirstAdClickTime'"), 1);
+        }
+        {
+            LogCapture log;
+            Clock::Advance(hours{47});
+            AppInitInfo::ResetToProcessStart();
+            AppInitInfo::InitInfo();
+            EXPECT_EQ(AppInitInfo::AdClicks, 10);
+            EXPECT_EQ(log.CountContaining("FirstAdClickTime"), 0) << "logged once";
+        }
+        Clock::Advance(hours{1});
+        AppInitInfo::ResetToProcessStart();
+        AppInitInfo::InitInfo();
+        EXPECT_EQ(AppInitInfo::AdClicks, 0) << "one normal period after the repair";
+    }
 }
 
 }  // namespace

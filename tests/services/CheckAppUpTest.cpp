@@ -151,6 +151,28 @@ TEST_F(CheckAppUpTest, ASecondCheckWaitsFourHours) {
     EXPECT_EQ(requests.load(), 3);
 }
 
+TEST_F(CheckAppUpTest, TheWaitEndsAtExactlyFourHoursAndACheckTimeAheadNeverBlocks) {
+    Answer(UpdateAnswer("1.0.4", "[]"));
+    const struct {
+        const char* name;
+        std::chrono::seconds sinceStored;  // negative: the stored time is ahead (the clock was set back)
+        bool asks;
+    } cases[] = {
+        {"3 h 59 min 59 s ago", 4h - 1s, false},
+        {"exactly 4 h ago", 4h, true},
+        {"1 s ahead", -1s, true},
+        {"30 min ahead", -30min, true},
+        {"59 min 59 s ahead", -(1h - 1s), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::Instance().SetString("oldGetAppUpMsgTime", Clock::Format(Clock::Now() - c.sinceStored));
+        const int before = requests.load();
+        OpenHomeAndSettle();
+        EXPECT_EQ(requests.load() - before, c.asks ? 1 : 0);
+    }
+}
+
 TEST_F(CheckAppUpTest, AnswersThatCannotBeReadShowNothingAndStoreNothing) {
     const struct {
         const char* name;

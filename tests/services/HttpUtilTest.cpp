@@ -211,5 +211,21 @@ TEST(RandomUtil, TokensAreLettersAndDigitsAndDifferEachTime) {
     EXPECT_EQ(RandomUtil::kPunctuation.size(), 32u);
 }
 
+TEST(RandomUtil, EveryCharacterOfTheAlphabetComesUpAndNothingElse) {
+    // 94 characters; in 20,000 draws each turns up about 200 times (missing one by chance: ~1e-85).
+    for (bool complex : {false, true}) {
+        SCOPED_TRACE(complex ? "complex" : "plain");
+        const std::string alphabet =
+            std::string(RandomUtil::kPlainAlphabet) + (complex ? std::string(RandomUtil::kPunctuation) : "");
+        ASSERT_EQ(alphabet.size(), complex ? 94u : 62u);
+        const std::string text = RandomUtil::GetRandomStr(complex, 20000);
+        ASSERT_EQ(text.size(), 20000u);
+        std::set<char> seen(text.begin(), text.end());
+        EXPECT_EQ(seen, std::set<char>(alphabet.begin(), alphabet.end()));
+    }
+    EXPECT_EQ(RandomUtil::kPlainAlphabet, "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(RandomUtil::kPunctuation, "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+}
+
 }  // namespace
 }  // namespace bv

@@ -134,6 +134,7 @@ protected:
             res.set_content(answer, "application/json");
         });
         s.Get(R"(/pictures/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++pictureGets;
             std::lock_guard lock(mutex);
             const auto it = pictures.find(req.matches[1]);
             if (it == pictures.end()) {
@@ -151,6 +152,7 @@ protected:
     std::string form;
     std::map<std::string, std::string> pictures;
     std::atomic<int> posts{0};
+    std::atomic<int> pictureGets{0};
     std::atomic<bool> holdAnswer{false};
     std::vector<std::string> opened;
     Device::OpenHandler previousOpen;
@@ -183,6 +185,20 @@ TEST_F(MoreAppTest, TheFormGoesOutAndEveryTileTakesItsPicture) {
     EXPECT_NE(c->adsinfo.smart_more_app.small_ad[2].sprite, nullptr) << "the third is downloaded too";
     EXPECT_EQ(c->adsinfo.more_app->stars, 4);
     EXPECT_EQ(c->adsinfo.number_level_passed_to_rate->rate_condition, 5);
+}
+
+TEST_F(MoreAppTest, PicturesAreAskedForHalfASecondAfterTheAnswer) {
+    Answer(FullAnswer());
+    OpenHome();
+    ASSERT_NE(MoreAppController::instance, nullptr);
+    AwaitAnswer();
+    ASSERT_TRUE(MoreAppController::instance->isLoaded);
+    StepSeconds(0.4f);
+    EXPECT_EQ(WebClient::Instance().pending(), 0u) << "no picture asked for before half a second has passed";
+    EXPECT_EQ(pictureGets.load(), 0);
+    StepSeconds(0.2f);
+    test::PumpUntil([this] { Step(); }, [] { return WebClient::Instance().pending() == 0; }, 600, 5s);
+    EXPECT_GE(pictureGets.load(), 4) << "every tile's picture by 0.6 s";
 }
 
 TEST_F(MoreAppTest, ShowBeforeTheAnswerDoesNothingTapsSendTwoEvents) {

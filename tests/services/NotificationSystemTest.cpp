@@ -192,6 +192,21 @@ TEST_F(NotificationSystemTest, PastTargetsAndBadItemsAreSkippedTheRestScheduled)
     EXPECT_TRUE(log.Contains("Send Notification content : Come back"));
 }
 
+TEST_F(NotificationSystemTest, ADelayOfZeroIsNeverSentOneSecondIs) {
+    LogCapture log;
+    Start("[" +
+          Item(R"("id": 1, "notificationType": "Once", "notificationTimeType": "DelayTime", "delayTime": 0)") + "," +
+          Item(R"("id": 2, "notificationType": "Once", "notificationTimeType": "DelayDate", "delayDate": 0,
+                  "exactHour": 10, "exactMinute": 0, "exactSecond": 0)") + "," +
+          Item(R"("id": 3, "notificationType": "Once", "notificationTimeType": "DelayDate", "delayDate": 0,
+                  "exactHour": 10, "exactMinute": 0, "exactSecond": 1)") + "]");
+    const auto sent = SentNotifications();
+    ASSERT_EQ(sent.size(), 1u) << "a reminder due right now (0 ms) is not sent";
+    EXPECT_EQ(sent[0].id, 3);
+    EXPECT_EQ(sent[0].delay, 1000);
+    EXPECT_EQ(log.CountContaining("can't start a notification with time <=0"), 2) << log.Text();
+}
+
 TEST_F(NotificationSystemTest, SwitchedOffItStillFollowsPauseAndResume) {
     Start("[" + Item(R"("notificationType": "Once", "notificationTimeType": "DelayTime", "delayTime": 60)") + "]", false);
     LogCapture log;

@@ -208,6 +208,10 @@ TEST_F(RemoteSettingsTest, ABadAnswerKeepsTheLastValuesAndTheCache) {
         {"server error", 500, R"({"display_banner_ads": true})"},
         {"over the cap", 200, R"({"admob_banner_id": ")" + std::string(5000, 'z') + "\"}"},
         {"nested too deep", 200, R"({"a":)" + std::string(100, '[') + std::string(100, ']') + "}"},
+        // A service in trouble answering 200 with something that is not settings.
+        {"none of the keys", 200, R"({"error": "maintenance"})"},
+        {"an empty object", 200, "{}"},
+        {"only refused values", 200, R"({"admob_ratio": "x", "status": "down"})"},
     };
     RemoteSettingsHandler* h = MakeHandler();
     Serve(R"({"display_banner_ads": false, "inters_ads_before_ratio": 70})");
@@ -311,7 +315,8 @@ TEST_F(RemoteSettingsTest, TheCachedAnswerServesTheNextLaunchWhenTheServerIsDown
 }
 
 TEST_F(RemoteSettingsTest, AnUnreadableCacheIsIgnored) {
-    for (const char* text : {"{\"display_banner_ads\": fa", "[true]", "", "\"text\""}) {
+    RemoteSettingsHandler::DeclareRemoteKeys();
+    for (const char* text : {"{\"display_banner_ads\": fa", "[true]", "", "\"text\"", "{\"error\": \"maintenance\"}"}) {
         SCOPED_TRACE(text);
         WriteText(CachePath(), text);
         LogCapture log;

@@ -36,6 +36,7 @@ public:
     void Pause();
     void Resume();
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     const std::string& readyLine() const { return ready_; }
     const std::string& httpBase() const { return http_; }    // "http://127.0.0.1:P"

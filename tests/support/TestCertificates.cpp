@@ -40,6 +40,10 @@ TestCertificates Make(const std::filesystem::path& dir) {
     c.serverKey = dir / "server.key";
     c.rogueCert = dir / "rogue.pem";
     c.rogueKey = dir / "rogue.key";
+    c.otherHostCert = dir / "other.pem";
+    c.otherHostKey = dir / "other.key";
+    const std::string otherCsr = (dir / "other.csr").string(), otherExt = (dir / "other.ext").string();
+    std::ofstream(otherExt) << "subjectAltName=DNS:other.example\n";
     const std::string caKey = (dir / "ca.key").string(), csr = (dir / "server.csr").string();
     const std::string ext = (dir / "san.ext").string();
     std::ofstream(ext) << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
@@ -53,7 +57,11 @@ TestCertificates Make(const std::filesystem::path& dir) {
                 "-CAcreateserial", "-out", c.serverCert.string(), "-days", "2", "-extfile", ext}) &&
            Run({"openssl", "req", "-x509", "-newkey", ec, "-nodes", "-keyout", c.rogueKey.string(), "-out",
                 c.rogueCert.string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                "subjectAltName=IP:127.0.0.1"});
+                "subjectAltName=IP:127.0.0.1"}) &&
+           Run({"openssl", "req", "-newkey", ec, "-nodes", "-keyout", c.otherHostKey.string(), "-out", otherCsr,
+                "-subj", "/CN=other.example"}) &&
+           Run({"openssl", "x509", "-req", "-in", otherCsr, "-CA", c.caCert.string(), "-CAkey", caKey,
+                "-CAcreateserial", "-out", c.otherHostCert.string(), "-days", "2", "-extfile", otherExt});
     if (!c.ok) std::fprintf(stderr, "test certificates: the openssl tool failed\n");
     return c;
 }

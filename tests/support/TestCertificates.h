@@ -1,8 +1,8 @@
 #pragma once
 // Certificates for TLS servers on 127.0.0.1 in tests, made once per test run
 // with the openssl tool (started without a shell): a private authority, a
-// server certificate it signed for 127.0.0.1 and localhost, and a
-// self-signed one no authority vouches for.
+// server certificate it signed for 127.0.0.1 and localhost, one it signed
+// for another host name, and a self-signed one no authority vouches for.
 #include <filesystem>
 
 namespace bv::test {
@@ -13,6 +13,8 @@ struct TestCertificates {
     std::filesystem::path serverKey;
     std::filesystem::path rogueCert;    // self-signed, trusted by nobody
     std::filesystem::path rogueKey;
+    std::filesystem::path otherHostCert;  // signed by caCert, but for other.example only
+    std::filesystem::path otherHostKey;
     bool ok = false;
 };
 

@@ -86,6 +86,9 @@ TEST_P(BoardRise, EveryRowPushedOutEntersAgainAndNoneTwice) {
     for (int i = 0; i < r.advancesAfter; ++i) {
         EndVolley();
         ExpectBoardMatchesRecord("advance " + std::to_string(i + 1) + " after the rise");
+        // Rows enter up to the level's last cell, never past it.
+        EXPECT_LE(c->loaded, cells) << "advance " << i + 1 << " after the rise";
+        if (r.rows == 9) EXPECT_EQ(c->loaded, cells) << "a one-screen level has every cell on the board";
     }
     if (pushedOut && topRow - c->slAdvance <= 8) {
         // The changed row is back: the hit brick shows its live number, the
@@ -113,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         // go over the top than the rise is high.
         RiseCase{"ContinueAfterTheLastRowEntered", 10, 3, 4, 4, 72},
         RiseCase{"SkillAfterTheLastRowEntered", 10, 2, 1, 3, 90},
-        RiseCase{"SkillInAOneScreenLevel", 9, 1, 1, 2, 81}),
+        // A one-screen level (81 cells): a rise at the start pushes its top
+        // row out, and it comes back; later rises push nothing out.
+        RiseCase{"SkillAtTheStartOfAOneScreenLevel", 9, 0, 1, 2, 72},
+        RiseCase{"SkillInAOneScreenLevel", 9, 1, 1, 2, 81},
+        RiseCase{"SkillLateInAOneScreenLevel", 9, 3, 1, 2, 81}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using ContinueRise = TurnFixture;

@@ -88,6 +88,52 @@ TEST_F(EndlessTest, ARowEntersAfterEveryVolley) {
     EXPECT_FALSE(PlayerPrefs::Instance().HasKey("h")) << "a run is never saved as a level in progress";
 }
 
+TEST_F(EndlessTest, ARunNeverLoadsTheLevelsSavedGameAndARetryReplaysItsRows) {
+    // A player on level 1 with a level-1 game saved: that board must not become the run's.
+    PlayerPrefs& prefs = PlayerPrefs::Instance();
+    prefs.SetInt("b", 1);
+    prefs.SetInt("j", 1);
+    prefs.SetInt("e", 1);
+    prefs.SetInt("o", 1);
+    prefs.SetInt("f", 33);
+    prefs.SetString("h", "3,3,3,3,3,3,3,3,3");
+    prefs.SetString("i", "77,77,77,77,77,77,77,77,77");
+    OpenRun(5);
+    uint64_t state = 5;
+    const EndlessRun::Row first = EndlessRun::MakeRow(1, state);
+    ASSERT_EQ(static_cast<int>(PlayGameControll::keysDim->size()), 81);
+    const std::vector<int> startKeys = *PlayGameControll::keysDim, startValues = *PlayGameControll::valuesDim;
+    for (int slot = 0; slot < 9; ++slot) {
+        EXPECT_EQ(startKeys[static_cast<size_t>(72 + slot)], first.codes[static_cast<size_t>(slot)]) << slot;
+        EXPECT_EQ(startValues[static_cast<size_t>(72 + slot)], first.numbers[static_cast<size_t>(slot)]) << slot;
+    }
+    EXPECT_NE(PlayGameControll::totalBall, 33);
+    EXPECT_EQ(prefs.GetString("h"), "3,3,3,3,3,3,3,3,3") << "the level's save stays as it was";
+
+    EndVolley();
+    EndVolley();
+    ASSERT_EQ(EndlessRun::Turn(), 3);
+    // Restart from the pause panel: the same seed's rows again, from turn 1.
+    Click("ButtonPause");
+    Step();
+    Click("ButRetry");
+    Step();
+    Click("RetryYes");
+    Step(3);
+    EXPECT_TRUE(EndlessRun::Active());
+    EXPECT_EQ(EndlessRun::Turn(), 1);
+    EXPECT_EQ(*PlayGameControll::keysDim, startKeys);
+    EXPECT_EQ(*PlayGameControll::valuesDim, startValues);
+    ExpectBoardMatchesRecord("after the retry");
+    EndVolley();
+    state = 5;
+    EndlessRun::MakeRow(1, state);
+    const EndlessRun::Row second = EndlessRun::MakeRow(2, state);
+    ASSERT_EQ(static_cast<int>(PlayGameControll::keysDim->size()), 90);
+    for (int slot = 0; slot < 9; ++slot)
+        EXPECT_EQ((*PlayGameControll::keysDim)[static_cast<size_t>(81 + slot)], second.codes[static_cast<size_t>(slot)]);
+}
+
 TEST_F(EndlessTest, TheRunEndsOnTheLosingLineWithItsOwnPanel) {
     PlayerPrefs::Instance().SetInt("b", 7);
     PlayerPrefs::Instance().SetInt("j", 1);

@@ -230,10 +230,10 @@ def win_level_one(browser, shots):
     browser.wait(lambda: not (set(browser.state()["panels"]) - panels_before), 10, "the back gesture to close it")
     print("ok: the back gesture opened %s and closed it again" % sorted(opened))
 
-    # Aim by dragging up from the launcher, fire on release; a fan of angles
-    # until the level is won.
-    angles = [55, 125, 65, 115, 50, 130, 75, 105, 60, 120, 90]
-    import math
+    # Aim by dragging up over the board (the aim points from the launcher to
+    # the finger), fire on release: wide shots to either side in turn, which
+    # clear level 1 whatever the seed (checked natively with the same touches).
+    targets = [-5.2, 5.2, -4.8, 4.8, -4.0, 4.0]
     fired = 0
     for turn in range(40):
         state = browser.state()
@@ -241,14 +241,14 @@ def win_level_one(browser, shots):
             break
         if set(state["panels"]) - panels_before:
             print("  panels up between volleys: %s" % state["panels"])
-            # A panel (continue offer, a reward) between volleys: the back key closes it.
+            # A panel (a reward, an offer) between volleys: the back key closes it.
             browser.js("history.back()")
             time.sleep(1.0)
             continue
-        lx, ly = state["controller"]["posBallFirst"]
-        a = math.radians(angles[fired % len(angles)])
-        start = browser.world_to_page(lx, ly + 2.0)
-        end = browser.world_to_page(lx + 6 * math.cos(a), ly + 6 * math.sin(a))
+        if "posBallFirst" not in state["controller"]:
+            fail("the play screen went away before level 1 was won (scene %s)" % state.get("scene"))
+        start = browser.world_to_page(0.0, 0.0)
+        end = browser.world_to_page(targets[fired % len(targets)], 1.5)
         steps = [(start[0] + (end[0] - start[0]) * i / 6, start[1] + (end[1] - start[1]) * i / 6) for i in range(7)]
         browser.touch(steps, hold=0.1)
         fired += 1
@@ -262,7 +262,7 @@ def win_level_one(browser, shots):
             s = browser.state()
             if s["outcome"] == "won":
                 break
-            key = (s["controller"]["score"], tuple(s["controller"]["posBallFirst"]), len(s["board"]))
+            key = (s["controller"].get("score"), tuple(s["controller"].get("posBallFirst", ())), len(s["board"]))
             still = still + 1 if key == last else 0
             last = key
             if still >= 4 and s["frame"] > 0:

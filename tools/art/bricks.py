@@ -60,7 +60,7 @@ def arrow_head(c, tip, direction, length, half_width):
 
 def bomb_brick(kind):
     """Dark body, hot frame; the markings keep to the edges so the number in
-    the middle (x 30..98, y 32..90) never crosses them."""
+    the middle (x 22..106, y 32..90) never crosses them."""
     c = Canvas(CELL, CELL)
     face = body(c, square_shape(c), P.BOMB_BODY, sheen=0.12)
     frame = sub(face, erode(face, 8))
@@ -71,7 +71,8 @@ def bomb_brick(kind):
     heads = []
     L, Wd = 13, 10
     if kind in ("row", "cross"):
-        heads += [arrow_head(c, (14, mid), (-1, 0), L, Wd), arrow_head(c, (CELL - 14, mid), (1, 0), L, Wd)]
+        # Short side arrows tucked against the frame leave the width to the number.
+        heads += [arrow_head(c, (12, mid), (-1, 0), 8, 9), arrow_head(c, (CELL - 12, mid), (1, 0), 8, 9)]
     if kind in ("column", "cross"):
         heads += [arrow_head(c, (64, 13), (0, -1), L, Wd), arrow_head(c, (64, CELL - LIP - 12), (0, 1), L, Wd)]
     if kind == "area":
@@ -176,6 +177,7 @@ def build():
     out = {}
     for name in P.BRICK_ORDER:
         out[f"bricks/{name}"] = square_brick(P.BRICK[name])
+        out[f"bricks/safe_{name}"] = square_brick(P.BRICK_SAFE[name])
     for corner in TRIANGLES:
         out[f"bricks/triangle_{corner}"] = triangle_brick(corner)
     for kind in ("row", "column", "cross", "area"):

@@ -24,6 +24,20 @@ BRICK = {
 # dark bomb bodies. The game's brick templates use the same two colours.
 NUMBER_INK = INK
 NUMBER_ON_BOMB = WHITE
+# The colour-blind-safe set the options panel offers: the same eight names
+# (the colour rule is unchanged), on colours that stay apart for red-green
+# and blue-yellow colour blindness (after Okabe and Ito), lightened so the
+# dark number ink keeps 4.5:1 on every one.
+BRICK_SAFE = {
+    "red": "#ff9a5c",        # vermillion
+    "blue": "#6cc4f4",       # sky blue
+    "green": "#35d6a8",      # bluish green
+    "purple": "#e4a6d0",     # reddish purple
+    "orange": "#f2b01e",     # orange
+    "pink": "#d2d6de",       # light grey
+    "lightYellow": "#f4ec6c",  # yellow
+    "yellow": "#9fb4ff",     # periwinkle
+}
 # Order of the colour rule: index = value mod 8.
 BRICK_ORDER = ["red", "blue", "green", "purple", "orange", "pink", "lightYellow", "yellow"]
 

@@ -71,6 +71,11 @@ def hardness(level):
 # How much harder than level 60 the last level is, as a multiple of the balls.
 HARD_LATE = 0.3
 
+# Levels that verify.py found leaning on the continue (the bot needed it on
+# more than one seed in four), with the factor their numbers are eased by.
+# Only the numbers change: the layout and every other level stay as they were.
+EASED = {165: 0.85}
+
 
 def level_height(level, rng):
     if level < 15:
@@ -514,7 +519,7 @@ def add_numbers(level, lv, rng, sections):
                 jitter = (1.2 - 0.1 * abs(c - 4)) * rng.uniform(0.9, 1.1)
             else:
                 jitter = rng.uniform(0.8, 1.2)
-            n = have * factor * jitter
+            n = have * factor * jitter * EASED.get(level, 1.0)
             if BOMB_ROW <= code <= BOMB_AREA:
                 n *= 0.6            # bombs are help: keep them breakable
             elif code in (TRI_BL, TRI_BR, TRI_TR, TRI_TL):

@@ -28,6 +28,7 @@ void AudioSource::Play() {
     if (isPlaying()) Audio::StopChannel(channel_);
     channel_ = Audio::PlayClip(*clip_, mute_ ? 0.0f : volume);
     endsAt_ = Time::unscaledTime() + clip_->lengthSeconds;
+    ++starts_;
 }
 
 void AudioSource::Stop() {

@@ -24,6 +24,8 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const;
+    // How many times Play() has started the clip from the top.
+    int starts() const { return starts_; }
 
     bool mute() const { return mute_; }
     void SetMute(bool on);
@@ -40,6 +42,7 @@ private:
     bool mute_ = false;
     int channel_ = -1;
     double endsAt_ = -1;  // unscaled time
+    int starts_ = 0;
 };
 
 }  // namespace bv

@@ -22,8 +22,11 @@ struct InputEvent {
     // Visible: the window was shown again (flag true) or minimised / hidden
     // (flag false); while hidden the game does not advance.
     // Nav: a key or button went down or up (phase Down / Up); AimAxis: the
-    // stick's sideways travel in `value`, -1 (left) to 1.
-    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Wheel, Nav, AimAxis };
+    // stick's sideways travel in `value`, -1 (left) to 1. Text: characters
+    // typed on a keyboard, in `target` (UTF-8), for whatever takes typing.
+    // Resize: a script's window size (width, height in `position`); the app
+    // hands it to the display rather than the runtime's queue.
+    enum class Kind { Pointer, BackKey, Click, Slider, Quit, Focus, Pause, Visible, Wheel, Nav, AimAxis, Text, Resize };
     Kind kind = Kind::Pointer;
     PointerPhase phase = PointerPhase::Down;
     Vector2 position;           // screen pixels, or world units if inWorldUnits
@@ -69,6 +72,10 @@ public:
     // True when the pointer event of this frame was taken by a UI element, so
     // world touch handlers can ignore it.
     static bool pointerOverUI() { return overUI_; }
+    // A field that takes typing is open: keys that type characters are not
+    // aim or focus keys meanwhile (a count: each SetTyping(true) needs its false).
+    static bool typing() { return typing_ > 0; }
+    static void SetTyping(bool on) { typing_ = on ? typing_ + 1 : (typing_ > 0 ? typing_ - 1 : 0); }
 
 private:
     friend class Runtime;
@@ -93,6 +100,7 @@ private:
     static inline bool navDown_[kNavKeyCount] = {};
     static inline bool navHeld_[kNavKeyCount] = {};
     static inline float axis_ = 0;
+    static inline int typing_ = 0;
 };
 
 }  // namespace bv

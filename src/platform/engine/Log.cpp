@@ -16,7 +16,10 @@ Log::Sink& CurrentSink() {
 LogLevel& CurrentMinLevel() {
     static LogLevel level = [] {
         const char* env = std::getenv("BV_LOG");
-        return (env && std::strcmp(env, "debug") == 0) ? LogLevel::Debug : LogLevel::Info;
+        if (env && std::strcmp(env, "debug") == 0) return LogLevel::Debug;
+        if (env && std::strcmp(env, "warning") == 0) return LogLevel::Warning;
+        if (env && std::strcmp(env, "error") == 0) return LogLevel::Error;
+        return LogLevel::Info;
     }();
     return level;
 }
@@ -101,6 +104,9 @@ void Log::SetMinLevel(LogLevel level) { CurrentMinLevel() = level; }
 LogLevel Log::MinLevel() { return CurrentMinLevel(); }
 
 LogCapture::LogCapture() {
+    // Repeats still being counted belong to whoever listened before: reported
+    // there now, they can neither land in this capture nor swallow its first line.
+    Log::FlushRepeats();
     previous_ = Log::SetSink([this](LogLevel, std::string_view line) {
         text_.append(line).push_back('\n');
         ++lines_;

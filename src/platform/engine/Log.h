@@ -22,7 +22,8 @@ public:
 
     // Replaces where lines go; an empty sink restores stderr. Returns the old sink.
     static Sink SetSink(Sink sink);
-    // Lines below this level are dropped (default: Info; BV_LOG=debug lowers it).
+    // Lines below this level are dropped (default: Info; BV_LOG=debug lowers
+    // it, BV_LOG=warning or BV_LOG=error raise it).
     static void SetMinLevel(LogLevel level);
     // A warning or error repeated word for word prints once; the repeats are
     // counted and reported in one line ("TAG: the warning above repeated N

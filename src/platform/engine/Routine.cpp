@@ -1,5 +1,6 @@
 #include "platform/engine/Routine.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <vector>
@@ -13,16 +14,22 @@ namespace {
 constexpr std::size_t kGranule = 64;
 constexpr std::size_t kClasses = 32;  // up to 2 KiB
 
-// Frames still in the lists at exit go back to the heap; a frame freed after
-// that (a routine ended during static teardown) goes straight back too.
+// A class grows by a block of frames at a time, each block as large as all
+// the class's frames so far (at least kFirstBlock): a game whose peak of
+// routines keeps rising reaches the heap a handful of times, not once per
+// new routine. Blocks go back to the heap at exit; a frame freed after that
+// (a routine ended during static teardown) is simply dropped.
+constexpr std::size_t kFirstBlock = 16;
+
 constinit bool gFreeListsGone = false;  // trivially destructible: safe to read at exit
 
 struct FreeListSet {
     std::array<std::vector<void*>, kClasses> lists;
+    std::array<std::size_t, kClasses> made{};  // frames carved so far, per class
+    std::vector<void*> blocks;
     ~FreeListSet() {
-        for (auto& list : lists)
-            for (void* frame : list) ::operator delete(frame);
         gFreeListsGone = true;
+        for (void* block : blocks) ::operator delete(block);
     }
 };
 
@@ -31,31 +38,42 @@ FreeListSet& Set() {
     return set;
 }
 
-std::array<std::vector<void*>, kClasses>& FreeLists() { return Set().lists; }
-
 std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+
+void Grow(std::size_t c) {
+    FreeListSet& set = Set();
+    const std::size_t frame = (c + 1) * kGranule;
+    const std::size_t count = std::max(kFirstBlock, set.made[c]);
+    auto* block = static_cast<char*>(::operator new(frame * count));
+    set.blocks.push_back(block);
+    auto& list = set.lists[c];
+    list.reserve(set.made[c] + count);
+    for (std::size_t i = count; i-- > 0;) list.push_back(block + i * frame);
+    set.made[c] += count;
+}
 
 }  // namespace
 
 void* AllocateRoutineFrame(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (c >= kClasses) return ::operator new(size);
-    auto& list = FreeLists()[c];
-    if (!list.empty()) {
-        void* frame = list.back();
-        list.pop_back();
-        return frame;
-    }
-    return ::operator new((c + 1) * kGranule);
+    auto& list = Set().lists[c];
+    if (list.empty()) Grow(c);
+    void* frame = list.back();
+    list.pop_back();
+    return frame;
 }
+
+std::size_t RoutineFrameBlocks() { return Set().blocks.size(); }
 
 void FreeRoutineFrame(void* frame, std::size_t size) {
     const std::size_t c = ClassOf(size);
-    if (c >= kClasses || gFreeListsGone) {
+    if (c >= kClasses) {
         ::operator delete(frame);
         return;
     }
-    FreeLists()[c].push_back(frame);
+    if (gFreeListsGone) return;  // its block has gone back already
+    Set().lists[c].push_back(frame);  // room reserved when the frame was carved
 }
 
 }  // namespace bv

@@ -27,6 +27,8 @@ enum class WaitKind { None, Seconds, SecondsRealtime, NextFrame, Until };
 // hit or landing allocate nothing once the game is warm.
 void* AllocateRoutineFrame(std::size_t size);
 void FreeRoutineFrame(void* frame, std::size_t size);
+// Blocks of frames taken from the heap so far (for tests).
+std::size_t RoutineFrameBlocks();
 
 struct WaitRequest {
     WaitKind kind = WaitKind::None;

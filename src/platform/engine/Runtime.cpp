@@ -83,7 +83,7 @@ void Runtime::Boot(const RuntimeConfig& config) {
     booted_ = true;
 }
 
-void Runtime::Reset() {
+void Runtime::Reset(bool keepEmptyWorld) {
     for (auto& go : objects_) go->survives_ = false;
     DestroySceneObjects();
     for (auto& r : routines_)
@@ -97,7 +97,8 @@ void Runtime::Reset() {
     liveHoles_ = 0;
     systems_.clear();
     worldToScreen = nullptr;
-    physics_ = std::make_unique<PhysicsWorld>();
+    if (!keepEmptyWorld || !physics_ || physics_->bodyCount() != 0 || physics_->shardCount() != 1)
+        physics_ = std::make_unique<PhysicsWorld>();
     SceneManager::Reset();
     Resources::ClearTemplates();
     Time::Reset();
@@ -206,6 +207,10 @@ void Runtime::DispatchInput() {
                 break;
             }
             case InputEvent::Kind::AimAxis: Input::axis_ = e.value; break;
+            case InputEvent::Kind::Text:
+                // Only a system that takes typing (a code entry) wants it; the rest ignore it.
+                for (size_t i = 0; i < systems_.size() && !taken; ++i) taken = systems_[i]->HandleInput(e);
+                break;
             case InputEvent::Kind::Focus:
                 // Keys let go while the window was away never report their release.
                 if (!e.flag) Input::ReleaseHeld();
@@ -216,6 +221,7 @@ void Runtime::DispatchInput() {
                 if (suspended_ == e.flag) Log::Info("ENGINE", e.flag ? "window shown: game resumes" : "window hidden: game stops");
                 suspended_ = !e.flag;
                 break;
+            case InputEvent::Kind::Resize: break;  // the display's, never queued
         }
     }
 }

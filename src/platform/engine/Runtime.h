@@ -49,8 +49,12 @@ public:
     // Sets up time, random, resources and physics. Safe to call again after Reset().
     void Boot(const RuntimeConfig& config);
     // Destroys every object (running OnDisable/OnDestroy), drops routines,
-    // delayed calls, systems' registrations, scenes and physics state.
-    void Reset();
+    // delayed calls, systems' registrations, scenes and physics state. With
+    // `keepEmptyWorld` the physics world stays when the objects' going left it
+    // as a new one starts (no body, one world): building a world reserves
+    // Box2D's contact buffers, the bulk of a reset, so a harness that resets
+    // once per input keeps it.
+    void Reset(bool keepEmptyWorld = false);
     bool booted() const { return booted_; }
     const RuntimeConfig& config() const { return config_; }
 

@@ -6,9 +6,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
@@ -59,6 +63,8 @@ struct WebClient::Impl {
         std::size_t cap = 0;
         bool tooLarge = false;
         long long due = 0;  // poll at which the answer is handed over (fixed delivery)
+        // Fixed delivery: past this moment an answer still on the way at its poll is a time-out.
+        std::chrono::steady_clock::time_point waitUntil{};
         Callback done;
         char errorText[CURL_ERROR_SIZE] = {};
     };
@@ -77,7 +83,21 @@ struct WebClient::Impl {
     };
 
     CURLM* multi = nullptr;
-    std::vector<std::unique_ptr<Transfer>> transfers;
+    std::vector<std::unique_ptr<Transfer>> transfers;  // open requests (main thread)
+    std::vector<std::unique_ptr<Transfer>> dropped;    // cancelled, until the network thread lets go
+
+    // The network thread drives every transfer (connecting, TLS set-up and
+    // handshakes, reading), so none of that costs the game a frame. Handles
+    // cross between the threads only through these lists, under `lock`.
+    std::mutex lock;
+    std::condition_variable finishedSignal;
+    std::vector<CURL*> toAdd;                            // main -> network: start these
+    std::vector<CURL*> toDrop;                           // main -> network: stop these
+    std::vector<std::pair<CURL*, CURLcode>> finished;    // network -> main: done, out of the multi
+    std::vector<CURL*> letGo;                            // network -> main: dropped, out of the multi
+    bool stopping = false;
+    std::thread network;
+
     std::vector<Delivery> refused;     // failed before reaching curl; reported at the next poll
     std::vector<Delivery> delivering;  // the batch whose callbacks are running
     std::vector<Delivery> held;        // arrived, waiting for their poll (fixed delivery)
@@ -85,6 +105,7 @@ struct WebClient::Impl {
     RequestId lastId = 0;
     bool polling = false;
     int deliveryFrames = 0;
+    std::chrono::milliseconds deliveryWait = kDefaultDeliveryWait;
     long long polls = 0;
     std::uint64_t delivered = 0;
     FrameHook hook;
@@ -101,13 +122,68 @@ struct WebClient::Impl {
         return n;
     }
 
-    void Release(Transfer& t) {
-        if (!t.easy) return;
-        curl_multi_remove_handle(multi, t.easy);
-        curl_easy_cleanup(t.easy);
+    // Frees a transfer's handle and header list (main thread; the handle is out of the multi).
+    static void Cleanup(Transfer& t) {
+        if (t.easy) curl_easy_cleanup(t.easy);
         t.easy = nullptr;
         curl_slist_free_all(t.headers);
         t.headers = nullptr;
+    }
+
+    // Main thread: hands an open transfer to the network thread to stop; the
+    // transfer (whose buffers curl may still be writing) is freed once it has let go.
+    void Drop(std::unique_ptr<Transfer> t) {
+        t->done = nullptr;  // captures are released here, on the main thread
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            toDrop.push_back(t->easy);
+        }
+        dropped.push_back(std::move(t));
+        curl_multi_wakeup(multi);
+    }
+
+    void StartNetworkThread() {
+        if (network.joinable() || !multi) return;
+        network = std::thread([this] { NetworkLoop(); });
+    }
+
+    void NetworkLoop() {
+        std::unordered_set<CURL*> active;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (stopping) break;
+                for (CURL* easy : toAdd) {
+                    if (curl_multi_add_handle(multi, easy) == CURLM_OK)
+                        active.insert(easy);
+                    else
+                        finished.emplace_back(easy, CURLE_FAILED_INIT);
+                }
+                toAdd.clear();
+                for (CURL* easy : toDrop) {
+                    if (active.erase(easy)) curl_multi_remove_handle(multi, easy);
+                    letGo.push_back(easy);
+                }
+                toDrop.clear();
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            bool any = false;
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                CURL* easy = msg->easy_handle;
+                const CURLcode code = msg->data.result;
+                curl_multi_remove_handle(multi, easy);
+                active.erase(easy);
+                std::lock_guard<std::mutex> hold(lock);
+                finished.emplace_back(easy, code);
+                any = true;
+            }
+            if (any) finishedSignal.notify_all();
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (CURL* easy : active) curl_multi_remove_handle(multi, easy);
     }
 
     WebResponse Finish(Transfer& t, CURLcode code) {
@@ -150,7 +226,16 @@ WebClient::WebClient() : impl_(std::make_unique<Impl>()) {
 
 WebClient::~WebClient() {
     Runtime::Get().RemoveSystem(&impl_->hook);
-    for (auto& t : impl_->transfers) impl_->Release(*t);
+    if (impl_->network.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(impl_->lock);
+            impl_->stopping = true;
+        }
+        curl_multi_wakeup(impl_->multi);
+        impl_->network.join();  // it took every handle out of the multi
+    }
+    for (auto* list : {&impl_->transfers, &impl_->dropped})
+        for (auto& t : *list) Impl::Cleanup(*t);
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
@@ -213,6 +298,7 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
     t->postBody = std::move(postBody);
     t->cap = std::max<std::size_t>(options.maxBodyBytes, 1);
     t->due = impl_->polls + impl_->deliveryFrames;
+    t->waitUntil = std::chrono::steady_clock::now() + impl_->deliveryWait;
     t->done = std::move(done);
     const float seconds = std::clamp(options.timeoutSeconds, 0.001f, WebRequestOptions::kMaxTimeoutSeconds);
     const long timeoutMs = std::max(1L, std::lround(seconds * 1000.0f));
@@ -247,15 +333,13 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
         }
     }
-    if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
-        curl_easy_cleanup(easy);
-        t->easy = nullptr;
-        curl_slist_free_all(t->headers);
-        t->headers = nullptr;
-        done = std::move(t->done);
-        return refuse(WebError::Network, t->method + " " + t->url + ": could not queue the request");
+    impl_->StartNetworkThread();
+    {
+        std::lock_guard<std::mutex> hold(impl_->lock);
+        impl_->toAdd.push_back(easy);
     }
     impl_->transfers.push_back(std::move(t));
+    curl_multi_wakeup(impl_->multi);
     return id;
 }
 
@@ -263,8 +347,9 @@ void WebClient::Cancel(RequestId id) {
     auto& transfers = impl_->transfers;
     for (auto it = transfers.begin(); it != transfers.end(); ++it) {
         if ((*it)->id != id) continue;
-        impl_->Release(**it);
+        std::unique_ptr<Impl::Transfer> t = std::move(*it);
         transfers.erase(it);
+        impl_->Drop(std::move(t));
         return;
     }
     std::erase_if(impl_->refused, [id](const Impl::Delivery& d) { return d.id == id; });
@@ -274,8 +359,9 @@ void WebClient::Cancel(RequestId id) {
 }
 
 void WebClient::CancelAll() {
-    for (auto& t : impl_->transfers) impl_->Release(*t);
+    std::vector<std::unique_ptr<Impl::Transfer>> open = std::move(impl_->transfers);
     impl_->transfers.clear();
+    for (auto& t : open) impl_->Drop(std::move(t));
     impl_->refused.clear();
     impl_->held.clear();
     for (auto& d : impl_->delivering) d.done = nullptr;
@@ -290,41 +376,83 @@ void WebClient::Poll() {
     std::vector<Impl::Delivery> batch = std::move(impl_->refused);
     impl_->refused.clear();
     const bool fixed = impl_->deliveryFrames > 0;
+    // Takes what the network thread finished, or let go of, since the last look.
     auto collect = [&] {
-        int running = 0;
-        curl_multi_perform(impl_->multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
+        std::vector<std::pair<CURL*, CURLcode>> done;
+        std::vector<CURL*> letGo;
+        {
+            std::lock_guard<std::mutex> hold(impl_->lock);
+            done.swap(impl_->finished);
+            letGo.swap(impl_->letGo);
+        }
+        for (CURL* easy : letGo) {
+            auto& dropped = impl_->dropped;
+            auto it = std::find_if(dropped.begin(), dropped.end(), [easy](const auto& t) { return t->easy == easy; });
+            if (it == dropped.end()) continue;
+            Impl::Cleanup(**it);
+            dropped.erase(it);
+        }
+        for (const auto& [easy, code] : done) {
             auto& transfers = impl_->transfers;
             auto it = std::find_if(transfers.begin(), transfers.end(),
-                                   [easy = msg->easy_handle](const auto& t) { return t->easy == easy; });
-            if (it == transfers.end()) continue;
+                                   [easy = easy](const auto& t) { return t->easy == easy; });
+            if (it == transfers.end()) continue;  // dropped meanwhile: its let-go frees it
             Impl::Transfer& t = **it;
             Impl::Delivery d;
             d.id = t.id;
             d.due = t.due;
             d.address = t.url.substr(0, t.url.find('?'));
-            d.response = impl_->Finish(t, msg->data.result);
+            d.response = impl_->Finish(t, code);
             d.done = std::move(t.done);
             if (!d.response.ok()) Log::Debug(kTag, d.response.message);
-            impl_->Release(t);
+            Impl::Cleanup(t);
             transfers.erase(it);
             (fixed ? impl_->held : batch).push_back(std::move(d));
         }
     };
-    if (impl_->multi && !impl_->transfers.empty()) {
+    if (impl_->multi && (!impl_->transfers.empty() || !impl_->dropped.empty())) {
         collect();
         if (fixed) {
-            // Answers due now that are still on the way are waited for (each
-            // transfer's own time-out bounds the wait).
+            // Answers due now that are still on the way are waited for, but a
+            // stalled or dripping server holds the frame no longer than the
+            // delivery wait: past it the answer is a time-out, as it would be
+            // live, and a fast server's answers still replay the same.
             auto overdue = [&] {
                 return std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
                                    [&](const auto& t) { return t->due <= impl_->polls; });
             };
             while (overdue()) {
-                curl_multi_poll(impl_->multi, nullptr, 0, 20, nullptr);
+                auto soonest = std::chrono::steady_clock::time_point::max();
+                for (const auto& t : impl_->transfers)
+                    if (t->due <= impl_->polls) soonest = std::min(soonest, t->waitUntil);
+                if (std::chrono::steady_clock::now() >= soonest) break;
+                {
+                    std::unique_lock<std::mutex> hold(impl_->lock);
+                    impl_->finishedSignal.wait_until(hold, soonest, [&] { return !impl_->finished.empty(); });
+                }
                 collect();
+            }
+            auto& transfers = impl_->transfers;
+            for (auto it = transfers.begin(); it != transfers.end();) {
+                Impl::Transfer& t = **it;
+                if (t.due > impl_->polls || std::chrono::steady_clock::now() < t.waitUntil) {
+                    ++it;
+                    continue;
+                }
+                Impl::Delivery d;
+                d.id = t.id;
+                d.due = t.due;
+                d.address = t.url.substr(0, t.url.find('?'));
+                d.response.error = WebError::Timeout;
+                d.response.message = t.method + " " + t.url + ": " + std::string(ToString(WebError::Timeout)) +
+                                     " (no answer by its frame, " + std::to_string(impl_->deliveryWait.count()) +
+                                     " ms after the request)";
+                d.done = std::move(t.done);
+                Log::Debug(kTag, d.response.message);
+                std::unique_ptr<Impl::Transfer> gone = std::move(*it);
+                it = transfers.erase(it);
+                impl_->Drop(std::move(gone));
+                impl_->held.push_back(std::move(d));
             }
         }
     }
@@ -358,7 +486,10 @@ void WebClient::Poll() {
 
 const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->log; }
 
-void WebClient::SetDeliveryFrames(int frames) { impl_->deliveryFrames = std::max(0, frames); }
+void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait) {
+    impl_->deliveryFrames = std::max(0, frames);
+    impl_->deliveryWait = std::max(maxWait, std::chrono::milliseconds{1});
+}
 int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }
 
 std::size_t WebClient::pending() const {

@@ -1,9 +1,10 @@
 #pragma once
-// A small HTTP(S) client over libcurl's multi interface. Nothing runs in the
-// background on its own: Poll() moves every request along without blocking and
-// delivers finished ones. While requests are open the client is a runtime
-// system, so every frame's end polls it; code outside the frame loop (a tool)
-// calls Poll() itself.
+// A small HTTP(S) client over libcurl's multi interface. A network thread of
+// the client's own drives every transfer (name look-up, connecting, the TLS
+// set-up and handshake, reading), so none of that costs the game a frame;
+// Poll(), on the main thread, only hands over what has finished, without
+// blocking. While requests are open the client is a runtime system, so every
+// frame's end polls it; code outside the frame loop (a tool) calls Poll() itself.
 //
 //     WebClient::Instance().Get(url, [](const WebResponse& r) {
 //         if (r.ok()) Use(r.body); else Log::Warning("X", r.message);
@@ -17,17 +18,20 @@
 // over at the first poll after it has fully arrived, so a slow server never
 // holds a frame. Fixed (SetDeliveryFrames(n), headless runs): every answer is
 // handed over at exactly the n-th poll after its request, waiting for it then
-// if it is not complete (at most its time-out), so a seeded headless run
-// replays the same whatever the wall clock does. Answers due at the same poll
+// if it is not complete, so a seeded headless run replays the same whatever the
+// wall clock does. That wait is bounded: an answer not in by the delivery wait
+// (wall time from its request, 2 s unless set) is handed over at its poll as a
+// time-out, so a stalled server holds one frame at most that long. Answers due at the same poll
 // come in request order. Failures are values, never exceptions.
 // Only http:// and https:// addresses are used, and a redirect keeps the
 // scheme (https never continues over http, nor the other way); TLS
 // peers and host names are verified. Failures are logged at debug level only:
 // the caller knows what a failure means and logs that.
 //
-// Main thread only. Callbacks are owned by the client until they have run or
+// Its interface is for the main thread only. Callbacks are owned by the client until they have run or
 // the request is cancelled; a callback that captures an object must be
 // cancelled before that object goes.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -129,9 +133,11 @@ public:
     // The last kDeliveryLog answers handed over, oldest first.
     const std::vector<DeliveryRecord>& recentDeliveries() const;
 
-    // 0: live delivery; n > 0: fixed delivery at the n-th poll after the request
-    // (see the top of this file). Applies to requests started afterwards.
-    void SetDeliveryFrames(int frames);
+    // 0: live delivery; n > 0: fixed delivery at the n-th poll after the request,
+    // a time-out when not in `maxWait` after it (see the top of this file).
+    // Applies to requests started afterwards.
+    static constexpr std::chrono::milliseconds kDefaultDeliveryWait{2000};
+    void SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait = kDefaultDeliveryWait);
     int deliveryFrames() const;
 
     // An http:// or https:// address that passes CheckAddress (AddressCheck.h),

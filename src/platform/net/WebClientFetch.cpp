@@ -98,6 +98,7 @@ struct WebClient::Impl {
     RequestId lastId = 0;
     bool polling = false;
     int deliveryFrames = 0;
+    double deliveryWaitMs = 2000;
     long long polls = 0;
     std::uint64_t delivered = 0;
     FrameHook hook;
@@ -285,10 +286,18 @@ void WebClient::Poll() {
     const bool fixed = impl_->deliveryFrames > 0;
     // Fixed delivery cannot wait for a late answer here (a page must not
     // block): an answer due but still on the way is handed over at the first
-    // poll after it arrives.
+    // poll after it arrives, or as a time-out once the delivery wait is over.
     auto& transfers = impl_->transfers;
     for (auto it = transfers.begin(); it != transfers.end();) {
         Impl::Transfer& t = **it;
+        // Due, not in, and past the delivery wait: handed over as a time-out, as on the desktop.
+        if (!t.finished && fixed && t.due <= impl_->polls &&
+            emscripten_get_now() - t.startedMs >= impl_->deliveryWaitMs) {
+            Impl::Release(t);
+            t.finished = true;
+            t.response.error = WebError::Timeout;
+            t.response.message = t.method + " " + t.url + ": timed out (not in by its delivery frame)";
+        }
         if (!t.finished) {
             ++it;
             continue;
@@ -332,7 +341,10 @@ void WebClient::Poll() {
 
 const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->log; }
 
-void WebClient::SetDeliveryFrames(int frames) { impl_->deliveryFrames = std::max(0, frames); }
+void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait) {
+    impl_->deliveryFrames = std::max(0, frames);
+    impl_->deliveryWaitMs = static_cast<double>(std::max<long long>(1, maxWait.count()));
+}
 int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }
 
 std::size_t WebClient::pending() const {

@@ -63,7 +63,9 @@ public:
     std::string_view TypeName() const override { return "Collider2D"; }
 
 protected:
-    Collider2D() = default;
+    // Room for its first fixture from the start: a pooled copy's first time
+    // in the world (a ball's first launch) then takes nothing from the heap.
+    Collider2D() { fixtures_.reserve(1); }
     // Hands the Box2D shapes for the given world scale to `out`; called on join.
     virtual void BuildShapes(Vector2 scale, ShapeSink& out) const = 0;
     // Rebuilds the fixtures after a change of size or shape.

@@ -41,13 +41,26 @@ struct ClosestRay : b2RayCastCallback {
     }
 };
 
+// Collects into the world's own list, which keeps its room from query to query.
 struct Gather : b2QueryCallback {
-    std::vector<b2Fixture*> found;
+    std::vector<b2Fixture*>& found;
+    explicit Gather(std::vector<b2Fixture*>& into) : found(into) { found.clear(); }
     bool ReportFixture(b2Fixture* f) override {
         found.push_back(f);
         return true;
     }
 };
+
+// Nearest first, equal distances in the order found. An insertion sort: the
+// hits of one cast are few, and std::stable_sort takes a buffer from the heap.
+void SortByDistance(std::vector<RaycastHit2D>& hits) {
+    for (size_t i = 1; i < hits.size(); ++i) {
+        const RaycastHit2D h = hits[i];
+        size_t j = i;
+        for (; j > 0 && h.distance < hits[j - 1].distance; --j) hits[j] = hits[j - 1];
+        hits[j] = h;
+    }
+}
 
 }  // namespace
 
@@ -63,7 +76,7 @@ RaycastHit2D PhysicsWorld::Raycast(Vector2 origin, Vector2 direction, float dist
     b2Vec2 p2{origin.x + dir.x * distance, origin.y + dir.y * distance};
     // Each world clips the ray at its nearest hit; the nearest of those wins.
     RaycastHit2D best;
-    for (auto& w : worlds_) {
+    for (auto& w : shards_.worlds) {
         cb.hit = {};
         w->RayCast(&cb, p1, p2);
         if (cb.hit.collider && (!best.collider || cb.hit.fraction < best.fraction)) best = cb.hit;
@@ -96,8 +109,8 @@ void PhysicsWorld::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, 
         box.ComputeAABB(&end, xfEnd, 0);
         area.Combine(end);
     }
-    Gather g;
-    for (auto& w : worlds_) w->QueryAABB(&g, area);
+    Gather g(queryFound_);
+    for (auto& w : shards_.worlds) w->QueryAABB(&g, area);
     for (b2Fixture* f : g.found) {
         if (!Accept(f, layerMask, queriesHitTriggers)) continue;
         const b2Shape* shape = f->GetShape();
@@ -131,8 +144,7 @@ void PhysicsWorld::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, 
             break;
         }
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.distance < b.distance; });
+    SortByDistance(out);
 }
 
 void PhysicsWorld::OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask,
@@ -145,8 +157,8 @@ void PhysicsWorld::OverlapCircleAll(Vector2 centre, float radius, uint32_t layer
     b2Transform xf({centre.x, centre.y}, b2Rot(0));
     b2AABB area;
     circle.ComputeAABB(&area, xf, 0);
-    Gather g;
-    for (auto& w : worlds_) w->QueryAABB(&g, area);
+    Gather g(queryFound_);
+    for (auto& w : shards_.worlds) w->QueryAABB(&g, area);
     for (b2Fixture* f : g.found) {
         if (!Accept(f, layerMask, queriesHitTriggers)) continue;
         for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
@@ -174,6 +186,11 @@ std::vector<RaycastHit2D> Physics2D::BoxCastAll(Vector2 centre, Vector2 size, fl
     std::vector<RaycastHit2D> out;
     Runtime::Get().physics().BoxCastAll(centre, size, angleDegrees, direction, distance, layerMask, out);
     return out;
+}
+
+void Physics2D::BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction, float distance,
+                           uint32_t layerMask, std::vector<RaycastHit2D>& out) {
+    Runtime::Get().physics().BoxCastAll(centre, size, angleDegrees, direction, distance, layerMask, out);
 }
 
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -12,40 +11,12 @@
 #include "platform/engine/Runtime.h"
 #include "platform/physics/BodyCopy.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody2D.h"
 
 namespace bv {
-namespace {
 
-Collider2D* ColliderOf(const b2Fixture* f) {
-    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
-}
-
-b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
-Vector2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
-
-struct ContactEvent {
-    Collider2D* a;
-    Collider2D* b;
-    bool begin;
-    int pointCount;
-    b2Vec2 points[2];
-    b2Vec2 normal;  // from a to b
-    b2Vec2 velocityA, velocityB;
-};
-
-struct TriggerPair {
-    Collider2D* trigger;
-    Collider2D* other;
-    // By creation order, not by address (see Collider2D::serial).
-    bool operator<(const TriggerPair& o) const {
-        if (trigger->serial() != o.trigger->serial()) return trigger->serial() < o.trigger->serial();
-        return other->serial() < o.other->serial();
-    }
-    bool operator==(const TriggerPair& o) const { return trigger == o.trigger && other == o.other; }
-};
-
-}  // namespace
+using namespace physics_detail;
 
 // Calls a hook on every live behaviour of an object; stops if the object goes
 // inactive halfway (a handler may return a pooled object).
@@ -64,102 +35,47 @@ struct PhysicsDispatch {
 
 namespace {
 
-b2BodyDef CopyOf(const b2Body* b, uintptr_t userData) {
-    b2BodyDef def = BodyDefOf(*b);
-    def.userData.pointer = userData;
-    return def;
+// Records come from a spare list, refilled a block at a time, and go back to
+// it: a body made in play (a ball launched for the first time) takes nothing
+// from the heap. A spare keeps the room its lists had.
+constexpr int kFirstSpares = 1024, kSpareBlock = 256;
+
+void RefillSpares(std::vector<std::unique_ptr<BodyRecord>>& spares, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto r = std::make_unique<BodyRecord>();
+        r->colliders.reserve(2);
+        r->mirrors.reserve(ShardSet::kMax - 1);
+        spares.push_back(std::move(r));
+    }
 }
 
-// Box2D takes memory from the heap whenever a world holds more contacts than
-// ever before (its block allocator) or its broad phase finds more pairs in
-// one pass than ever before (its pair buffer), and never gives it back.
-// Making `count` contacts and `count` x 7.5 pairs once, far from everything,
-// leaves that much room, so a volley's frames allocate nothing when their
-// contacts and pairs peak (a world's 64 fast balls in a dense pocket find a
-// few thousand pairs a pass: each fattened box reaches ahead of its ball).
-// For a new world, before it gets our listener and filter.
-//
-// The circles stand in small piles apart from each other: one pile of them
-// all would list every pair (count squared over two), which costs
-// milliseconds and a pair buffer of megabytes. Density 0 spares a mass
-// update per added circle.
-void ReserveContacts(b2World& world, int count) {
-    constexpr int kPile = 16;     // circles on one spot: 120 pairs each pile
-    constexpr float kGap = 0.5f;  // between piles: wider than two fattened circle boxes
-    const int piles = (count + kPile - 1) / kPile;
-    b2BodyDef def;
-    def.position = {1.0e5f, 1.0e5f};
-    b2Body* wall = world.CreateBody(&def);
-    b2PolygonShape box;
-    box.SetAsBox(static_cast<float>(piles) * kGap * 0.5f + 1, 1);
-    wall->CreateFixture(&box, 0);
-    def.type = b2_dynamicBody;
-    b2Body* crowd = world.CreateBody(&def);
-    b2CircleShape circle;
-    circle.m_radius = 0.1f;
-    for (int i = 0; i < count; ++i) {
-        circle.m_p = {(static_cast<float>(i / kPile) - static_cast<float>(piles) * 0.5f) * kGap, 0};
-        crowd->CreateFixture(&circle, 0);
-    }
-    world.Step(0, 1, 1);  // finds the pairs: one contact per circle (a body never meets itself)
-    world.DestroyBody(crowd);
-    world.DestroyBody(wall);
+void Recycle(BodyRecord& r) {
+    r.world = nullptr;
+    r.body = nullptr;
+    r.object = nullptr;
+    r.rigidbody = nullptr;
+    r.colliders.clear();
+    r.owners = r.liveParts = 0;
+    r.syncedVersion = 0;
+    r.movedAt = 0;
+    r.moverSlot = -1;
+    r.shard = 0;
+    r.mirrorsDue = false;
+    r.dynamicLayer = -1;
+    r.mirrors.clear();
 }
 
 }  // namespace
 
-struct PhysicsWorld::Impl : b2ContactFilter {
-    // Box2D's own filter (category and mask bits), used while every layer in
-    // use has a bit; `this` (the exact matrix) takes over past 16 layers.
-    b2ContactFilter bitFilter;
-    PhysicsWorld* owner = nullptr;
-    // One per world: events are queued only while that world steps.
-    struct Listener : b2ContactListener {
-        Impl* impl = nullptr;
-        b2World* world = nullptr;
-        void BeginContact(b2Contact* contact) override { impl->Queue(*world, contact, true); }
-        void EndContact(b2Contact* contact) override { impl->Queue(*world, contact, false); }
-    };
-    std::vector<std::unique_ptr<Listener>> listeners;
-    std::vector<std::unique_ptr<BodyRecord>> records;
-    std::vector<BodyRecord*> movers;  // records of dynamic and kinematic bodies
-    std::vector<BodyRecord*> mirrorsDue;  // mirrored bodies set since the last step
-    std::unordered_map<uint64_t, BodyRecord*> byObject;
-    std::vector<ContactEvent> contacts;
-    std::vector<Collider2D*> triggers;
-    std::vector<TriggerPair> pairs, currentPairs, previousPairs;
-    int beginCount = 0;
-
-    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
-        // Triggers get the runtime's own overlap pass, never Box2D contacts.
-        if (fa->IsSensor() || fb->IsSensor()) return false;
-        return owner->LayersCollide(ColliderOf(fa)->gameObject().layer(), ColliderOf(fb)->gameObject().layer());
-    }
-
-    void Queue(b2World& world, b2Contact* contact, bool begin) {
-        // Box2D also ends contacts when the game removes a fixture between
-        // steps; those carry no event (the collider is leaving).
-        if (!world.IsLocked()) return;
-        ContactEvent e{};
-        e.a = ColliderOf(contact->GetFixtureA());
-        e.b = ColliderOf(contact->GetFixtureB());
-        e.begin = begin;
-        b2WorldManifold wm;
-        contact->GetWorldManifold(&wm);
-        e.pointCount = contact->GetManifold()->pointCount;
-        e.points[0] = wm.points[0];
-        e.points[1] = wm.points[1];
-        e.normal = wm.normal;
-        e.velocityA = contact->GetFixtureA()->GetBody()->GetLinearVelocity();
-        e.velocityB = contact->GetFixtureB()->GetBody()->GetLinearVelocity();
-        contacts.push_back(e);
-        if (begin) ++beginCount;
-    }
-};
-
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
     impl_->contacts.reserve(1024);
+    // A level's bodies (a full board, its pools, a big volley) without regrowing these.
+    impl_->records.reserve(2048);
+    impl_->movers.reserve(2048);
+    impl_->spareRecords.reserve(4096);
+    RefillSpares(impl_->spareRecords, kFirstSpares);
+    queryFound_.reserve(1024);
     matrix_.fill(0xFFFFFFFFu);
     OpenShard();
 }
@@ -174,163 +90,13 @@ PhysicsWorld::~PhysicsWorld() {
         for (Collider2D* c : r->colliders) c->mirrorFixtures_.clear();
         if (r->rigidbody) r->rigidbody->record_ = nullptr;
     }
-    for (auto& w : worlds_) {
+    for (auto& w : shards_.worlds) {
         w->SetContactListener(nullptr);
         w->SetContactFilter(nullptr);
     }
 }
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->records.size()); }
-
-void PhysicsWorld::OpenShard() {
-    auto w = std::make_unique<b2World>(b2Vec2(0, 0));
-    ReserveContacts(*w, kReservedContacts);
-    auto listener = std::make_unique<Impl::Listener>();
-    listener->impl = impl_.get();
-    listener->world = w.get();
-    w->SetContactListener(listener.get());
-    w->SetContactFilter(exactFilter_ ? static_cast<b2ContactFilter*>(impl_.get()) : &impl_->bitFilter);
-    if (!worlds_.empty()) w->SetAllowSleeping(worlds_[0]->GetAllowSleeping());
-    impl_->listeners.push_back(std::move(listener));
-    worlds_.push_back(std::move(w));
-    dynamicIn_.push_back(0);
-    dynamicCategories_.push_back(0);
-    if (worlds_.size() == 1) return;
-    // Every static and kinematic body of the main world gets its mirror here.
-    const int k = static_cast<int>(worlds_.size()) - 1;
-    b2World& shard = *worlds_.back();
-    for (auto& r : impl_->records) {
-        if (r->shard != 0 || r->body->GetType() == b2_dynamicBody) continue;
-        b2BodyDef def = CopyOf(r->body, reinterpret_cast<uintptr_t>(r.get()));
-        r->mirrors.push_back(shard.CreateBody(&def));
-        for (Collider2D* c : r->colliders)
-            for (b2Fixture* f : c->fixtures_)
-                if (!f->IsSensor()) {
-                    b2FixtureDef fd = FixtureDefOf(*f);
-                    c->mirrorFixtures_.push_back(r->mirrors.back()->CreateFixture(&fd));
-                }
-    }
-    Log::Info("PHYSICS", "dynamic bodies spread over " + std::to_string(k + 1) + " worlds");
-}
-
-bool PhysicsWorld::KeepsApart(int layer) const {
-    if (LayersCollide(layer, layer)) return false;
-    for (int other = 0; other < 32; ++other)
-        if (dynamicOnLayer_[static_cast<size_t>(other)] > 0 && LayersCollide(layer, other)) return false;
-    return true;
-}
-
-void PhysicsWorld::CountDynamic(BodyRecord* record, bool dynamic) {
-    if (record->dynamicLayer >= 0) --dynamicOnLayer_[static_cast<size_t>(record->dynamicLayer)];
-    record->dynamicLayer = dynamic ? (record->object->layer() & 31) : -1;
-    if (dynamic) ++dynamicOnLayer_[static_cast<size_t>(record->dynamicLayer)];
-}
-
-void PhysicsWorld::GatherThoseThatMeet() {
-    if (worlds_.size() == 1) return;
-    if (stepping_) {
-        Log::Error("PHYSICS", "layers changed during a step; dynamic bodies stay where they are");
-        return;
-    }
-    for (auto& r : impl_->records) {
-        if (r->shard == 0 || KeepsApart(r->dynamicLayer)) continue;
-        --dynamicIn_[static_cast<size_t>(r->shard)];
-        ++dynamicIn_[0];
-        Rehome(r.get(), 0);
-        NoteCategories(r.get());
-    }
-}
-
-void PhysicsWorld::NoteCategories(BodyRecord* record) {
-    if (record->body->GetType() != b2_dynamicBody) return;
-    uint16_t& bits = dynamicCategories_[static_cast<size_t>(record->shard)];
-    for (const b2Fixture* f = record->body->GetFixtureList(); f; f = f->GetNext()) bits |= f->GetFilterData().categoryBits;
-}
-
-void PhysicsWorld::DynamicLayerChanged(BodyRecord* record) {
-    if (record->dynamicLayer < 0 || record->dynamicLayer == (record->object->layer() & 31)) return;
-    CountDynamic(record, true);
-    GatherThoseThatMeet();
-}
-
-int PhysicsWorld::PickShard(int layer) {
-    if (!KeepsApart(layer)) return 0;
-    size_t best = 0;
-    for (size_t k = 1; k < dynamicIn_.size(); ++k)
-        if (dynamicIn_[k] < dynamicIn_[best]) best = k;
-    if (dynamicIn_[best] >= shardCapacity_ && worlds_.size() < static_cast<size_t>(kMaxShards) && !stepping_) {
-        OpenShard();
-        return static_cast<int>(worlds_.size()) - 1;
-    }
-    return static_cast<int>(best);
-}
-
-void PhysicsWorld::Rehome(BodyRecord* record, int shard) {
-    if (record->shard == shard) return;
-    b2Body* old = record->body;
-    b2BodyDef def = CopyOf(old, reinterpret_cast<uintptr_t>(record));
-    b2Body* body = worlds_[static_cast<size_t>(shard)]->CreateBody(&def);
-    for (Collider2D* c : record->colliders)
-        for (b2Fixture*& f : c->fixtures_) {
-            b2FixtureDef fd = FixtureDefOf(*f);
-            f = body->CreateFixture(&fd);
-        }
-    // Its contacts go with it, without events, as when a collider leaves.
-    old->GetWorld()->DestroyBody(old);
-    record->body = body;
-    record->shard = shard;
-    NoteMoved(record);
-}
-
-void PhysicsWorld::MakeMirrors(BodyRecord* record) {
-    if (record->shard != 0 || !record->mirrors.empty()) return;
-    for (size_t k = 1; k < worlds_.size(); ++k) {
-        b2BodyDef def = CopyOf(record->body, reinterpret_cast<uintptr_t>(record));
-        record->mirrors.push_back(worlds_[k]->CreateBody(&def));
-    }
-    for (Collider2D* c : record->colliders) MirrorCollider(c);
-}
-
-void PhysicsWorld::DropMirrors(BodyRecord* record) {
-    for (Collider2D* c : record->colliders) UnmirrorCollider(c);
-    for (b2Body* m : record->mirrors) m->GetWorld()->DestroyBody(m);
-    record->mirrors.clear();
-}
-
-void PhysicsWorld::MirrorCollider(Collider2D* c) {
-    BodyRecord* record = c->record_;
-    if (!record || record->mirrors.empty()) return;
-    UnmirrorCollider(c);
-    for (b2Body* mirror : record->mirrors)
-        for (b2Fixture* f : c->fixtures_)
-            if (!f->IsSensor()) {
-                b2FixtureDef fd = FixtureDefOf(*f);
-                c->mirrorFixtures_.push_back(mirror->CreateFixture(&fd));
-            }
-}
-
-void PhysicsWorld::UnmirrorCollider(Collider2D* c) {
-    for (b2Fixture* f : c->mirrorFixtures_) f->GetBody()->DestroyFixture(f);
-    c->mirrorFixtures_.clear();
-}
-
-void PhysicsWorld::SyncMirrors(BodyRecord* record) {
-    const b2Body* main = record->body;
-    const bool kinematic = main->GetType() == b2_kinematicBody;
-    for (b2Body* m : record->mirrors) {
-        // Placed before it is enabled, so its shapes join the broad phase where they belong.
-        if (m->GetPosition() != main->GetPosition() || m->GetAngle() != main->GetAngle())
-            m->SetTransform(main->GetPosition(), main->GetAngle());
-        if (m->IsEnabled() != main->IsEnabled()) m->SetEnabled(main->IsEnabled());
-        if (m->GetType() != main->GetType()) m->SetType(main->GetType());
-        if (kinematic) {
-            // Same velocity, same integration: the mirror moves as the body does.
-            m->SetLinearVelocity(main->GetLinearVelocity());
-            m->SetAngularVelocity(main->GetAngularVelocity());
-            if (m->IsAwake() != main->IsAwake()) m->SetAwake(main->IsAwake());
-        }
-    }
-}
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
@@ -369,7 +135,7 @@ PhysicsWorld::LayerFilter PhysicsWorld::FilterFor(int layer, bool trigger) {
         } else {
             Log::Info("PHYSICS", "more than 16 layers in use: switching to the exact layer filter");
             exactFilter_ = true;
-            for (auto& w : worlds_) w->SetContactFilter(impl_.get());
+            for (auto& w : shards_.worlds) w->SetContactFilter(impl_.get());
         }
         // Fixtures already in the world may meet the new layer.
         RefilterAll();
@@ -379,7 +145,7 @@ PhysicsWorld::LayerFilter PhysicsWorld::FilterFor(int layer, bool trigger) {
 
 void PhysicsWorld::RefilterAll() {
     // Mirrors included: their fixtures carry the same colliders.
-    for (auto& w : worlds_)
+    for (auto& w : shards_.worlds)
     for (b2Body* body = w->GetBodyList(); body; body = body->GetNext())
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
             const LayerFilter want = FilterOfAssigned(ColliderOf(f)->gameObject().layer(), f->IsSensor());
@@ -393,17 +159,30 @@ void PhysicsWorld::RefilterAll() {
             filter.maskBits = want.mask;
             f->SetFilterData(filter);  // refilters the fixture's contacts too
         }
-    std::fill(dynamicCategories_.begin(), dynamicCategories_.end(), uint16_t{0});
+    std::fill(shards_.dynamicCategories.begin(), shards_.dynamicCategories.end(), uint16_t{0});
     for (auto& r : impl_->records) NoteCategories(r.get());
 }
 
-BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
-    auto it = impl_->byObject.find(object.id());
-    if (it != impl_->byObject.end()) {
-        ++it->second->owners;
-        return it->second;
+BodyRecord* PhysicsWorld::RecordOf(GameObject& object) const {
+    // The record the object's other physics components already share, if any:
+    // an object has a handful of components, so no map is kept.
+    for (const auto& comp : object.components()) {
+        if (const auto* c = dynamic_cast<const Collider2D*>(comp.get()); c && c->record_ && c->record_->world == this)
+            return c->record_;
+        if (const auto* rb = dynamic_cast<const Rigidbody2D*>(comp.get()); rb && rb->record_ && rb->record_->world == this)
+            return rb->record_;
     }
-    auto rec = std::make_unique<BodyRecord>();
+    return nullptr;
+}
+
+BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
+    if (BodyRecord* shared = RecordOf(object)) {
+        ++shared->owners;
+        return shared;
+    }
+    if (impl_->spareRecords.empty()) RefillSpares(impl_->spareRecords, kSpareBlock);
+    std::unique_ptr<BodyRecord> rec = std::move(impl_->spareRecords.back());
+    impl_->spareRecords.pop_back();
     rec->world = this;
     rec->object = &object;
     rec->owners = 1;
@@ -414,11 +193,10 @@ BodyRecord* PhysicsWorld::Acquire(GameObject& object) {
     def.type = b2_staticBody;
     def.enabled = false;
     def.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
-    rec->body = worlds_[0]->CreateBody(&def);
+    rec->body = shards_.worlds[0]->CreateBody(&def);
     rec->syncedVersion = t.version();
     rec->movedAt = clock_;
     BodyRecord* raw = rec.get();
-    impl_->byObject[object.id()] = raw;
     impl_->records.push_back(std::move(rec));
     MakeMirrors(raw);
     return raw;
@@ -429,13 +207,19 @@ void PhysicsWorld::Release(BodyRecord* record) {
     if (stepping_) Log::Error("PHYSICS", "body released during a step: " + record->object->name());
     DropMirrors(record);
     if (record->mirrorsDue) std::erase(impl_->mirrorsDue, record);
-    if (record->body->GetType() == b2_dynamicBody) --dynamicIn_[static_cast<size_t>(record->shard)];
+    if (record->body->GetType() == b2_dynamicBody) --shards_.dynamicIn[static_cast<size_t>(record->shard)];
     CountDynamic(record, false);
     record->body->GetWorld()->DestroyBody(record->body);
     SetMover(record, false);
     ++changes_;
-    impl_->byObject.erase(record->object->id());
-    std::erase_if(impl_->records, [record](const std::unique_ptr<BodyRecord>& r) { return r.get() == record; });
+    auto& records = impl_->records;
+    auto it = std::find_if(records.begin(), records.end(),
+                           [record](const std::unique_ptr<BodyRecord>& r) { return r.get() == record; });
+    if (it == records.end()) return;
+    std::unique_ptr<BodyRecord> spare = std::move(*it);
+    records.erase(it);
+    Recycle(*spare);
+    impl_->spareRecords.push_back(std::move(spare));
 }
 
 void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
@@ -452,7 +236,7 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
     }
     if (wasDynamic && type != b2_dynamicBody) {
         // Static and kinematic bodies live in the main world, mirrored in the others.
-        --dynamicIn_[static_cast<size_t>(record->shard)];
+        --shards_.dynamicIn[static_cast<size_t>(record->shard)];
         CountDynamic(record, false);
         Rehome(record, 0);
         record->body->SetType(type);
@@ -462,10 +246,10 @@ void PhysicsWorld::ApplyBodyType(BodyRecord* record) {
         // Dynamic first, so a shard opened for it gives it no mirror.
         record->body->SetType(type);
         const int layer = record->object->layer() & 31;
-        const bool newLayer = dynamicOnLayer_[static_cast<size_t>(layer)] == 0;
+        const bool newLayer = shards_.dynamicOnLayer[static_cast<size_t>(layer)] == 0;
         CountDynamic(record, true);
         const int shard = PickShard(layer);
-        ++dynamicIn_[static_cast<size_t>(shard)];
+        ++shards_.dynamicIn[static_cast<size_t>(shard)];
         Rehome(record, shard);
         NoteCategories(record);
         // A layer new among the dynamic bodies may meet some that live apart.
@@ -533,7 +317,7 @@ void PhysicsWorld::Step(float dt) {
     impl_->contacts.clear();
     impl_->beginCount = 0;
     stepping_ = true;
-    for (auto& w : worlds_) w->Step(dt, 8, 3);
+    for (auto& w : shards_.worlds) w->Step(dt, 8, 3);
     stepping_ = false;
     lastStepContacts_ = impl_->beginCount;
     SyncTransformsFromBodies();
@@ -688,8 +472,8 @@ void PhysicsWorld::RunTriggerPass() {
             q.stillSince = triggerStill ? lastPass_ : 0;
             q.known = &impl_->pairs;
             q.meets = meets;
-            for (size_t k = 0; k < worlds_.size(); ++k)
-                if (k == 0 || (dynamicCategories_[k] & meets)) worlds_[k]->QueryAABB(&q, box);
+            for (size_t k = 0; k < shards_.worlds.size(); ++k)
+                if (k == 0 || (shards_.dynamicCategories[k] & meets)) shards_.worlds[k]->QueryAABB(&q, box);
             keptVerdicts_ += q.kept;
         }
     }

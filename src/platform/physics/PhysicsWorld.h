@@ -3,15 +3,8 @@
 // rate by the runtime. Contacts are queued during the step and dispatched after
 // it, so no body is created, destroyed or disabled while Box2D is locked.
 //
-// Big volleys: Box2D's continuous collision pass scans every contact of the
-// world once per impact it resolves, and its broad phase reports pairs of
-// balls that never meet, so a step grows with the square of the ball count.
-// Balls never meet balls, so past `shardCapacity` dynamic bodies per world
-// the runtime opens more Box2D worlds ("shards", up to kMaxShards) and
-// spreads the dynamic bodies over them. Every shard holds a mirror of each
-// solid static and kinematic body of the main world (shard 0), kept in step
-// with it, so each ball meets exactly what it met before; queries and the
-// trigger pass look at every shard and skip the mirrors.
+// Past ShardSet::kDefaultCapacity dynamic bodies the world spreads them over
+// several Box2D worlds; PhysicsShards.h says how and what holds.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -20,8 +13,10 @@
 
 #include "platform/engine/Math.h"
 #include "platform/physics/Collision2D.h"
+#include "platform/physics/PhysicsShards.h"
 
 class b2Body;
+class b2Fixture;
 class b2World;
 
 namespace bv {
@@ -100,17 +95,14 @@ public:
 
     // The main world (shard 0): every static, kinematic and trigger body, and
     // the first dynamic ones.
-    b2World& world() { return *worlds_[0]; }
-    int shardCount() const { return static_cast<int>(worlds_.size()); }
-    b2World& shard(int k) { return *worlds_[static_cast<size_t>(k)]; }
-    static constexpr int kMaxShards = 16;
-    static constexpr int kDefaultShardCapacity = 64;
-    // Contacts each world keeps room for from the start (a full world of
-    // balls in a dense pocket holds about 6 each).
-    static constexpr int kReservedContacts = 512;
+    b2World& world() { return *shards_.worlds[0]; }
+    int shardCount() const { return shards_.count(); }
+    b2World& shard(int k) { return *shards_.worlds[static_cast<size_t>(k)]; }
+    static constexpr int kMaxShards = ShardSet::kMax;
+    static constexpr int kDefaultShardCapacity = ShardSet::kDefaultCapacity;
     // Dynamic bodies a world takes before the next one opens (tests lower it).
-    void SetShardCapacity(int bodies) { shardCapacity_ = bodies < 1 ? 1 : bodies; }
-    int shardCapacity() const { return shardCapacity_; }
+    void SetShardCapacity(int bodies) { shards_.capacity = bodies < 1 ? 1 : bodies; }
+    int shardCapacity() const { return shards_.capacity; }
     // True while Box2D steps (no body or fixture may change).
     bool locked() const { return stepping_; }
     // The game's bodies (mirrors not counted).
@@ -122,6 +114,8 @@ public:
 
     // Called by the physics components; not for game code.
     BodyRecord* Acquire(GameObject& object);
+    // The record the object's physics components already share (null: none).
+    BodyRecord* RecordOf(GameObject& object) const;
     void Release(BodyRecord* record);
     void ApplyBodyType(BodyRecord* record);
     void PartLive(BodyRecord* record, bool live);
@@ -159,8 +153,9 @@ private:
     // Brings every fixture's filter up to date with the matrix and the bits.
     void RefilterAll();
     void SetMover(BodyRecord* record, bool moving);
-    // Shards: which world a new dynamic body goes to (may open one), moving a
-    // body to another world, and a static or kinematic body's mirrors.
+    // Shards (PhysicsShards.cpp): which world a new dynamic body goes to (may
+    // open one), moving a body to another world, and a static or kinematic
+    // body's mirrors.
     int PickShard(int layer);
     // Dynamic bodies in different worlds never meet: only a layer that meets
     // no layer holding a dynamic body (its own included) may leave the main
@@ -174,16 +169,10 @@ private:
     void DropMirrors(BodyRecord* record);
     void SyncMirrors(BodyRecord* record);
 
-    std::vector<std::unique_ptr<b2World>> worlds_;  // [0]: the main world
-    std::vector<int> dynamicIn_;                    // dynamic bodies per world
-    std::array<int, 32> dynamicOnLayer_{};          // dynamic bodies per layer
-    // Per world, the category bits any dynamic fixture there has had: a
-    // trigger that meets none of them need not look in that world's other
-    // bodies, which are all mirrors.
-    std::vector<uint16_t> dynamicCategories_;
-    int shardCapacity_ = kDefaultShardCapacity;
+    ShardSet shards_;
     bool stepping_ = false;
     std::unique_ptr<Impl> impl_;
+    std::vector<b2Fixture*> queryFound_;  // a query's candidates, reused
     std::array<uint32_t, 32> matrix_{};
     std::array<uint16_t, 32> layerBit_{};  // Box2D category bit per layer, 0: none yet
     int bitsUsed_ = 0;
@@ -211,6 +200,10 @@ public:
                                 uint32_t layerMask = kAllLayers);
     static std::vector<RaycastHit2D> BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction,
                                                 float distance, uint32_t layerMask = kAllLayers);
+    // The same into `out` (cleared first), which keeps its room: no heap
+    // allocation once it has held as many hits.
+    static void BoxCastAll(Vector2 centre, Vector2 size, float angleDegrees, Vector2 direction, float distance,
+                           uint32_t layerMask, std::vector<RaycastHit2D>& out);
     static std::vector<Collider2D*> OverlapCircleAll(Vector2 centre, float radius, uint32_t layerMask = kAllLayers);
 };
 

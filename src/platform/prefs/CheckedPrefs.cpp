@@ -5,6 +5,8 @@
 
 #include "platform/engine/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/prefs/ValueChecks.h"
+#include "platform/services/Clock.h"
 
 namespace bv {
 namespace {
@@ -41,9 +43,9 @@ std::int32_t ReadCheckedInt(const PlayerPrefs& prefs, std::string_view key, std:
                             std::int32_t lo, std::int32_t hi) {
     if (!HasType(prefs, key, PrefType::Int)) return fallback;
     const std::int32_t value = prefs.GetInt(key, fallback);
-    if (value >= lo && value <= hi) return value;
-    Report(prefs, key, "holds " + std::to_string(value) + ", outside " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + "; using " + std::to_string(fallback));
+    const auto problem = checks::IntInRange(value, lo, hi);
+    if (!problem) return value;
+    Report(prefs, key, *problem + "; using " + std::to_string(fallback));
     return fallback;
 }
 
@@ -51,9 +53,9 @@ float ReadCheckedFloat(const PlayerPrefs& prefs, std::string_view key, float fal
     if (!HasType(prefs, key, PrefType::Float)) return fallback;
     const float value = prefs.GetFloat(key, std::nanf(""));
     if (std::isnan(value)) return fallback;  // not a float at all: the store said so
-    if (value >= lo && value <= hi) return value;
-    Report(prefs, key, "holds " + std::to_string(value) + ", outside " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + "; using " + std::to_string(fallback));
+    const auto problem = checks::FloatInRange(value, lo, hi);
+    if (!problem) return value;
+    Report(prefs, key, *problem + "; using " + std::to_string(fallback));
     return fallback;
 }
 
@@ -61,10 +63,22 @@ std::string ReadCheckedText(const PlayerPrefs& prefs, std::string_view key, std:
                             std::size_t maxBytes) {
     if (!HasType(prefs, key, PrefType::String)) return std::string(fallback);
     std::string value = prefs.GetString(key, fallback);
-    if (value.size() <= maxBytes) return value;
-    Report(prefs, key, "holds " + std::to_string(value.size()) + " bytes of text, over the " +
-                           std::to_string(maxBytes) + "-byte limit; using the default");
+    const auto problem = checks::TextWithin(value.size(), maxBytes);
+    if (!problem) return value;
+    Report(prefs, key, *problem + "; using the default");
     return std::string(fallback);
+}
+
+std::string ReadStoredMoment(PlayerPrefs& prefs, std::string_view key) {
+    // A moment is 19 bytes; longer text is damage, and the clock treats it as long ago.
+    std::string text = ReadCheckedText(prefs, key, "", 64);
+    const std::optional<Clock::LocalTime> moment = Clock::Parse(text);
+    if (!moment || *moment <= Clock::Now()) return text;
+    std::string now = Clock::NowText();
+    Log::Warning(kTag, "'" + std::string(key) + "' holds " + text + ", in the future (the clock went back); stored as " +
+                           now + " instead");
+    prefs.SetString(key, now);
+    return now;
 }
 
 }  // namespace bv

@@ -25,4 +25,12 @@ float ReadCheckedFloat(const PlayerPrefs& prefs, std::string_view key, float fal
 std::string ReadCheckedText(const PlayerPrefs& prefs, std::string_view key, std::string_view fallback,
                             std::size_t maxBytes);
 
+// The stored moment under `key` that a waiting rule measures from (a claim, a
+// capped count). A readable moment in the future (the clock was set back, or a
+// hand-edited year 9999) would keep the rule shut until then: it is replaced by
+// now, stored and logged, so the player waits at most the rule's own period and
+// moving the clock earns nothing. The replacement is stored, so it logs once.
+// Other text is returned as it is (the clock counts unreadable text as long ago).
+std::string ReadStoredMoment(PlayerPrefs& prefs, std::string_view key);
+
 }  // namespace bv

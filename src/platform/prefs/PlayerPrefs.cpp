@@ -31,6 +31,7 @@ struct PlayerPrefs::Impl {
     std::uint64_t generation = 1;
     bool memoryFailed = false;
     std::set<std::string, std::less<>> noted;  // NoteOnce, since the last Open
+    WriteListener onWrite;
 };
 
 PlayerPrefs::PlayerPrefs() : impl_(std::make_unique<Impl>()) {}
@@ -118,14 +119,22 @@ PrefsConnection* PlayerPrefs::Active() const {
 
 void PlayerPrefs::SetInt(std::string_view key, std::int32_t value) {
     if (auto* db = Active()) db->SetInt(key, value);
+    if (impl_->onWrite) impl_->onWrite(key);
 }
 
 void PlayerPrefs::SetFloat(std::string_view key, float value) {
     if (auto* db = Active()) db->SetFloat(key, value);
+    if (impl_->onWrite) impl_->onWrite(key);
 }
 
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
     if (auto* db = Active()) db->SetText(key, value);
+    if (impl_->onWrite) impl_->onWrite(key);
+}
+
+PlayerPrefs::WriteListener PlayerPrefs::SetWriteListener(WriteListener listener) {
+    std::swap(impl_->onWrite, listener);
+    return listener;
 }
 
 std::int32_t PlayerPrefs::GetInt(std::string_view key, std::int32_t fallback) const {
@@ -174,10 +183,12 @@ bool PlayerPrefs::HasKey(std::string_view key) const {
 
 void PlayerPrefs::DeleteKey(std::string_view key) {
     if (auto* db = Active()) db->Delete(key);
+    if (impl_->onWrite) impl_->onWrite(key);
 }
 
 void PlayerPrefs::DeleteAll() {
     if (auto* db = Active()) db->DeleteAll();
+    if (impl_->onWrite) impl_->onWrite("");
 }
 
 std::vector<PrefEntry> PlayerPrefs::AllEntries() const {

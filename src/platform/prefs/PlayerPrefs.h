@@ -12,6 +12,7 @@
 // Not thread-safe: the game touches preferences from the main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,12 @@ public:
 
     // Every key, sorted by key.
     std::vector<PrefEntry> AllEntries() const;
+
+    // Called after every Set and DeleteKey with its key (DeleteAll: an empty
+    // key), so a watcher (the cloud backup) hears of changes without reading
+    // the store. One listener; an empty function removes it. Returns the previous.
+    using WriteListener = std::function<void(std::string_view key)>;
+    WriteListener SetWriteListener(WriteListener listener);
 
 private:
     friend class PrefsTransaction;

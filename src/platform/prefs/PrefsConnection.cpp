@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/engine/Log.h"
+#include "platform/prefs/SqliteHeap.h"
 
 namespace bv {
 namespace {
@@ -121,6 +122,8 @@ PrefsConnection::~PrefsConnection() {
     if (depth_ > 0) RollbackAll();
     if (failedWrites_ > 1)
         Log::Error(kTag, std::to_string(failedWrites_ - 1) + " more write(s) could not be kept in this store");
+    if (failedExecs_ > 1)
+        Log::Error(kTag, std::to_string(failedExecs_ - 1) + " more transaction step(s) failed in this store");
     // Statements must go before the database they belong to.
     set_.reset();
     get_.reset();
@@ -131,6 +134,7 @@ PrefsConnection::~PrefsConnection() {
 }
 
 PrefsConnection::OpenResult PrefsConnection::OpenFile(const std::filesystem::path& file) {
+    InstallSqliteHeap();
     OpenResult result;
     std::error_code ec;
     const bool existed = std::filesystem::exists(file, ec);
@@ -224,6 +228,7 @@ PrefsConnection::OpenResult PrefsConnection::OpenFile(const std::filesystem::pat
 }
 
 std::unique_ptr<PrefsConnection> PrefsConnection::OpenMemory() {
+    InstallSqliteHeap();
     sqlite3* raw = nullptr;
     int code = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
@@ -247,12 +252,30 @@ bool PrefsConnection::Prepare() {
         into.reset(statement);
         return code == SQLITE_OK;
     };
-    return prepare("INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", set_) &&
-           prepare("SELECT type, value FROM prefs WHERE key = ?1", get_) &&
-           prepare("SELECT 1 FROM prefs WHERE key = ?1", has_) &&
-           prepare("DELETE FROM prefs WHERE key = ?1", delete_) &&
-           prepare("DELETE FROM prefs", deleteAll_) &&
-           prepare("SELECT key, type, value FROM prefs ORDER BY key", all_);
+    bool ok = prepare("INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", set_) &&
+              prepare("SELECT type, value FROM prefs WHERE key = ?1", get_) &&
+              prepare("SELECT 1 FROM prefs WHERE key = ?1", has_) &&
+              prepare("DELETE FROM prefs WHERE key = ?1", delete_) &&
+              prepare("DELETE FROM prefs", deleteAll_) &&
+              prepare("SELECT key, type, value FROM prefs ORDER BY key", all_);
+    for (int level = 1; ok && level <= kPreparedLevels; ++level) {
+        const std::string name = "bv_tx_" + std::to_string(level);
+        SavepointStatements& sp = savepoints_[static_cast<size_t>(level - 1)];
+        ok = prepare(("SAVEPOINT " + name).c_str(), sp.begin) && prepare(("RELEASE " + name).c_str(), sp.release) &&
+             prepare(("ROLLBACK TO " + name).c_str(), sp.rollback);
+    }
+    return ok;
+}
+
+bool PrefsConnection::StepSavepoint(sqlite3_stmt* prepared, const char* verb, int level, std::string_view what) {
+    if (!prepared) return Exec(std::string(verb) + " bv_tx_" + std::to_string(level), what);
+    ResetOnExit reset(prepared);
+    if (sqlite3_step(prepared) == SQLITE_DONE) return true;
+    // Counted like Exec's failures: a full disk fails every transaction.
+    if (failedExecs_++ == 0)
+        Log::Error(kTag, std::string(what) + " failed: " + LastError() +
+                             "; further failed transaction steps are counted, not listed");
+    return false;
 }
 
 std::string PrefsConnection::LastError() const { return sqlite3_errmsg(db_.get()); }
@@ -260,7 +283,10 @@ std::string PrefsConnection::LastError() const { return sqlite3_errmsg(db_.get()
 bool PrefsConnection::Exec(std::string_view sql, std::string_view what) {
     std::string text(sql);
     if (sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    Log::Error(kTag, std::string(what) + " failed: " + LastError());
+    // A full or failing disk fails every transaction: one line, then a count.
+    if (failedExecs_++ == 0)
+        Log::Error(kTag, std::string(what) + " failed: " + LastError() +
+                             "; further failed transaction steps are counted, not listed");
     return false;
 }
 
@@ -387,7 +413,9 @@ std::vector<PrefEntry> PrefsConnection::All() {
 
 int PrefsConnection::BeginSavepoint() {
     const int level = depth_ + 1;
-    if (!Exec("SAVEPOINT bv_tx_" + std::to_string(level), "beginning a transaction")) return 0;
+    if (!StepSavepoint(level <= kPreparedLevels ? savepoints_[static_cast<size_t>(level - 1)].begin.get() : nullptr,
+                       "SAVEPOINT", level, "beginning a transaction"))
+        return 0;
     depth_ = level;
     return level;
 }
@@ -395,7 +423,8 @@ int PrefsConnection::BeginSavepoint() {
 bool PrefsConnection::ReleaseSavepoint(int level) {
     if (level < 1 || level > depth_) return false;
     if (level != depth_) Log::Error(kTag, "a transaction was committed while an inner one was still open");
-    if (!Exec("RELEASE bv_tx_" + std::to_string(level), "committing a transaction")) {
+    if (!StepSavepoint(level <= kPreparedLevels ? savepoints_[static_cast<size_t>(level - 1)].release.get() : nullptr,
+                       "RELEASE", level, "committing a transaction")) {
         // Leave nothing half-open: a failed commit is a rollback.
         RollbackSavepoint(level);
         return false;
@@ -406,9 +435,9 @@ bool PrefsConnection::ReleaseSavepoint(int level) {
 
 bool PrefsConnection::RollbackSavepoint(int level) {
     if (level < 1 || level > depth_) return false;
-    const std::string name = "bv_tx_" + std::to_string(level);
-    bool ok = Exec("ROLLBACK TO " + name, "rolling back a transaction");
-    ok = Exec("RELEASE " + name, "ending a rolled-back transaction") && ok;
+    const SavepointStatements* sp = level <= kPreparedLevels ? &savepoints_[static_cast<size_t>(level - 1)] : nullptr;
+    bool ok = StepSavepoint(sp ? sp->rollback.get() : nullptr, "ROLLBACK TO", level, "rolling back a transaction");
+    ok = StepSavepoint(sp ? sp->release.get() : nullptr, "RELEASE", level, "ending a rolled-back transaction") && ok;
     depth_ = level - 1;
     return ok;
 }

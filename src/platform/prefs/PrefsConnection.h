@@ -1,6 +1,7 @@
 #pragma once
 // One open SQLite database holding the preferences table, with its statements
 // prepared once. Internal to prefs/: the game goes through PlayerPrefs.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -92,8 +93,18 @@ private:
     SqliteStatement delete_;
     SqliteStatement deleteAll_;
     SqliteStatement all_;
+    // SAVEPOINT, RELEASE and ROLLBACK TO for the first nesting levels, kept
+    // prepared: a turn's save opens and closes one without parsing SQL (and
+    // without touching the heap); deeper levels are rare and go through Exec.
+    static constexpr int kPreparedLevels = 3;
+    struct SavepointStatements {
+        SqliteStatement begin, release, rollback;
+    };
+    std::array<SavepointStatements, kPreparedLevels> savepoints_;
+    bool StepSavepoint(sqlite3_stmt* prepared, const char* verb, int level, std::string_view what);
     int depth_ = 0;
     long long failedWrites_ = 0;
+    long long failedExecs_ = 0;
 };
 
 }  // namespace bv

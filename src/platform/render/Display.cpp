@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,7 @@ struct DisplayState {
     bool mouseDown = false;
     bool hidden = false;     // minimised or hidden: the game stands still
     bool focusLost = false;  // the game was last told it lost the focus
+    bool vsync = false;      // present waits for the display's refresh
     uint64_t framesDrawn = 0;
 
     ~DisplayState() {
@@ -92,6 +94,7 @@ void DisplaySystem::Render() {
         const auto presentStart = std::chrono::steady_clock::now();
         SDL_RenderPresent(s.renderer.get());
         times.presentMs = MillisecondsSince(presentStart);
+        times.presentWaitsForRefresh = s.vsync;
     }
 }
 
@@ -115,7 +118,23 @@ void QueueSimple(InputEvent::Kind kind, bool flag = false) {
 // the app to the background does, and counts as a loss of focus even where
 // the window manager keeps the focus on the minimised window; showing the
 // window again gives it back.
-void HandleWindowEvent(DisplayState& s, uint8_t event) {
+void ApplyWindowSize(DisplayState& s, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    s.config.width = w;
+    s.config.height = h;
+    int lw = 0, lh = 0;
+    Display::FitLogical(w, h, lw, lh);
+    if (lw == s.config.logicalWidth && lh == s.config.logicalHeight) return;
+    s.config.logicalWidth = lw;
+    s.config.logicalHeight = lh;
+    SDL_RenderSetLogicalSize(s.renderer.get(), lw, lh);
+    Screen::SetLogicalSize(lw, lh);
+    Log::Info("RENDER", "window " + std::to_string(w) + "x" + std::to_string(h) + ": laid out at " +
+                            std::to_string(lw) + "x" + std::to_string(lh));
+}
+
+void HandleWindowEvent(DisplayState& s, const SDL_WindowEvent& window) {
+    const uint8_t event = window.event;
     auto tellFocus = [&](bool focused) {
         if (s.focusLost == !focused) return;
         s.focusLost = !focused;
@@ -128,6 +147,7 @@ void HandleWindowEvent(DisplayState& s, uint8_t event) {
         QueueSimple(InputEvent::Kind::Visible, visible);
     };
     switch (event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: ApplyWindowSize(s, window.data1, window.data2); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: tellFocus(false); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: tellFocus(true); break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -162,6 +182,9 @@ bool Display::Available() { return bv_in_page() != 0; }
 bool Display::Available() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::string(driver) == "dummy") return false;
+    // SDL's offscreen driver draws real windows into memory that nobody sees
+    // (benchmarks of drawn play on a machine without a screen).
+    if (driver && std::string(driver) == "offscreen") return true;
     return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
            (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
 }
@@ -176,6 +199,10 @@ bool Display::Open(const DisplayConfig& config) {
     }
     auto s = std::make_unique<DisplayState>();
     s->config = config;
+    // Room for a big volley's renderers from the start: a frame that draws
+    // more than any before it still takes nothing from the heap.
+    s->drawList.reserve(4096);
+    s->layerList.reserve(64);
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
         Log::Warning("RENDER", std::string("PNG loading unavailable: ") + IMG_GetError());
     else
@@ -217,6 +244,9 @@ bool Display::Open(const DisplayConfig& config) {
         Log::Error("RENDER", std::string("cannot create a renderer: ") + SDL_GetError());
         return false;
     }
+    // SDL_RENDER_VSYNC may have turned the wait off (or on) against what was asked.
+    if (SDL_RendererInfo info; !config.headless && SDL_GetRendererInfo(s->renderer.get(), &info) == 0)
+        s->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     // Keeps 9:16 with black bars in any window shape; SDL maps mouse and finger
     // coordinates into this logical frame for us.
     if (s->config.logicalWidth <= 0 || s->config.logicalHeight <= 0) {
@@ -225,11 +255,55 @@ bool Display::Open(const DisplayConfig& config) {
     }
     SDL_RenderSetLogicalSize(s->renderer.get(), s->config.logicalWidth, s->config.logicalHeight);
     s->device = std::make_unique<RenderDevice>(s->renderer.get());
+    // A window never waits for a picture to decode; headless frames stay repeatable.
+    s->device->SetDecodeOffThread(!config.headless);
     Screen::SetLogicalSize(s->config.logicalWidth, s->config.logicalHeight);
     Runtime::Get().AddSystem(&s->system);
     State() = std::move(s);
     Log::Info("RENDER", std::string(config.headless ? "off-screen" : "window") + " display " +
                             std::to_string(config.width) + "x" + std::to_string(config.height));
+    return true;
+}
+
+void Display::FitLogical(int w, int h, int& logicalWidth, int& logicalHeight) {
+    logicalWidth = w;
+    logicalHeight = h;
+    if (w <= 0 || h <= 0) return;
+    if (static_cast<float>(w) / static_cast<float>(h) < Screen::kReferenceAspect) return;
+    logicalWidth = std::max(1, static_cast<int>(std::lround(h * Screen::kReferenceAspect)));
+}
+
+bool Display::Resize(int w, int h) {
+    auto& sp = State();
+    if (!sp) return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        Log::Warning("RENDER", "refused window size " + std::to_string(w) + "x" + std::to_string(h));
+        return false;
+    }
+    DisplayState& s = *sp;
+    if (!s.config.headless) {
+        // The window manager answers with a size-changed event, handled as the player's own resize.
+        SDL_SetWindowSize(s.window.get(), w, h);
+        return true;
+    }
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) {
+        Log::Warning("RENDER", std::string("cannot make a frame of that size: ") + SDL_GetError());
+        return false;
+    }
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!renderer) {
+        Log::Warning("RENDER", std::string("cannot draw into a frame of that size: ") + SDL_GetError());
+        return false;
+    }
+    s.device.reset();  // textures go before their renderer
+    s.renderer = std::move(renderer);
+    s.surface = std::move(surface);
+    s.device = std::make_unique<RenderDevice>(s.renderer.get());
+    s.config.logicalWidth = s.config.logicalHeight = 0;  // laid out afresh below
+    ApplyWindowSize(s, w, h);
+    SDL_RenderSetLogicalSize(s.renderer.get(), s.config.logicalWidth, s.config.logicalHeight);
     return true;
 }
 
@@ -406,7 +480,7 @@ void Display::PollEvents() {
                 }
                 break;
             }
-            case SDL_WINDOWEVENT: HandleWindowEvent(s, ev.window.event); break;
+            case SDL_WINDOWEVENT: HandleWindowEvent(s, ev.window); break;
             default: break;
         }
     }

@@ -10,7 +10,7 @@
 //   Display::Close();                     // before Runtime::Reset
 //
 // The frame is 540x960 logical pixels by default (Screen); a resized window
-// keeps that shape with black bars. Headless, nothing is drawn during frames
+// is laid out again for its new shape (FitLogical). Headless, nothing is drawn during frames
 // unless drawEveryFrame is set, so runs without screenshots never decode a
 // sprite; Capture and SaveScreenshot draw the current scene on demand.
 #include <cstdint>
@@ -60,7 +60,7 @@ public:
     // of each runtime frame. Returns false (logged) when it cannot; opening
     // while open closes the old display first.
     // Whether a window can be shown here: an X11 or Wayland display named in
-    // the environment (SDL_VIDEODRIVER=dummy says no), or the page of a browser.
+    // the environment (SDL_VIDEODRIVER=dummy says no, =offscreen yes), or the page of a browser.
     static bool Available();
     static bool Open(const DisplayConfig& config);
     static void Close();
@@ -84,6 +84,15 @@ public:
     static FrameImage Capture();
     // Draws the frame and writes it as a PNG. False (logged) on failure.
     static bool SaveScreenshot(const std::filesystem::path& file);
+
+    // The logical frame for a window of w x h pixels: the window itself when
+    // it is 9:16 or narrower (a tall phone lays out on its own shape), else a
+    // 9:16 frame as tall as the window, drawn with bars at its sides.
+    static void FitLogical(int w, int h, int& logicalWidth, int& logicalHeight);
+    // Resizes the window (headless: the off-screen frame) to w x h pixels;
+    // the logical frame follows the FitLogical rule, as when the player
+    // resizes the window. False (logged) for a size that cannot be.
+    static bool Resize(int w, int h);
 
     // The drawing device while open, else null. Do not keep it past Close().
     static RenderDevice* device();

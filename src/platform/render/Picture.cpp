@@ -79,4 +79,22 @@ std::shared_ptr<const Sprite> DecodePicture(std::string_view bytes, std::string 
     return std::make_shared<const Sprite>(std::move(name), std::make_shared<const std::string>(bytes), width, height);
 }
 
+void RunOnWorkerThread(std::function<void()> work) {
+    auto* job = new std::function<void()>(std::move(work));
+    SDL_Thread* thread = SDL_CreateThread(
+        [](void* data) -> int {
+            std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(data));
+            (*run)();
+            return 0;
+        },
+        "bv-decode", job);
+    if (!thread) {
+        // No thread to be had: the work is done here, late rather than never.
+        std::unique_ptr<std::function<void()>> run(job);
+        (*run)();
+        return;
+    }
+    SDL_DetachThread(thread);
+}
+
 }  // namespace bv

@@ -4,10 +4,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/render/Picture.h"
 #include "platform/render/Sprite.h"
 
 namespace bv {
@@ -16,6 +18,19 @@ namespace {
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(math::Clamp01(v) * 255.0f)); }
 
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+// SDL refuses a whole mesh when one texture coordinate lies outside 0..1, and
+// cutting a quad to a clip or a frame out of a sheet lands a hair past 1 now
+// and then (1.0000001). Such a hair is rounding and is taken back in; a
+// coordinate further out is a fault upstream, passed on for SDL to refuse.
+constexpr float kUvSlack = 1e-3f;
+float ClampUv(float v) {
+    if (v < 0 && v > -kUvSlack) return 0;
+    if (v > 1 && v < 1 + kUvSlack) return 1;
+    return v;
+}
+
+long long gRefusedMeshes = 0;
 
 }  // namespace
 
@@ -38,25 +53,66 @@ RenderDevice::RenderDevice(SDL_Renderer* renderer) : renderer_(renderer), text_(
 
 RenderDevice::~RenderDevice() = default;
 
-RenderDevice::SpriteTextures* RenderDevice::Load(const Sprite* sprite) {
-    if (auto it = textures_.find(sprite); it != textures_.end()) return &it->second;
-    SpriteTextures s;
-    const std::string* encoded = sprite->encoded();
+RenderDevice::Decoded RenderDevice::Decode(std::filesystem::path file, std::shared_ptr<const std::string> bytes,
+                                           std::string name) {
     // Decoded once into 32-bit ARGB, the format SDL's blitters handle fastest.
-    SDL_Surface* loaded =
-        encoded ? IMG_Load_RW(SDL_RWFromConstMem(encoded->data(), static_cast<int>(encoded->size())), 1)
-                : IMG_Load(sprite->file().c_str());
+    // Only pixels here, no renderer: this may run on a worker thread.
+    Decoded out;
+    SDL_Surface* loaded = bytes ? IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1)
+                                : IMG_Load(file.c_str());
     if (loaded) {
-        s.image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
+        out.image.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
         SDL_FreeSurface(loaded);
     }
+    if (!out.image) out.error = IMG_GetError();
+    out.name = std::move(name);
+    return out;
+}
+
+RenderDevice::SpriteTextures* RenderDevice::Load(const Sprite* sprite) {
+    if (auto it = textures_.find(sprite); it != textures_.end()) return &it->second;
+    const std::string* encoded = sprite->encoded();
+    auto bytes = encoded ? std::make_shared<const std::string>(*encoded) : nullptr;
+    std::string name = encoded ? sprite->path() : sprite->file().string();
+    if (!decodeOffThread_) return Finish(sprite, Decode(sprite->file(), std::move(bytes), std::move(name)));
+    // Pictures decoded for sprites not drawn since are taken in too, so they
+    // never hold a worker's place.
+    for (auto done = decoding_.begin(); done != decoding_.end();) {
+        if (done->first == sprite || done->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++done;
+            continue;
+        }
+        const Sprite* other = done->first;
+        Decoded decoded = done->second.get();
+        done = decoding_.erase(done);
+        Finish(other, std::move(decoded));
+    }
+    auto it = decoding_.find(sprite);
+    if (it == decoding_.end()) {
+        // A few at a time: the rest start as these finish, a frame or two later.
+        if (decoding_.size() >= kMaxDecodesInFlight) return nullptr;
+        decoding_.emplace(sprite, OnWorkerThread<Decoded>([file = sprite->file(), bytes = std::move(bytes),
+                                                           name = std::move(name)]() mutable {
+                              return Decode(std::move(file), std::move(bytes), std::move(name));
+                          }));
+        return nullptr;
+    }
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    Decoded decoded = it->second.get();
+    decoding_.erase(it);
+    return Finish(sprite, std::move(decoded));
+}
+
+RenderDevice::SpriteTextures* RenderDevice::Finish(const Sprite* sprite, Decoded decoded) {
+    SpriteTextures s;
+    s.image = std::move(decoded.image);
     if (s.image) s.texture.reset(SDL_CreateTextureFromSurface(renderer_, s.image.get()));
     if (s.texture) {
         ++texturesLoaded_;
         SDL_SetTextureBlendMode(s.texture.get(), SDL_BLENDMODE_BLEND);
     } else {
-        Log::Warning("RENDER", "cannot load sprite " + (encoded ? sprite->path() : sprite->file().string()) + " (" +
-                                   IMG_GetError() +
+        Log::Warning("RENDER", "cannot load sprite " + decoded.name +
+                                   " (" + (decoded.error.empty() ? std::string(SDL_GetError()) : decoded.error) +
                                    "); drawing it white");
         s.image.reset();
     }
@@ -65,9 +121,14 @@ RenderDevice::SpriteTextures* RenderDevice::Load(const Sprite* sprite) {
     return &textures_.emplace(sprite, std::move(s)).first->second;
 }
 
-SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite) {
+SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite, bool& pending) {
+    pending = false;
     if (!sprite) return white_.get();
     SpriteTextures* s = Load(sprite);
+    if (!s) {
+        pending = true;
+        return nullptr;
+    }
     return s->texture ? s->texture.get() : white_.get();
 }
 
@@ -131,7 +192,7 @@ bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2,
     const int fullH = static_cast<int>(std::lround(static_cast<float>(ph) / dv));
     if (pw < 1 || ph < 1 || fullW > 4096 || fullH > 4096) return false;
     SpriteTextures* s = Load(sprite);
-    if (!s->texture) return false;
+    if (!s || !s->texture) return false;
     SDL_Texture* tex = PrescaledFor(*s, fullW, fullH);
     if (!tex) return false;
     const SDL_Rect src{static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW))),
@@ -199,20 +260,25 @@ void RenderDevice::DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& 
 
 void RenderDevice::DrawTriangles(const Sprite* sprite, std::span<const Vertex2D> vertices, std::span<const int> indices) {
     if (vertices.empty() || indices.empty()) return;
-    SDL_Texture* tex = TextureFor(sprite);
+    bool pending = false;
+    SDL_Texture* tex = TextureFor(sprite, pending);
+    if (pending) return;  // its picture is still being decoded
     sdlVertices_.resize(vertices.size() * sizeof(SDL_Vertex));
     auto* out = reinterpret_cast<SDL_Vertex*>(sdlVertices_.data());
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Vertex2D& v = vertices[i];
-        out[i] = SDL_Vertex{{v.position.x, v.position.y}, ToSdl(v.color), {v.uv.x, v.uv.y}};
+        out[i] = SDL_Vertex{{v.position.x, v.position.y}, ToSdl(v.color), {ClampUv(v.uv.x), ClampUv(v.uv.y)}};
     }
     if (SDL_RenderGeometry(renderer_, tex, out, static_cast<int>(vertices.size()), indices.data(),
                            static_cast<int>(indices.size())) != 0) {
-        static bool logged = false;
-        if (!logged) Log::Warning("RENDER", std::string("geometry draw failed: ") + SDL_GetError());
-        logged = true;
+        ++gRefusedMeshes;
+        // SDL's message carries the numbers; the sprite says which picture went missing.
+        Log::Warning("RENDER", std::string("a mesh of ") + (sprite ? sprite->path() : std::string("plain colour")) +
+                                   " was not drawn: " + SDL_GetError());
     }
 }
+
+long long RenderDevice::refusedMeshes() { return gRefusedMeshes; }
 
 bool RenderDevice::DrawnFromGlyphs(std::string_view text) {
     // Digits have no kerning in our font and each glyph sits inside its

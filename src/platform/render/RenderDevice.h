@@ -13,11 +13,14 @@
 // rasterised while bricks count down.
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <string>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include <filesystem>
 
 #include "platform/engine/Math.h"
 #include "platform/render/TextCache.h"
@@ -75,6 +78,18 @@ public:
     // Off: every sprite is stretched at draw time, as without the copies
     // (to compare the two pictures).
     void SetPrescaling(bool on) { prescaling_ = on; }
+    // On (a window): a sprite's first draw starts decoding its picture on a
+    // worker thread and the sprite is left out until its pixels are in (a
+    // frame or two as a screen starts), so decoding never holds a frame. Off
+    // (headless, the default): decoded at its first draw, so every frame of a
+    // seeded run is the same.
+    void SetDecodeOffThread(bool on) { decodeOffThread_ = on; }
+    // Pictures being decoded on worker threads now.
+    int decodesInFlight() const { return static_cast<int>(decoding_.size()); }
+    // Meshes SDL refused to draw (a bad texture coordinate, say) since the
+    // process started, over every device; each refusal is logged (repeats
+    // counted), and a frame that lost one is missing a picture.
+    static long long refusedMeshes();
     // Strings of digits (with an optional leading 'x', '-' or '+') are drawn
     // glyph by glyph from the cache; others as one cached string.
     static bool DrawnFromGlyphs(std::string_view text);
@@ -99,8 +114,20 @@ private:
         std::array<Prescaled, kPrescaledPerSprite> prescaled;
         int prescaledCount = 0;
     };
+    using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+    struct Decoded {
+        SurfacePtr image;
+        std::string error;
+        std::string name;  // the file or resource path, for the log
+    };
+    static constexpr std::size_t kMaxDecodesInFlight = 4;
+    static Decoded Decode(std::filesystem::path file, std::shared_ptr<const std::string> bytes, std::string name);
+    // The sprite's textures; null while its picture is still being decoded.
     SpriteTextures* Load(const Sprite* sprite);
-    SDL_Texture* TextureFor(const Sprite* sprite);
+    SpriteTextures* Finish(const Sprite* sprite, Decoded decoded);
+    // The texture to draw with (white for none); `pending` when the sprite must
+    // be left out this frame.
+    SDL_Texture* TextureFor(const Sprite* sprite, bool& pending);
     // Draws an upright quad from a copy at its pixel size; false when the quad
     // is not upright or no copy can be had (the caller then draws it scaled).
     bool DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
@@ -111,6 +138,8 @@ private:
     TextCache text_;
     TexturePtr white_;
     std::unordered_map<const Sprite*, SpriteTextures> textures_;
+    std::unordered_map<const Sprite*, std::future<Decoded>> decoding_;
+    bool decodeOffThread_ = false;
     std::vector<uint8_t> sdlVertices_;  // reused SDL_Vertex buffer
     bool software_ = false;             // the renderer is SDL's software one
     bool prescaling_ = true;

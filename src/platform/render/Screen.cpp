@@ -11,8 +11,10 @@ void Screen::SetLogicalSize(int w, int h) {
         Log::Warning("RENDER", "refused screen size " + std::to_string(w) + "x" + std::to_string(h));
         return;
     }
+    if (w == width_ && h == height_) return;
     width_ = w;
     height_ = h;
+    ++changes_;
 }
 
 void Screen::SetResolution(int w, int h, bool fullscreen) {

@@ -17,6 +17,9 @@ public:
 
     // Sets the logical frame size; non-positive sizes are refused (logged).
     static void SetLogicalSize(int w, int h);
+    // Counts the size changes: a screen laid out for one count lays itself
+    // out again when it moves on (a resized window is a new screen).
+    static unsigned changes() { return changes_; }
     // The game's full-screen resolution request. The desktop window keeps its
     // own size, so the request is only logged.
     static void SetResolution(int w, int h, bool fullscreen);
@@ -24,6 +27,7 @@ public:
 private:
     static inline int width_ = 540;
     static inline int height_ = 960;
+    static inline unsigned changes_ = 0;
 };
 
 }  // namespace bv

@@ -50,6 +50,22 @@ bool Key(const SDL_KeyboardEvent& k, bool down) {
         if (down && !k.repeat) Back();
         return true;
     }
+    // While a field takes typing, letters and digits are characters (they
+    // arrive as text) and Backspace erases, instead of turning the aim.
+    if (Input::typing()) {
+        const bool character = (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_0) ||
+                               (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_0);
+        if (character) return true;
+        if (sc == SDL_SCANCODE_BACKSPACE) {
+            if (down) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::Text;
+                e.target = "\b";
+                Runtime::Get().QueueInput(e);
+            }
+            return true;
+        }
+    }
     NavKey nav;
     switch (sc) {
         case SDL_SCANCODE_LEFT:
@@ -119,6 +135,13 @@ bool Stick(const SDL_ControllerAxisEvent& a) {
 bool Queue(const SDL_Event& ev) {
     switch (ev.type) {
         case SDL_KEYDOWN: return Key(ev.key, true);
+        case SDL_TEXTINPUT: {
+            InputEvent e;
+            e.kind = InputEvent::Kind::Text;
+            e.target = ev.text.text;
+            Runtime::Get().QueueInput(e);
+            return true;
+        }
         case SDL_KEYUP: return Key(ev.key, false);
         case SDL_CONTROLLERBUTTONDOWN: return Button(ev.cbutton, true);
         case SDL_CONTROLLERBUTTONUP: return Button(ev.cbutton, false);

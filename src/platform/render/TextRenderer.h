@@ -19,6 +19,17 @@ public:
     float maxWidth = 0;
     TextAlign alignment = TextAlign::Center;
     FontStyle style = FontStyle::Bold;
+    // Text kept in the corner of a right triangle (a triangle brick's
+    // number): when `cornerInward` is set (world directions, e.g. (1, 1) for
+    // a right angle at the bottom left), the object's position is the right
+    // angle, the text's box starts `cornerInset` in from both legs, and the
+    // text is drawn at the largest size up to fontSize whose width plus digit
+    // height fits `cornerRoom` (the hypotenuse cuts off the rest). World units.
+    Vector2 cornerInward{};
+    float cornerInset = 0;
+    float cornerRoom = 0;
+    // Height of digits relative to the font size (DejaVu Sans Bold).
+    static constexpr float kDigitHeight = 0.73f;
 
     // The pixel size the text is rasterised at for `camera`.
     int PixelSize(const Camera& camera) const;
@@ -34,6 +45,7 @@ private:
     int fittedFor_ = -1;
     float fittedLimit_ = 0;
     int fittedSize_ = 0;
+    float fittedWidth_ = 0;
 };
 
 }  // namespace bv

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Clock.h"
 
@@ -33,10 +34,10 @@ bool Analytics::Open(const std::filesystem::path& dataDir) {
     std::filesystem::create_directories(dataDir, ec);
     const auto path = dataDir / kFileName;
     // Append mode: every write lands at the end even if another session shares it.
-    file_.reset(std::fopen(path.c_str(), "ab"));
+    std::string why;
+    file_.reset(OpenRegularFileForWrite(path, /*append=*/true, why));
     if (!file_) {
-        Log::Error(kTag, "cannot open '" + path.string() + "': " + std::strerror(errno) +
-                             "; events go to the debug log only");
+        Log::Error(kTag, "cannot open the event queue: " + why + "; events go to the debug log only");
         return false;
     }
     path_ = path;
@@ -96,6 +97,10 @@ void Analytics::Write(std::string_view name, const AnalyticsParams* params) {
 std::vector<AnalyticsRecord> Analytics::ReadAll(const std::filesystem::path& dataDir) {
     std::vector<AnalyticsRecord> records;
     const auto path = dataDir / kFileName;
+    if (const std::string why = NotARegularFile(path); !why.empty()) {
+        Log::Error(kTag, "cannot read the event queue: " + why);
+        return records;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return records;
     std::string text;

@@ -6,10 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/net/WebClient.h"
@@ -65,12 +68,14 @@ bool StreamIdOk(const std::string& id) {
 // or the new one.
 bool WriteAtomically(const std::filesystem::path& file, const std::string& text) {
     const std::string temp = file.string() + ".tmp";
+    std::string why;
     // It holds the stream's secret: the player's own.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    std::FILE* out = OpenRegularFileForWrite(temp, /*append=*/false, why, 0600);
+    if (!out) return false;
+    const int fd = ::fileno(out);
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
@@ -111,7 +116,9 @@ struct AnalyticsUpload::Impl {
 
     std::string stream;
     std::string secret;
-    std::uint64_t offset = 0;  // confirmed by the service
+    std::uint64_t offset = 0;  // confirmed by the service, in bytes of the file
+    std::uint64_t base = 0;    // bytes removed from the file's start; ids are base + offset
+    std::uint64_t compactAfter = kDefaultCompactAfterBytes;
     std::uint64_t batchEnd = 0;
     WebClient::RequestId request = 0;
     std::size_t batchLimit = kMaxBatchEvents;
@@ -121,7 +128,7 @@ struct AnalyticsUpload::Impl {
     int failures = 0;
 
     bool SaveState() {
-        const Json state = {{"stream", stream}, {"secret", secret}, {"offset", offset}};
+        const Json state = {{"stream", stream}, {"secret", secret}, {"offset", offset}, {"base", base}};
         if (WriteAtomically(stateFile, state.dump())) return true;
         Log::Error(kTag, "cannot write '" + stateFile.string() + "'; the next start sends again from an older point");
         return false;
@@ -131,6 +138,7 @@ struct AnalyticsUpload::Impl {
         stream = NewStreamId();
         secret = NewSecret();
         offset = 0;
+        base = 0;
         Log::Info(kTag, std::string(why) + "; uploading from the start of '" + queue.string() + "' as a new stream");
         // Written before anything is sent under it: a crash must not lead to
         // the same events going out again under another stream.
@@ -153,8 +161,14 @@ struct AnalyticsUpload::Impl {
             Log::Error(kTag, "'" + stateFile.string() + "' is damaged");
             return NewStream("the upload record was damaged");
         }
+        // A record from before compaction has no base: nothing was removed yet.
+        if (state.contains("base") && !state["base"].is_number_unsigned()) {
+            Log::Error(kTag, "'" + stateFile.string() + "' is damaged");
+            return NewStream("the upload record was damaged");
+        }
         stream = state["stream"].get<std::string>();
         offset = state["offset"].get<std::uint64_t>();
+        base = state.value("base", std::uint64_t{0});
         // A record from before secrets: the stream gets one now, and the
         // service binds it at the next batch.
         if (state.contains("secret") && state["secret"].is_string() && SecretOk(state["secret"].get<std::string>())) {
@@ -163,6 +177,21 @@ struct AnalyticsUpload::Impl {
             secret = NewSecret();
             SaveState();
         }
+    }
+
+    // The whole file is confirmed: empty it in place, so the game's open
+    // append handle goes on writing at the new end.
+    void Compact() {
+        if (::truncate(queue.c_str(), 0) != 0) {
+            Log::Warning(kTag, "cannot empty '" + queue.string() + "' after upload: " + std::strerror(errno));
+            compactAfter = UINT64_MAX;  // once is enough to say so
+            return;
+        }
+        Log::Info(kTag, "emptied '" + queue.string() + "' after the service confirmed its " +
+                            std::to_string(offset) + " bytes");
+        base += offset;
+        offset = 0;
+        SaveState();
     }
 
     void Fail(const std::string& why) {
@@ -284,7 +313,15 @@ void AnalyticsUpload::Start(const std::filesystem::path& dataDir, const Settings
     s.options = WebRequestOptions::FromSettings(settings);
     s.client = &client;
     s.queue = dataDir / Analytics::kFileName;
+    // Something other than a file there (a pipe would hang each read): the queue
+    // itself refuses it with its own line, so nothing is uploaded.
+    if (const std::string why = NotARegularFile(s.queue); !why.empty()) {
+        Log::Debug(kTag, "no upload: " + why);
+        return;
+    }
     s.stateFile = dataDir / kStateFileName;
+    const std::int32_t compact = settings.GetInt("analytics.compactAfterBytes", 0);
+    s.compactAfter = compact > 0 ? static_cast<std::uint64_t>(compact) : kDefaultCompactAfterBytes;
     s.batchLimit = kMaxBatchEvents;
     s.nextAt = 0.0;
     s.backoff = 0.0;
@@ -316,6 +353,7 @@ void AnalyticsUpload::Step(double nowSeconds) {
     if (ec) return s.Fail("cannot read '" + s.queue.string() + "': " + ec.message());
     if (size < s.offset) s.NewStream("the analytics file is shorter than what was sent");
     if (size == s.offset) {
+        if (size > 0 && size >= s.compactAfter) s.Compact();
         s.nextAt = nowSeconds + kIdleSeconds;
         return;
     }
@@ -328,7 +366,7 @@ void AnalyticsUpload::Step(double nowSeconds) {
         const auto nl = chunk.find('\n', pos);
         if (nl == std::string::npos) break;  // only whole lines; the rest may still be being written
         const std::string_view line(chunk.data() + pos, nl - pos);
-        const std::uint64_t lineOffset = s.offset + pos;
+        const std::uint64_t lineOffset = s.base + s.offset + pos;
         pos = nl + 1;
         if (line.empty()) continue;
         Json entry = EntryOf(line, lineOffset);
@@ -365,6 +403,7 @@ void AnalyticsUpload::Step(double nowSeconds) {
 }
 
 std::uint64_t AnalyticsUpload::confirmedOffset() const { return impl_->offset; }
+std::uint64_t AnalyticsUpload::compactedBytes() const { return impl_->base; }
 const std::string& AnalyticsUpload::stream() const { return impl_->stream; }
 bool AnalyticsUpload::inFlight() const { return impl_->request != 0; }
 double AnalyticsUpload::nextAttemptAt() const { return impl_->nextAt; }

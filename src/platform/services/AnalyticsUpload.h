@@ -14,6 +14,12 @@
 //   - progress is written (atomically) only after the service has answered, so
 //     a crash at any moment loses nothing: the next start sends from the last
 //     confirmed offset.
+// Once the service has confirmed the whole file and it has grown past
+// "analytics.compactAfterBytes" (256 KiB), it is emptied in place (the game
+// keeps appending to it) and the ids go on from where they were: the record
+// keeps the bytes already removed ("base"), so a data folder stays bounded,
+// and nothing is lost or sent twice. Emptied first, recorded second: a crash
+// in between leaves a file shorter than the record, which starts a new stream.
 // A file that shrank (replaced or cleared by hand) starts a new stream from
 // its start. Each stream has a secret (random, made with it, kept in the same
 // record, never logged): the service binds the stream to it at the first batch,
@@ -55,6 +61,7 @@ public:
     static constexpr double kIdleSeconds = 10.0;
     static constexpr double kFirstRetrySeconds = 2.0;
     static constexpr double kMaxRetrySeconds = 120.0;
+    static constexpr std::uint64_t kDefaultCompactAfterBytes = 256 * 1024;
 
     AnalyticsUpload();
     ~AnalyticsUpload();
@@ -83,6 +90,9 @@ public:
 
     // Where the service has confirmed up to, in bytes of the file.
     std::uint64_t confirmedOffset() const;
+    // Bytes of confirmed events removed from the file's start so far (the id of
+    // the file's first byte, in this stream).
+    std::uint64_t compactedBytes() const;
     const std::string& stream() const;
     bool inFlight() const;
     // The moment the next batch is due, on the Step clock.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/services/Clock.h"
@@ -29,20 +30,24 @@ void NotificationPlugin::CallStatic(std::string_view pluginClass, std::string_vi
     Log::Debug(kTag, "plug-in call " + text);
 
     const std::filesystem::path dir = Runtime::Get().config().dataDir;
-    std::ofstream out;
-    if (!dir.empty()) out.open(dir / kFileName, std::ios::app | std::ios::binary);
+    std::string why = "no data folder";
+    std::FILE* out = dir.empty() ? nullptr : OpenRegularFileForWrite(dir / kFileName, /*append=*/true, why);
     if (!out) {
         static bool warned = false;
-        if (!warned) Log::Warning(kTag, "cannot append to " + (dir / kFileName).string() + "; calls are only logged");
+        if (!warned) Log::Warning(kTag, "cannot append to the call record: " + why + "; calls are only logged");
         warned = true;
         return;
     }
-    out << text << '\n';
-    out.flush();
+    const bool written = std::fputs((text + '\n').c_str(), out) >= 0;
+    if (std::fclose(out) != 0 || !written) Log::Warning(kTag, "cannot append to " + (dir / kFileName).string());
 }
 
 std::vector<PluginCall> NotificationPlugin::ReadRecorded(const std::filesystem::path& dataDir) {
     std::vector<PluginCall> calls;
+    if (const std::string why = NotARegularFile(dataDir / kFileName); !why.empty()) {
+        Log::Warning(kTag, "cannot read the call record: " + why);
+        return calls;
+    }
     std::ifstream in(dataDir / kFileName, std::ios::binary);
     std::string text;
     while (std::getline(in, text)) {

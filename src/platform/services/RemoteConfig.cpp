@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/engine/FileRead.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/net/WebClient.h"
@@ -100,9 +101,10 @@ bool ReadFile(const std::filesystem::path& file, std::uintmax_t cap, std::string
 bool WriteAtomically(const std::filesystem::path& file, const std::string& text, std::string& why) {
     std::filesystem::path temp = file;
     temp += ".tmp";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    std::string refused;
+    std::FILE* out = OpenRegularFileForWrite(temp, /*append=*/false, refused);
     if (!out) {
-        why = "cannot create " + temp.string();
+        why = "cannot create " + refused;
         return false;
     }
     bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -168,6 +170,22 @@ void Accept(Json& doc, const Json& previous, const std::vector<RemoteKey>& keys,
         else
             doc.erase(it);
     }
+}
+
+// True when `doc` holds at least one declared key (or none are declared, so
+// nothing can be judged). An answer without any, such as {"error":"maintenance"}
+// from a service in trouble, is not a set of settings: it must not replace them.
+bool HoldsAKnownKey(const Json& doc, const std::vector<RemoteKey>& keys) {
+    if (keys.empty()) return true;
+    for (const RemoteKey& key : keys)
+        if (doc.contains(key.name)) return true;
+    return false;
+}
+
+std::string Keys(const Json& doc) {
+    std::string out;
+    for (auto it = doc.begin(); it != doc.end() && out.size() < 60; ++it) out += (out.empty() ? "" : ", ") + it.key();
+    return out.empty() ? "no keys" : "keys " + out;
 }
 
 }  // namespace
@@ -243,8 +261,11 @@ void RemoteConfig::Start(const std::filesystem::path& dataDir, const Settings& s
             std::string text, why;
             std::optional<Json> doc;
             if (ReadFile(cache, kMaxCacheBytes, text, why)) doc = ParseObject(text, why);
-            if (doc) {
-                Accept(*doc, Json::object(), s.keys, cache.string());
+            if (doc) Accept(*doc, Json::object(), s.keys, cache.string());
+            if (doc && !HoldsAKnownKey(*doc, s.keys)) {
+                Log::Warning(kTag, "cached answer " + cache.string() + " holds none of the known keys (" + Keys(*doc) +
+                                       "); ignored");
+            } else if (doc) {
                 s.Take(std::move(*doc));
                 Log::Info(kTag, "using the cached answer " + cache.string() + " until a fresh one arrives");
                 onUpdate.Raise();
@@ -318,6 +339,11 @@ bool RemoteConfig::ApplyAnswer(std::string_view text, std::string_view source) {
         return false;
     }
     Accept(*doc, s.hasValues ? s.values : Json::object(), s.keys, source);
+    if (!HoldsAKnownKey(*doc, s.keys)) {
+        Log::Warning(kTag, "answer from " + std::string(source) + " holds none of the known keys (" + Keys(*doc) +
+                               "); keeping the last values");
+        return false;
+    }
     s.Take(std::move(*doc));
     if (!s.dataDir.empty()) {
         const std::string cached = s.values.dump(-1, ' ', false, Json::error_handler_t::replace);

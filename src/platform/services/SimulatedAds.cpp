@@ -85,7 +85,7 @@ LoadOutcome SimulatedAdNetwork::DrawOutcome(AdFormat format) {
     const float fill = config_.of(format).fillRate;
     if (fill >= 1.0f) return LoadOutcome::Fill;
     if (fill <= 0.0f) return LoadOutcome::NoFill;
-    return Random::value() < fill ? LoadOutcome::Fill : LoadOutcome::NoFill;
+    return OutsideRandom::value(OutsideRandom::Use::Adverts) < fill ? LoadOutcome::Fill : LoadOutcome::NoFill;
 }
 
 bool SimulatedAdNetwork::Request(AdFormat format, const std::string& id) {

@@ -1,7 +1,7 @@
 #pragma once
 // Simulated advert networks behind the two SDK interfaces of AdSdk.h. Nothing
 // leaves the machine: a load succeeds or fails after a configured latency, by a
-// fill rate drawn from the engine's Random (so a seed repeats a run), and a
+// fill rate drawn from the engine's advert stream (so a seed repeats a run), and a
 // full-screen advert runs for its configured length of unscaled time.
 //
 // While a full-screen advert is open it covers the game as an advert activity

@@ -11,6 +11,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/ui/PointerArea.h"
+#include "platform/ui/RaiseOnOpen.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
@@ -102,7 +103,10 @@ void UISystem::AddCanvas(Canvas* c) {
 
 void UISystem::RemoveCanvas(Canvas* c) {
     std::erase(canvases_, c);
-    if (canvases_.empty()) Runtime::Get().RemoveSystem(this);
+    if (canvases_.empty()) {
+        Runtime::Get().RemoveSystem(this);
+        keysInUse_ = false;
+    }
 }
 
 void UISystem::AddButton(Button* b) { buttons_.push_back(b); }
@@ -181,41 +185,74 @@ void UISystem::DrawCanvas(const Canvas& canvas, RenderDevice& device) {
 
 void UISystem::DrawFocusRing(const Canvas& canvas, RenderDevice& device) const {
     if (!focused_ || !focused_->isActiveAndEnabled() || CanvasOf(*focused_) != &canvas) return;
+    // A button under a panel keeps no ring: the keys act on the panel.
+    const std::vector<Button*> scope = FocusScope();
+    if (std::find(scope.begin(), scope.end(), focused_) == scope.end()) return;
     const UIBox box = BoxOf(*focused_);
-    const float w = kFocusRingWidth;
-    const Vector2 h{box.size.x * 0.5f + w, box.size.y * 0.5f + w};
-    const Color ring = Color::FromBytes(255, 214, 64);
-    // Four bars around the button, in canvas units, y up.
-    const Vector2 bars[4][2] = {{{-h.x, h.y}, {h.x, h.y - w}},
-                                {{-h.x, -h.y + w}, {h.x, -h.y}},
-                                {{-h.x, h.y}, {-h.x + w, -h.y}},
-                                {{h.x - w, h.y}, {h.x, -h.y}}};
-    for (const auto& b : bars) {
-        const Vector2 tl = canvas.CanvasToScreen(box.centre + b[0]);
-        const Vector2 br = canvas.CanvasToScreen(box.centre + b[1]);
-        device.DrawQuad(nullptr, {tl, Vector2{br.x, tl.y}, br, Vector2{tl.x, br.y}}, {}, ring);
+    // White, dark, white: one of the bands stands out on any background. The
+    // dark core lies over the brightest part of the newest level's yellow
+    // glow, the white edges over its dimmer rim and over the dark screens;
+    // on a white panel the core shows. No highlight of the game looks like it.
+    const Color dark = Color::FromBytes(8, 10, 28);
+    const Color bright = Color::White();
+    const float bands[3][2] = {{kFocusRingWidth + 2 * kFocusRingEdge, kFocusRingWidth + kFocusRingEdge},
+                               {kFocusRingWidth + kFocusRingEdge, kFocusRingEdge},
+                               {kFocusRingEdge, 0}};
+    const Color colours[3] = {bright, dark, bright};
+    for (int i = 0; i < 3; ++i) {
+        const float out = bands[i][0], in = bands[i][1], w = out - in;
+        const Vector2 h{box.size.x * 0.5f + out, box.size.y * 0.5f + out};
+        // Four bars around the button, in canvas units, y up.
+        const Vector2 bars[4][2] = {{{-h.x, h.y}, {h.x, h.y - w}},
+                                    {{-h.x, -h.y + w}, {h.x, -h.y}},
+                                    {{-h.x, h.y}, {-h.x + w, -h.y}},
+                                    {{h.x - w, h.y}, {h.x, -h.y}}};
+        for (const auto& b : bars) {
+            const Vector2 tl = canvas.CanvasToScreen(box.centre + b[0]);
+            const Vector2 br = canvas.CanvasToScreen(box.centre + b[1]);
+            device.DrawQuad(nullptr, {tl, Vector2{br.x, tl.y}, br, Vector2{tl.x, br.y}}, {}, colours[i]);
+        }
     }
 }
+
+namespace {
+
+// Whether the button's middle shows through every mask above it (a level
+// button scrolled out of the map is not in reach).
+bool ShowsThroughMasks(const Button& b) {
+    const Vector2 centre = BoxOf(b).centre;
+    for (const Transform* t = b.transform().parent(); t; t = t->parent()) {
+        const GameObject& go = t->gameObject();
+        if (go.GetComponent<Canvas>()) break;
+        if (!go.GetComponent<RectMask>()) continue;
+        const UIRect* r = go.GetComponent<UIRect>();
+        if (r && !r->Box().Contains(centre)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::vector<Button*> UISystem::FocusScope() const {
     std::vector<Button*> out;
     if (canvases_.empty()) return out;
     GameObject* hit = HitTest(canvases_.front()->CanvasToScreen({0, 0}));
     if (!hit) return out;
-    // The hit's ancestor right under its canvas: a panel's root, or a part of the screen.
+    // The hit's ancestor right under its canvas: a panel's root, or a part of
+    // the screen. A panel keeps the keys to itself; otherwise every button
+    // of that screen's canvas is in reach (the map and the bands around it).
     Transform* scope = &hit->transform();
     while (scope->parent() && !scope->parent()->gameObject().GetComponent<Canvas>()) scope = scope->parent();
-    auto under = [](const Transform* t, const Transform* root) {
+    Transform* root = scope;
+    if (!scope->gameObject().GetComponent<RaiseOnOpen>() && scope->parent()) root = scope->parent();
+    auto under = [](const Transform* t, const Transform* r) {
         for (; t; t = t->parent())
-            if (t == root) return true;
+            if (t == r) return true;
         return false;
     };
-    for (Transform* root : {scope, scope->parent()}) {
-        if (!root) break;
-        for (Button* b : buttons_)
-            if (b->isActiveAndEnabled() && b->interactable && under(&b->transform(), root)) out.push_back(b);
-        if (!out.empty()) break;
-    }
+    for (Button* b : buttons_)
+        if (b->isActiveAndEnabled() && b->interactable && under(&b->transform(), root) && ShowsThroughMasks(*b))
+            out.push_back(b);
     // Reading order: top to bottom, then left to right.
     std::stable_sort(out.begin(), out.end(), [](const Button* a, const Button* b) {
         const Vector2 pa = BoxOf(*a).centre, pb = BoxOf(*b).centre;
@@ -225,8 +262,21 @@ std::vector<Button*> UISystem::FocusScope() const {
     return out;
 }
 
+void UISystem::EndOfFrame() {
+    // A ring left on a button that a panel now covers (the panel that button
+    // opened) or that went away moves to the first button in reach, so the
+    // ring is always where Enter would press. A panel that opens by itself
+    // (the end of a level) gets no ring until a key asks for one: a key
+    // meant for the board must not press its first button.
+    if (!keysInUse_ || !focused_) return;
+    const std::vector<Button*> scope = FocusScope();
+    if (std::find(scope.begin(), scope.end(), focused_) != scope.end()) return;
+    focused_ = scope.empty() ? nullptr : scope.front();
+}
+
 bool UISystem::Navigate(NavKey key) {
     if (key == NavKey::Recall) return false;
+    keysInUse_ = true;
     const std::vector<Button*> scope = FocusScope();
     if (scope.empty()) {
         focused_ = nullptr;
@@ -268,9 +318,16 @@ bool UISystem::Navigate(NavKey key) {
 
 GameObject* UISystem::HitTest(Vector2 screen) const {
     // Canvases on top first; among equal sort orders the later one is on top.
-    std::vector<const Canvas*> sorted(canvases_.rbegin(), canvases_.rend());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder > b->sortOrder; });
+    // An insertion sort into a kept list: a touch allocates nothing (a
+    // stable sort would borrow a buffer from the heap every time).
+    std::vector<const Canvas*>& sorted = hitOrder_;
+    sorted.assign(canvases_.rbegin(), canvases_.rend());
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        const Canvas* c = sorted[i];
+        size_t j = i;
+        for (; j > 0 && c->sortOrder > sorted[j - 1]->sortOrder; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = c;
+    }
     for (const Canvas* c : sorted) {
         const Vector2 p = c->ScreenToCanvas(screen);
         GameObject* hit = nullptr;
@@ -328,6 +385,9 @@ bool UISystem::Wheel(Vector2 screen, float notches) {
 }
 
 bool UISystem::PointerDown(Vector2 screen) {
+    // A pointer player sees no ring until a key is pressed again.
+    keysInUse_ = false;
+    focused_ = nullptr;
     pressed_ = nullptr;
     pressKind_ = PressKind::None;
     dragParent_ = nullptr;

@@ -52,7 +52,9 @@ public:
     // play area is on top, so the keys aim instead. Null until a key moves it.
     Button* focused() const { return focused_; }
     std::vector<Button*> FocusScope() const;
-    static constexpr float kFocusRingWidth = 6;  // reference pixels
+    static constexpr float kFocusRingWidth = 8;  // reference pixels: the dark core band
+    static constexpr float kFocusRingEdge = 4;   // the white bands either side of it
+    void EndOfFrame() override;
 
 private:
     enum class PressKind { None, Button, Slider, Area };
@@ -70,6 +72,7 @@ private:
     void DrawFocusRing(const Canvas& canvas, RenderDevice& device) const;
 
     std::vector<Canvas*> canvases_;
+    mutable std::vector<const Canvas*> hitOrder_;  // HitTest's sorted canvases, room kept
     std::vector<Button*> buttons_;
     std::vector<Slider*> sliders_;
     PressKind pressKind_ = PressKind::None;
@@ -79,6 +82,8 @@ private:
     PointerArea* dragParent_ = nullptr;
     Vector2 downAt_;
     Button* focused_ = nullptr;
+    // A key moved the focus since the pointer was last used.
+    bool keysInUse_ = false;
 };
 
 }  // namespace bv

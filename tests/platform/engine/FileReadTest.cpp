@@ -19,6 +19,10 @@ TEST(FileRead, OnlyPlainFilesUnderTheCapAreRead) {
     std::ofstream(plain, std::ios::binary) << "1,2.3,4";
     const auto big = dir.Path() / "big";
     std::ofstream(big, std::ios::binary) << std::string(2000, 'x');
+    const auto full = dir.Path() / "full";
+    std::ofstream(full, std::ios::binary) << std::string(1000, 'y');
+    const auto empty = dir.Path() / "empty";
+    std::ofstream(empty, std::ios::binary);
     const auto pipe = dir.Path() / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const auto zero = dir.Path() / "zero";
@@ -29,10 +33,12 @@ TEST(FileRead, OnlyPlainFilesUnderTheCapAreRead) {
         std::filesystem::path file;
         bool read;
         bool missing;
-        const char* says;
+        const char* says;  // the reason, or the text read
     };
     const Case cases[] = {
-        {"plain file", plain, true, false, ""},
+        {"plain file", plain, true, false, "1,2.3,4"},
+        {"exactly the cap", full, true, false, nullptr},
+        {"empty file", empty, true, false, ""},
         {"missing", dir.Path() / "none", false, true, "does not exist"},
         {"folder", dir.Path(), false, false, "is a folder, not a file"},
         {"pipe", pipe, false, false, "is a pipe, not a file"},
@@ -46,7 +52,8 @@ TEST(FileRead, OnlyPlainFilesUnderTheCapAreRead) {
         EXPECT_EQ(text.has_value(), k.read);
         EXPECT_EQ(error.missing, k.missing);
         if (k.read) {
-            EXPECT_EQ(*text, "1,2.3,4");
+            ASSERT_TRUE(text);
+            EXPECT_EQ(*text, k.says ? std::string(k.says) : std::string(1000, 'y'));
             EXPECT_TRUE(error.what.empty());
         } else {
             EXPECT_NE(error.what.find(k.says), std::string::npos) << error.what;

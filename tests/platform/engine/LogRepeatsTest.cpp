@@ -33,5 +33,26 @@ TEST(LogRepeats, InfoLinesAreNeverFolded) {
     EXPECT_FALSE(log.Contains("repeated"));
 }
 
+// What an earlier test (or screen) left counting must not leak into a capture
+// that starts later: the whole binary runs in one process.
+TEST(LogRepeats, ACaptureStartsCleanOfRepeatsCountedBeforeIt) {
+    const Log::Sink old = Log::SetSink([](LogLevel, std::string_view) {});  // an earlier listener
+    for (int i = 0; i < 3; ++i) Log::Warning("ANALYTICS", "upload failed");  // one line, two counted
+    {
+        LogCapture log;
+        Log::Warning("DEVICE", "something new");
+        EXPECT_EQ(log.LineCount(), 1) << log.Text();
+    }
+    Log::SetSink([](LogLevel, std::string_view) {});
+    Log::Warning("DEVICE", "the same text");
+    {
+        LogCapture next;
+        Log::Warning("DEVICE", "the same text");
+        EXPECT_EQ(next.CountContaining("DEVICE: the same text"), 1) << "its first line is its own, not a repeat";
+        EXPECT_EQ(next.LineCount(), 1) << next.Text();
+    }
+    Log::SetSink(old);
+}
+
 }  // namespace
 }  // namespace bv

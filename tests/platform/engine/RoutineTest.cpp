@@ -96,6 +96,22 @@ TEST_F(RoutineTest, WaitUntilResumesOnceThePredicateHolds) {
     EXPECT_EQ(host->trace, std::vector<std::string>{"flag seen"});
 }
 
+TEST_F(RoutineTest, FramesOfEndedRoutinesServeTheNextOnesAndTheHeapIsReachedByBlocks) {
+    auto volley = [&](int routines) {
+        for (int i = 0; i < routines; ++i) host->StartRoutine(host->SecondsCounter(0.05f));
+        Step(3);
+        host->StopAllRoutines();
+        Step(1);
+    };
+    const std::size_t before = RoutineFrameBlocks();
+    volley(300);  // the peak: a few blocks, each as big as all before it
+    const std::size_t blocks = RoutineFrameBlocks();
+    EXPECT_LE(blocks - before, 8u) << "a heap block per growth, not per routine";
+    for (int round = 0; round < 5; ++round) volley(300);
+    EXPECT_EQ(RoutineFrameBlocks(), blocks) << "frames of ended routines are lent again";
+    EXPECT_GT(host->ticks, 0);
+}
+
 TEST_F(RoutineTest, StopAllRoutinesEndsEveryRoutineOfThatBehaviourOnly) {
     Host* other = GameObject::Create("other")->AddComponent<Host>();
     RoutineHandle a = host->StartRoutine(host->Counter(&OneFrame));

@@ -73,5 +73,43 @@ TEST_F(ServiceTlsTest, TheFeedbackAddressWithItsStarReachesTheService) {
               std::string::npos);
 }
 
+// A certificate our authority signed, but for another host name: only the
+// host-name check stands between the game and whoever holds it.
+class HostNameTest : public test::RuntimeFixture {};
+
+TEST_F(HostNameTest, ACertificateFromATrustedAuthorityForAnotherHostIsRefused) {
+    ASSERT_TRUE(test::Certificates().ok);
+    auto routes = [](httplib::Server& s) {
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path cert, key;
+        WebError error;
+    };
+    const Case cases[] = {
+        {"issued for 127.0.0.1", test::Certificates().serverCert, test::Certificates().serverKey, WebError::None},
+        {"issued for other.example", test::Certificates().otherHostCert, test::Certificates().otherHostKey,
+         WebError::Tls},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LocalServer server(routes, c.cert.string(), c.key.string());
+        ASSERT_TRUE(server.running());
+        WebClient client;
+        WebRequestOptions options;
+        options.timeoutSeconds = 5.0f;
+        options.caFile = test::Certificates().caCert.string();
+        std::optional<WebResponse> answer;
+        client.Get(server.Url("/hello"), options, [&](const WebResponse& r) { answer = r; });
+        test::PumpUntil([&] { client.Poll(); }, [&] { return answer.has_value(); }, 5000, std::chrono::seconds(10));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->error, c.error) << answer->message;
+        if (c.error == WebError::None) {
+            EXPECT_EQ(answer->body, "hello");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bv

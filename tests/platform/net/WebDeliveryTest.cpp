@@ -3,6 +3,7 @@
 // network did), which keeps headless runs repeatable.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,8 +16,19 @@
 namespace bv {
 namespace {
 
+// Holds /stall answers until the test lets them go (a stalled service).
+std::atomic<bool> stallReleased{false};
+std::atomic<int> fastServed{0};
+
 void Routes(httplib::Server& s) {
-    s.Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 500 && !stallReleased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("late", "text/plain");
+    });
+    s.Get("/fast", [](const httplib::Request&, httplib::Response& res) {
+        ++fastServed;
+        res.set_content("fast", "text/plain");
+    });
     s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         res.set_content("slow", "text/plain");
@@ -67,6 +79,46 @@ TEST_F(WebDeliveryTest, ACancelledHeldAnswerIsNeverDelivered) {
     client.Poll();  // both have arrived and are held
     client.Cancel(id);
     client.Poll();
+    client.Poll();
+    EXPECT_EQ(arrived, (std::vector<std::string>{"fast"}));
+}
+
+TEST_F(WebDeliveryTest, FixedDeliveryWaitsForAStalledServerOnlyUpToItsBound) {
+    ASSERT_TRUE(server.running());
+    stallReleased = false;
+    client.SetDeliveryFrames(3, std::chrono::milliseconds(300));
+    WebRequestOptions patient;
+    patient.timeoutSeconds = 8.0f;  // the request's own time-out would hold the frame this long
+    WebError stalledError = WebError::None;
+    client.Get(server.Url("/stall"), patient, [&](const WebResponse& r) {
+        stalledError = r.error;
+        arrived.push_back(r.ok() ? r.body : "error");
+    });
+    client.Get(server.Url("/fast"), Record());
+    client.Poll();
+    client.Poll();
+    EXPECT_TRUE(arrived.empty());
+    const auto start = std::chrono::steady_clock::now();
+    client.Poll();  // the due poll
+    const auto held = std::chrono::steady_clock::now() - start;
+    stallReleased = true;
+    EXPECT_LT(held, std::chrono::milliseconds(1500)) << "the frame is held no longer than the bound";
+    EXPECT_EQ(arrived, (std::vector<std::string>{"error", "fast"})) << "still in request order, at the due poll";
+    EXPECT_EQ(stalledError, WebError::Timeout);
+    EXPECT_EQ(client.pending(), 0u);
+}
+
+// Connecting, sending and reading happen off the game thread: a request goes
+// out and its answer comes in while the game does not poll at all (a long
+// frame), and the next poll only hands the answer over.
+TEST_F(WebDeliveryTest, TransfersMoveAlongWithoutTheGameThread) {
+    ASSERT_TRUE(server.running());
+    fastServed = 0;
+    client.Get(server.Url("/fast"), Record());
+    for (int i = 0; i < 500 && fastServed.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fastServed.load(), 1) << "the request reached the server with no poll";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the answer comes back meanwhile
+    EXPECT_TRUE(arrived.empty()) << "callbacks only ever run inside a poll";
     client.Poll();
     EXPECT_EQ(arrived, (std::vector<std::string>{"fast"}));
 }

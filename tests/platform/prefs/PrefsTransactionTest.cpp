@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/prefs/SqliteHeap.h"
 #include "support/TempDataDir.h"
 
 namespace bv {
@@ -122,6 +124,41 @@ TEST(PrefsTransactionFallback, WorksOnTheInMemoryStore) {
     prefs.SetInt("f", 3);
     EXPECT_TRUE(save.Commit());
     EXPECT_EQ(prefs.GetInt("f"), 3);
+}
+
+TEST_F(PrefsTransactions, NestingPastThePreparedLevelsCommitsAndRollsBackAlike) {
+    {
+        PrefsTransaction a(prefs), b(prefs), c(prefs), d(prefs), e(prefs);
+        prefs.SetInt("f", 5);
+        EXPECT_TRUE(e.Commit());
+        prefs.SetInt("g", 4);
+        d.Rollback();  // takes "g" and, with it, what the fifth level committed into it
+        EXPECT_FALSE(prefs.HasKey("g"));
+        EXPECT_EQ(prefs.GetInt("f"), 30);
+        prefs.SetInt("h", 3);
+        EXPECT_TRUE(c.Commit());
+        EXPECT_TRUE(b.Commit());
+        EXPECT_EQ(CommittedInt("h"), std::nullopt);
+        EXPECT_TRUE(a.Commit());
+    }
+    EXPECT_EQ(CommittedInt("h"), 3);
+    EXPECT_EQ(CommittedInt("f"), 30);
+}
+
+TEST_F(PrefsTransactions, ATurnsSaveRepeatedTakesNoNewMemoryFromTheHeap) {
+    if (!InstallSqliteHeap()) GTEST_SKIP() << "SQLite had started before the first store opened";
+    const std::string board(3000, '7');  // a saved board's size
+    auto save = [&](int turn) {
+        PrefsTransaction t(prefs);
+        prefs.SetInt("f", turn);
+        prefs.SetString("board", board);
+        EXPECT_TRUE(t.Commit());
+    };
+    for (int turn = 0; turn < 5; ++turn) save(turn);
+    const long long made = SqliteHeapBlocksMade();
+    for (int turn = 5; turn < 60; ++turn) save(turn);
+    EXPECT_EQ(SqliteHeapBlocksMade(), made);
+    EXPECT_EQ(CommittedInt("f"), 59);
 }
 
 }  // namespace

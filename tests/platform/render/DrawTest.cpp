@@ -1,6 +1,9 @@
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
@@ -73,6 +76,39 @@ TEST_F(DrawTest, AnUprightSpriteDrawsTheSameFromItsCopyAtItsSizeAndCopiesStayFew
     EXPECT_LE(device->prescaledCopies(), copies + 6);
 }
 
+// In a window a picture is decoded on a worker thread: the frame that first
+// needs it is not held for it; the sprite is left out (not drawn white) until
+// its pixels are in.
+TEST_F(DrawTest, AWindowDecodesPicturesOffTheGameThreadAndLeavesThemOutUntilIn) {
+    SpriteRenderer* ball = Quad("ball", {0, 0}, {1, 1}, Color::White());
+    ball->sprite = Resources::LoadSprite("Skin/ball");
+    ASSERT_NE(ball->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    Display::Capture();
+    ASSERT_EQ(device->texturesLoaded(), 1) << "headless: decoded at its first draw";
+
+    SpriteRenderer* other = Quad("bomb", {0, 0}, {1, 1}, Color::White());
+    ball->gameObject().SetActive(false);
+    other->sprite = Resources::LoadSprite("Skin/basketball");
+    ASSERT_NE(other->sprite, nullptr);
+    ASSERT_NE(other->sprite, ball->sprite);
+    device->SetDecodeOffThread(true);
+    const FrameImage first = Display::Capture();
+    EXPECT_EQ(device->texturesLoaded(), 1) << "not decoded on this thread";
+    EXPECT_EQ(device->decodesInFlight(), 1);
+    EXPECT_EQ(first.Count(Lit), 0) << "left out, not drawn white, while it decodes";
+    FrameImage later = first;
+    for (int i = 0; i < 500 && device->texturesLoaded() == 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        later = Display::Capture();
+    }
+    EXPECT_EQ(device->texturesLoaded(), 2);
+    EXPECT_EQ(device->decodesInFlight(), 0);
+    EXPECT_GT(later.Count(Lit), 100) << "drawn once its pixels are in";
+
+    device->SetDecodeOffThread(false);
+}
+
 TEST_F(DrawTest, MissingSpriteFileDrawsWhiteAndLogsOnce) {
     Sprite ghost("Skin/ghost", dir_.Path() / "missing.png", 60, 60);
     SpriteRenderer* r = Quad("ghost", {0, 0}, {}, Color::White());
@@ -82,6 +118,29 @@ TEST_F(DrawTest, MissingSpriteFileDrawsWhiteAndLogsOnce) {
     Display::Capture();
     EXPECT_EQ(log.CountContaining("RENDER: cannot load sprite"), 1);
     EXPECT_NEAR(img.Count(Lit), 60 * 60, 2 * 60 + 4);  // 60 px image spans one unit: 60 pixels
+}
+
+TEST_F(DrawTest, AHairOfRoundingPastTheImageStillDrawsAndARealFaultIsCountedAndLogged) {
+    RenderDevice* device = Display::device();
+    ASSERT_NE(device, nullptr);
+    // A tilted quad (never drawn from a copy), its texture coordinates as a
+    // clip or a sprite sheet's frame may leave them: a hair past 1, a hair below 0.
+    auto mesh = [](float u1, float v0) {
+        return std::array<Vertex2D, 4>{{{{100, 100}, {0, v0}, Color::White()},
+                                        {{200, 110}, {u1, v0}, Color::White()},
+                                        {{190, 210}, {u1, 1}, Color::White()},
+                                        {{90, 200}, {0, 1}, Color::White()}}};
+    };
+    const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
+    const long long before = RenderDevice::refusedMeshes();
+    LogCapture log;
+    device->DrawTriangles(nullptr, mesh(1.0000001f, -1e-7f), indices);
+    EXPECT_EQ(RenderDevice::refusedMeshes(), before) << log.Text();
+    // Far outside the image: SDL refuses the mesh, and the refusal shows.
+    device->DrawTriangles(nullptr, mesh(1.5f, 0), indices);
+    device->DrawTriangles(nullptr, mesh(1.5f, 0), indices);
+    EXPECT_EQ(RenderDevice::refusedMeshes(), before + 2);
+    EXPECT_EQ(log.CountContaining("RENDER: a mesh of plain colour was not drawn"), 1) << log.Text();
 }
 
 TEST_F(DrawTest, SolidAndDottedLinesDrawAlongTheirPoints) {

@@ -12,11 +12,14 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <random>
 #include <unistd.h>
 #include <thread>
 
 #include "platform/engine/Log.h"
+#include "platform/net/LocalServer.h"
 #include "platform/net/WebClient.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Settings.h"
@@ -63,9 +66,11 @@ protected:
         ASSERT_TRUE(sink.Open(dataDir()));
     }
 
-    void UseSettings(const std::string& address, float timeoutSeconds = 2.0f) {
+    void UseSettings(const std::string& address, float timeoutSeconds = 2.0f, int compactAfterBytes = 0) {
+        Json analytics = {{"uploadAddress", address}};
+        if (compactAfterBytes > 0) analytics["compactAfterBytes"] = compactAfterBytes;
         settings.LoadText(Json({{"app", {{"packageId", "com.brickvolley.game"}}},
-                                {"analytics", {{"uploadAddress", address}}},
+                                {"analytics", analytics},
                                 {"webService", {{"timeoutSeconds", timeoutSeconds}}}})
                               .dump(),
                           "test settings");
@@ -337,6 +342,93 @@ TEST_F(AnalyticsUploadTest, NoAddressOrABadOneUploadsNothing) {
         EXPECT_FALSE(up.started());
     }
     EXPECT_FALSE(std::filesystem::exists(dataDir() / AnalyticsUpload::kStateFileName));
+}
+
+// Stored seq ids of the stream: each once.
+std::set<std::uint64_t> UniqueSeqs(const std::vector<Json>& stored, const std::string& stream) {
+    std::set<std::uint64_t> seqs;
+    for (const auto& e : stored) {
+        EXPECT_EQ(e["stream"], stream);
+        EXPECT_TRUE(seqs.insert(e["seq"].get<std::uint64_t>()).second) << "seq sent twice: " << e.dump();
+    }
+    return seqs;
+}
+
+TEST_F(AnalyticsUploadTest, AConfirmedFileIsEmptiedAndIdsGoOnWithoutLossOrRepeat) {
+    UseSettings(service.httpBase() + "/analytics/batch", 2.0f, 4096);
+    std::string stream;
+    std::uint64_t removed = 0;
+    {
+        AnalyticsUpload up;
+        up.Start(dataDir(), settings, client, false);
+        LogEvents(150);  // well past the threshold
+        const std::uint64_t written = FileSize(dataDir());
+        ASSERT_GT(written, 4096u);
+        ASSERT_TRUE(Pump(up, [&] { return up.compactedBytes() > 0; }));
+        stream = up.stream();
+        removed = up.compactedBytes();
+        EXPECT_EQ(removed, written) << "emptied only once everything was confirmed";
+        EXPECT_EQ(FileSize(dataDir()), 0u);
+        EXPECT_EQ(up.confirmedOffset(), 0u);
+        EXPECT_EQ(Stored().size(), 150u);
+
+        // The game's open queue goes on appending; the ids go on past the removed bytes.
+        LogEvents(10, "after_compaction");
+        ASSERT_TRUE(Pump(up, [&] { return Stored().size() == 160; }));
+        ASSERT_TRUE(Drain(up));
+    }
+    // A new launch reads the record back and goes on in the same stream.
+    AnalyticsUpload next;
+    next.Start(dataDir(), settings, client, false);
+    EXPECT_EQ(next.stream(), stream);
+    EXPECT_EQ(next.compactedBytes(), removed);
+    LogEvents(5, "next_launch");
+    ASSERT_TRUE(Pump(next, [&] { return Stored().size() == 165; }));
+    ASSERT_TRUE(Drain(next));
+    const std::vector<Json> stored = Stored();
+    ASSERT_EQ(stored.size(), 165u) << "nothing lost, nothing twice";
+    const std::set<std::uint64_t> seqs = UniqueSeqs(stored, stream);
+    EXPECT_EQ(seqs.size(), 165u);
+    for (const auto& e : stored)
+        if (e["event"] != "game_win_level") EXPECT_GE(e["seq"].get<std::uint64_t>(), removed) << e.dump();
+}
+
+// A captive portal or a proxy answering 200 with its own page must not count
+// as the service having stored the batch: the events stay queued.
+TEST_F(AnalyticsUploadTest, OnlyTheServicesOwnAnswerConfirmsABatch) {
+    std::string body;
+    std::mutex lock;
+    test::LocalServer portal{[&](httplib::Server& s) {
+        s.Post("/analytics/batch", [&](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> hold(lock);
+            res.set_content(body, "text/html");
+        });
+    }};
+    ASSERT_TRUE(portal.running());
+    UseSettings(portal.Url("/analytics/batch"));
+    LogEvents(12);
+    for (const char* answer : {"<html><body>Sign in to the hotel wifi</body></html>", "", "{}", R"({"ok": true})",
+                               R"({"accepted": "12"})", "[12]"}) {
+        SCOPED_TRACE(answer);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            body = answer;
+        }
+        AnalyticsUpload up;
+        up.Start(dataDir(), settings, client, false);
+        LogCapture log;
+        const double at = clock;
+        ASSERT_TRUE(Pump(up, [&] { return !up.inFlight() && up.nextAttemptAt() > at; }, 0.0));
+        EXPECT_EQ(up.confirmedOffset(), 0u);
+        EXPECT_EQ(RecordedOffset(dataDir()), 0u);
+        EXPECT_TRUE(log.Contains("upload failed")) << log.Text();
+    }
+    // The real service then stores every one of them.
+    UseSettings(service.httpBase() + "/analytics/batch");
+    AnalyticsUpload up;
+    up.Start(dataDir(), settings, client, false);
+    ASSERT_TRUE(Drain(up));
+    EXPECT_EQ(Stored().size(), 12u);
 }
 
 TEST_F(AnalyticsUploadTest, TheServiceRateLimitIsWaitedOutAndEveryEventStillArrivesOnce) {

@@ -1,0 +1,297 @@
+// The web service under load, on loopback, printing FIGURE lines:
+//   slow_clients_p99_ms              normal requests while 1,000 slow clients hold connections
+//   hostile_peak_rss_mb              the service's peak RSS through 100 requests of maximal headers and bodies
+//   ingest_events_per_s_sqlite       100-event batches into one process on SQLite
+//   ingest_events_per_s_postgres_1   the same into one process on PostgreSQL
+//   ingest_events_per_s_postgres_4   the same through nginx into 4 processes on one PostgreSQL
+//
+//     build/service_load [--seconds S] [--only NAME]
+//
+// Starts everything itself in temporary folders (scripts/service-cluster.sh
+// for the 4-process run) and stops it at the end.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/PostgresServer.h"
+#include "support/ServiceProcess.h"
+#include "support/TempDataDir.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+double gSeconds = 5.0;
+
+void Figure(const char* name, double value) {
+    std::printf("FIGURE %s %.1f\n", name, value);
+    std::fflush(stdout);
+}
+
+// A socket from 127.0.0.X: slow clients come from many addresses, as on the
+// internet (all of 127/8 is this machine).
+int ConnectFrom(int port, int lastByte) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(0x7f000000u | static_cast<unsigned>(lastByte));
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long PeakRssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+void SlowClients() {
+    bv::test::TempDataDir dir;
+    bv::test::ServiceProcess service;
+    if (!service.Start({dir.path(), 0, 0, {}, {"--analytics-rate", "0", "--feedback-rate", "0"}})) {
+        std::fprintf(stderr, "service did not start\n");
+        return;
+    }
+    // 1,000 connections that send one header line every 2 s, from 100 addresses.
+    std::vector<int> slow;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ConnectFrom(service.port(), 2 + i % 100);
+        if (fd < 0) continue;
+        const std::string start = "GET /remote-settings HTTP/1.1\r\nHost: x\r\n";
+        ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    std::atomic<bool> done{false};
+    std::thread dribble([&] {
+        while (!done) {
+            for (int fd : slow) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<double> latencies;
+    std::mutex m;
+    std::vector<std::thread> askers;
+    const auto until = Clock::now() + std::chrono::duration<double>(std::min(gSeconds, 8.0));
+    for (int t = 0; t < 4; ++t)
+        askers.emplace_back([&] {
+            while (Clock::now() < until) {
+                httplib::Client c("127.0.0.1", service.port());  // a new connection each time, as a game's would be
+                c.set_connection_timeout(10);
+                c.set_read_timeout(10);
+                const auto t0 = Clock::now();
+                auto r = c.Get("/remote-settings");
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                std::lock_guard lock(m);
+                latencies.push_back(r && r->status == 200 ? ms : 10000.0);
+            }
+        });
+    for (auto& a : askers) a.join();
+    done = true;
+    dribble.join();
+    std::fprintf(stderr, "slow clients held: %zu, requests: %zu, p50 %.2f ms\n", slow.size(), latencies.size(),
+                 Percentile(latencies, 0.5));
+    Figure("slow_clients_p99_ms", Percentile(latencies, 0.99));
+    for (int fd : slow) ::close(fd);
+    // SIGTERM with slow clients: stops within the 5 s it promises.
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ConnectFrom(service.port(), 2 + i);
+        if (fd >= 0) {
+            ::send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+            slow.push_back(fd);
+        }
+    }
+    const auto t0 = Clock::now();
+    service.Stop();
+    std::fprintf(stderr, "stop with 100 slow clients took %.0f ms\n",
+                 std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+}
+
+void Hostile() {
+    bv::test::TempDataDir dir;
+    bv::test::ServiceProcess service;
+    if (!service.Start({dir.path(), 0, 0, {}, {"--analytics-rate", "0"}})) return;
+    const pid_t pid = service.pid();
+    // Maximal headers (just under the caps) and maximal bodies: half a valid
+    // 1,000-event batch at the largest sizes, half junk of the largest size.
+    std::string headers;
+    for (int i = 0; i < 60; ++i) headers += "X-H" + std::to_string(i) + ": " + std::string(240, 'h') + "\r\n";
+    Json events = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        events.push_back({{"seq", i}, {"t", std::string(64, '9')}, {"event", std::string(128, 'e')},
+                          {"params", {{"text", std::string(4080, 'p')}}}});
+    const std::string valid = Json({{"stream", "hostile0"}, {"events", events}}).dump();
+    const std::string junk(8u << 20, '[');
+    std::vector<std::thread> clients;
+    std::mutex m;
+    std::map<int, int> statuses;
+    for (int i = 0; i < 100; ++i)
+        clients.emplace_back([&, i] {
+            const int fd = ConnectFrom(service.port(), 2 + i);
+            if (fd < 0) return;
+            const std::string& body = i % 2 ? valid : junk;
+            std::string head = "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
+                               headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+            ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+            std::size_t sent = 0;
+            while (sent < body.size()) {
+                const ssize_t n = ::send(fd, body.data() + sent, body.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            char buf[64] = {};
+            const int status = ::recv(fd, buf, sizeof buf - 1, 0) > 12 ? std::atoi(buf + 9) : 0;
+            std::lock_guard lock(m);
+            ++statuses[status];
+            ::close(fd);
+        });
+    for (auto& c : clients) c.join();
+    std::string summary;
+    for (const auto& [status, n] : statuses) summary += " " + std::to_string(n) + " x " + std::to_string(status);
+    std::fprintf(stderr, "hostile requests answered:%s\n", summary.c_str());
+    Figure("hostile_peak_rss_mb", static_cast<double>(PeakRssKb(pid)) / 1024.0);
+    service.Stop();
+}
+
+// Clients posting 100-event batches as fast as the service takes them.
+double Ingest(const std::string& host, int port, int clients, int perBatch = 100, double* batchesPerSecond = nullptr) {
+    std::atomic<long> accepted{0};
+    std::atomic<long> failed{0};
+    std::atomic<long> batches{0};
+    std::vector<std::thread> threads;
+    const auto until = Clock::now() + std::chrono::duration<double>(gSeconds);
+    const auto t0 = Clock::now();
+    for (int t = 0; t < clients; ++t)
+        threads.emplace_back([&, t] {
+            httplib::Client c(host, port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);  // as curl does: the header and the body are two writes
+            c.set_read_timeout(30);
+            const std::string stream = "ingest" + std::to_string(t) + std::to_string(std::rand() % 100000);
+            std::int64_t seq = 0;
+            while (Clock::now() < until) {
+                // Written out by hand: the client must cost far less than the service.
+                std::string body = "{\"stream\":\"" + stream + "\",\"events\":[";
+                for (int i = 0; i < perBatch; ++i) {
+                    if (i) body += ',';
+                    body += "{\"seq\":" + std::to_string(seq++) +
+                            ",\"t\":\"2026-12-24 10:00:00\",\"event\":\"game_win_level\",\"params\":{\"level_number\":" +
+                            std::to_string(i) + ",\"star\":3,\"balls\":41}}";
+                }
+                body += "]}";
+                auto r = c.Post("/analytics/batch", body, "application/json");
+                if (r && r->status == 200) {
+                    accepted += Json::parse(r->body)["accepted"].get<long>();
+                    ++batches;
+                } else {
+                    ++failed;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (failed) std::fprintf(stderr, "  %ld batches failed\n", failed.load());
+    if (batchesPerSecond) *batchesPerSecond = static_cast<double>(batches) / seconds;
+    return static_cast<double>(accepted) / seconds;
+}
+
+void IngestSqlite() {
+    bv::test::TempDataDir dir;
+    bv::test::ServiceProcess service;
+    if (!service.Start({dir.path(), 0, 0, {}, {"--analytics-rate", "0"}})) return;
+    Figure("ingest_events_per_s_sqlite", Ingest("127.0.0.1", service.port(), 8));
+    service.Stop();
+}
+
+void IngestPostgres() {
+    bv::test::PostgresServer postgres;
+    if (!postgres.Start() || !postgres.CreateDatabase("bv")) {
+        std::fprintf(stderr, "PostgreSQL did not start: %s\n", postgres.error().c_str());
+        return;
+    }
+    {
+        bv::test::TempDataDir dir;
+        bv::test::ServiceProcess service;
+        if (!service.Start({dir.path(), 0, 0, postgres.Connection("bv"), {"--analytics-rate", "0"}})) return;
+        Figure("ingest_events_per_s_postgres_1", Ingest("127.0.0.1", service.port(), 8));
+        service.Stop();
+    }
+    bv::test::TempDataDir cluster;
+    const std::string script = std::string(BV_SOURCE_DIR) + "/scripts/service-cluster.sh";
+    const std::string start = script + " start --processes 4 --dir '" + cluster.path().string() + "' --postgres '" +
+                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' -- --analytics-rate 0";
+    FILE* p = ::popen((start + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) ::pclose(p);
+    const auto at = out.find("service-cluster ready ");
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "cluster did not start: %s\n", out.c_str());
+    } else {
+        std::istringstream words(out.substr(at));
+        std::string w1, w2, https, http;
+        words >> w1 >> w2 >> https >> http;
+        const int port = std::stoi(http.substr(http.rfind(':') + 1));
+        // Plain HTTP to nginx: the figure is the services', not this client's TLS.
+        Figure("ingest_events_per_s_postgres_4", Ingest("127.0.0.1", port, 32));
+        // What a crowd of players sends: a batch of one or two events every ten seconds each.
+        double batches = 0;
+        Ingest("127.0.0.1", port, 64, 2, &batches);
+        Figure("small_batches_per_s_postgres_4", batches);
+    }
+    std::system((script + " stop --dir '" + cluster.path().string() + "' > /dev/null").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--seconds") gSeconds = std::atof(argv[i + 1]);
+        if (std::string(argv[i]) == "--only") only = argv[i + 1];
+    }
+    // Room for the slow clients' sockets, on both ends (the service inherits it).
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (only.empty() || only == "slow") SlowClients();
+    if (only.empty() || only == "hostile") Hostile();
+    if (only.empty() || only == "sqlite") IngestSqlite();
+    if (only.empty() || only == "postgres") IngestPostgres();
+    return 0;
+}
