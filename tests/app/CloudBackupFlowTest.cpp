@@ -311,7 +311,11 @@ TEST_F(CloudBackupFlowTest, KilledDuringABackupOrARestoreNothingIsLostOrStoredTw
     KillByPid(game);
     WriteSettings(b.path());
     const Json cloud = Run(b.path(), "--frames 120")["cloudBackup"];
-    EXPECT_EQ(cloud["restore"]["phase"], "done") << cloud.dump();
+    // Killed before the game took the answer, the next start finishes the restore
+    // ("done"); on a loaded machine the game may have taken it just before the kill
+    // ("idle", already applied). Either way the progress below is A's, once.
+    const std::string phase = cloud["restore"]["phase"].get<std::string>();
+    EXPECT_TRUE(phase == "done" || phase == "idle") << cloud.dump();
     EXPECT_TRUE(cloud["account"].get<bool>());
     EXPECT_EQ(Stored(b.path()).at("brick_number"), "778");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM backup_accounts"), 1);  // B took A's, made none of its own

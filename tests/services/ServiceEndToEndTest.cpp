@@ -154,9 +154,12 @@ TEST_F(ServiceEndToEnd, FeedbackWithNoStarReachesTheService) {
 
 TEST_F(ServiceEndToEnd, TheCrossPromotionListFillsItsTilesAndTapsAreCounted) {
     StartService();  // the service's own list: a banner, three small ads, one featured app
+    // Held until the first show was tried, however long the home screen takes to open.
+    service.Pause();
     OpenHome();
     MoreAppController::ShowSmartMoreApp();
     EXPECT_FALSE(MoreAppController::isShowing) << "shown before the answer: nothing";
+    service.Resume();
     Settle();
     StepSeconds(MoreAppController::kPictureDelay + 0.1f);
     Settle();
