@@ -230,6 +230,12 @@ def win_level_one(browser, shots):
     browser.wait(lambda: not (set(browser.state()["panels"]) - panels_before), 10, "the back gesture to close it")
     print("ok: the back gesture opened %s and closed it again" % sorted(opened))
 
+    # The canvas keeps the phone's device pixels (a sharp frame, and the
+    # mapping from the world to the page below relies on it).
+    canvas = browser.js("var c = document.getElementById('canvas'); return [c.width, c.height]")
+    want = [round(PHONE["width"] * PHONE["pixelRatio"]), round(PHONE["height"] * PHONE["pixelRatio"])]
+    check(canvas == want, "the canvas is in device pixels (%dx%d)" % tuple(canvas))
+
     # Aim by dragging up over the board (the aim points from the launcher to
     # the finger), fire on release: wide shots to either side in turn, which
     # clear level 1 whatever the seed (checked natively with the same touches).

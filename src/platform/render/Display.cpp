@@ -229,7 +229,11 @@ bool Display::Open(const DisplayConfig& config) {
         // A page asks for its canvas in device pixels already (the page's
         // script passes --window as its size times the pixel ratio), so the
         // frame is drawn sharp; the page's style stretches the canvas over the screen.
-        const Uint32 windowFlags = SDL_WINDOW_RESIZABLE;
+        // Not SDL_WINDOW_RESIZABLE there: SDL's own resize handling would set
+        // the canvas to the page's CSS size, a third of a phone's pixels, and
+        // the game would lay itself out (and draw) at that. The page's resize
+        // listener calls bv_page_resize with device pixels instead.
+        const Uint32 windowFlags = 0;
 #else
         const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
@@ -487,3 +491,8 @@ void Display::PollEvents() {
 }
 
 }  // namespace bv
+
+#ifdef __EMSCRIPTEN__
+// The page's resize listener: the canvas in device pixels, laid out afresh.
+extern "C" EMSCRIPTEN_KEEPALIVE void bv_page_resize(int w, int h) { bv::Display::Resize(w, h); }
+#endif
