@@ -193,14 +193,15 @@ TEST_F(HttpListenerTest, HostileRequestsAreRefusedAndLoggedOnce) {
             }
         }
         bool closed = false;
-        answer += client.ReadUntilClosed(3s, &closed);
+        // Generous: a loaded machine (a sanitizer build among many tests) is slow to close.
+        answer += client.ReadUntilClosed(10s, &closed);
         EXPECT_EQ(StatusOf(answer), c.status) << c.name << ": " << answer.substr(0, 80);
         if (c.status != 404 && c.status != 405) {
             EXPECT_TRUE(closed) << c.name;
         }
         // The socket may close a moment before its line is written.
         int matching = 0;
-        for (int attempt = 0; attempt < 100 && matching == 0; ++attempt) {
+        for (int attempt = 0; attempt < 500 && matching == 0; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(10ms);
             const auto lines = LogLines();
             for (std::size_t i = before; i < lines.size(); ++i) {

@@ -91,6 +91,9 @@ struct WebClient::Impl {
     // cross between the threads only through these lists, under `lock`.
     std::mutex lock;
     std::condition_variable finishedSignal;
+    // Requests started this frame go out at its end (the first poll), as they
+    // always have: callers may still write down what they sent in the same frame.
+    std::vector<CURL*> starting;
     std::vector<CURL*> toAdd;                            // main -> network: start these
     std::vector<CURL*> toDrop;                           // main -> network: stop these
     std::vector<std::pair<CURL*, CURLcode>> finished;    // network -> main: done, out of the multi
@@ -134,6 +137,11 @@ struct WebClient::Impl {
     // transfer (whose buffers curl may still be writing) is freed once it has let go.
     void Drop(std::unique_ptr<Transfer> t) {
         t->done = nullptr;  // captures are released here, on the main thread
+        if (auto it = std::find(starting.begin(), starting.end(), t->easy); it != starting.end()) {
+            starting.erase(it);  // never handed over: nothing to wait for
+            Cleanup(*t);
+            return;
+        }
         {
             std::lock_guard<std::mutex> hold(lock);
             toDrop.push_back(t->easy);
@@ -334,12 +342,8 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         }
     }
     impl_->StartNetworkThread();
-    {
-        std::lock_guard<std::mutex> hold(impl_->lock);
-        impl_->toAdd.push_back(easy);
-    }
+    impl_->starting.push_back(easy);
     impl_->transfers.push_back(std::move(t));
-    curl_multi_wakeup(impl_->multi);
     return id;
 }
 
@@ -373,6 +377,14 @@ void WebClient::Poll() {
     impl_->polling = true;
     ++impl_->polls;
 
+    if (!impl_->starting.empty()) {
+        {
+            std::lock_guard<std::mutex> hold(impl_->lock);
+            impl_->toAdd.insert(impl_->toAdd.end(), impl_->starting.begin(), impl_->starting.end());
+        }
+        impl_->starting.clear();
+        curl_multi_wakeup(impl_->multi);
+    }
     std::vector<Impl::Delivery> batch = std::move(impl_->refused);
     impl_->refused.clear();
     const bool fixed = impl_->deliveryFrames > 0;

@@ -2,8 +2,9 @@
 // A small HTTP(S) client over libcurl's multi interface. A network thread of
 // the client's own drives every transfer (name look-up, connecting, the TLS
 // set-up and handshake, reading), so none of that costs the game a frame;
-// Poll(), on the main thread, only hands over what has finished, without
-// blocking. While requests are open the client is a runtime system, so every
+// Poll(), on the main thread, hands requests started since the last poll to
+// that thread (so nothing goes out before the frame that asked ends) and
+// hands over what has finished, without blocking. While requests are open the client is a runtime system, so every
 // frame's end polls it; code outside the frame loop (a tool) calls Poll() itself.
 //
 //     WebClient::Instance().Get(url, [](const WebResponse& r) {

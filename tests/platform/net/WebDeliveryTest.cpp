@@ -12,6 +12,7 @@
 #include "platform/net/LocalServer.h"
 #include "platform/net/WebClient.h"
 #include "support/RuntimeFixture.h"
+#include "support/TestCertificates.h"
 
 namespace bv {
 namespace {
@@ -108,15 +109,23 @@ TEST_F(WebDeliveryTest, FixedDeliveryWaitsForAStalledServerOnlyUpToItsBound) {
     EXPECT_EQ(client.pending(), 0u);
 }
 
-// Connecting, sending and reading happen off the game thread: a request goes
-// out and its answer comes in while the game does not poll at all (a long
+// Connecting, the TLS handshake, sending and reading happen off the game
+// thread: once the frame's poll has handed a request over, it reaches the
+// server and its answer comes in while the game does not poll at all (a long
 // frame), and the next poll only hands the answer over.
 TEST_F(WebDeliveryTest, TransfersMoveAlongWithoutTheGameThread) {
-    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(test::Certificates().ok);
+    test::LocalServer tls{Routes, test::Certificates().serverCert.string(), test::Certificates().serverKey.string()};
+    ASSERT_TRUE(tls.running());
     fastServed = 0;
-    client.Get(server.Url("/fast"), Record());
+    WebRequestOptions options;
+    options.caFile = test::Certificates().caCert.string();
+    client.Get(tls.Url("/fast"), options, Record());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(fastServed.load(), 0) << "nothing goes out before the frame's poll";
+    client.Poll();  // the end of the frame that asked
     for (int i = 0; i < 500 && fastServed.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(fastServed.load(), 1) << "the request reached the server with no poll";
+    EXPECT_EQ(fastServed.load(), 1) << "the handshake and the request went through with no further poll";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the answer comes back meanwhile
     EXPECT_TRUE(arrived.empty()) << "callbacks only ever run inside a poll";
     client.Poll();
