@@ -3,6 +3,7 @@
 # headless autoplay demo that prints what happened.
 #
 #   scripts/play.sh [--with-service] [game options...]
+#   scripts/play.sh --web [--listen HOST:PORT]
 #
 # --with-service also runs the game's own web service on loopback for the
 # session: the service keeps its data (and its certificate authority) in
@@ -17,15 +18,27 @@
 # against the service (real uploads, not made-up rows), and the console's
 # address. After the game the service keeps serving until Ctrl-C
 # (BV_SERVICE_LINGER=0: it stops with the game).
+#
+# --web builds the game for the browser (scripts/web.sh) and serves it with
+# the service at /play/ on every interface (port 8080 unless --listen says
+# otherwise; 0 takes a free one), printing the address a phone on the same
+# network opens; Ctrl+C stops it. The service keeps its data in BV_SERVICE_DIR
+# (default ~/.local/share/brickvolley-web-service).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 with_service=0
+web=0
+listen=0.0.0.0:8080
 data_dir=""
 args=()
 while (($#)); do
   case "$1" in
     --with-service) with_service=1 ;;
+    --web) web=1 ;;
+    --listen)
+      [ $# -ge 2 ] || { echo "play: --listen needs HOST:PORT" >&2; exit 2; }
+      listen=$2; shift ;;
     --data-dir)
       [ $# -ge 2 ] || { echo "play: --data-dir needs a folder" >&2; exit 2; }
       data_dir=$2; args+=("$1" "$2"); shift ;;
@@ -33,6 +46,42 @@ while (($#)); do
   esac
   shift
 done
+
+if ((web)); then
+  scripts/setup.sh --with-web
+  service_dir=${BV_SERVICE_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/brickvolley-web-service}
+  mkdir -p "$service_dir"
+  run_dir=$(mktemp -d)
+  service_pid=""
+  stop_service() {
+    if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true; fi
+    rm -rf "$run_dir"
+  }
+  trap stop_service EXIT
+  trap 'exit 130' INT TERM
+  mkfifo "$run_dir/ready"
+  build/server/brickvolley-service --listen "$listen" --tls-listen "${listen%:*}:0" --data-dir "$service_dir" \
+    --web-root "$PWD/build-web" > "$run_dir/ready" 2> "$service_dir/service.log" &
+  service_pid=$!
+  ready=""
+  if ! read -r -t 20 ready < "$run_dir/ready" || [ "${ready%% *}" != brickvolley-service ]; then
+    echo "play: the service did not start; see $service_dir/service.log" >&2
+    exit 1
+  fi
+  read -r _ _ http _ <<< "$ready"
+  port=${http##*:}
+  host=${listen%:*}
+  if [ "$host" = 0.0.0.0 ] || [ "$host" = "::" ]; then
+    # The address a phone on the same network reaches this machine at.
+    host=$(ip -4 route get 1.1.1.1 2>/dev/null | sed -n 's/.* src \([0-9.]*\).*/\1/p' | head -1)
+    [ -n "$host" ] || host=$(hostname -I 2>/dev/null | awk '{print $1}')
+    [ -n "$host" ] || host=127.0.0.1
+  fi
+  echo "play: Brick Volley for the browser at http://$host:$port/play/ (on this machine http://127.0.0.1:$port/play/)"
+  echo "play: open it on a phone on the same network; Ctrl+C stops the service (log: $service_dir/service.log)"
+  wait "$service_pid"
+  exit
+fi
 
 # BV_NO_SETUP=1 skips the set-up (the build is known to be current: tests);
 # BV_PLAY_EXE names another build of the game to run.

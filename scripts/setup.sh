@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Installs what the game needs from Debian's packages (only what is missing),
-# then configures and builds. Usage: scripts/setup.sh [--with-sanitizers]
+# then configures and builds. Usage: scripts/setup.sh [--with-sanitizers] [--with-web]
+#   --with-sanitizers  also the ASan + UBSan tree, build-asan/
+#   --with-web         also the browser build, build-web/ (scripts/web.sh), with
+#                      what it needs: emscripten, the source packages' index
+#                      (a deb-src entry for the archive this machine installs
+#                      from), and Chromium with its driver for the tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+with_sanitizers=0
+with_web=0
+for a in "$@"; do
+  case "$a" in
+    --with-sanitizers) with_sanitizers=1 ;;
+    --with-web) with_web=1 ;;
+    *) echo "setup: unknown option '$a'" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   cmake g++ make pkg-config ccache
@@ -14,6 +29,33 @@ packages=(
   libargon2-dev chromium chromium-driver python3-selenium
   help2man desktop-file-utils appstream lintian dpkg-dev systemd
 )
+web_packages=(emscripten nodejs tcl dpkg-dev chromium chromium-driver python3-selenium)
+((with_web)) && packages+=("${web_packages[@]}")
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+# The browser build compiles its libraries from Debian's source packages: the
+# same archive and suites as the machine's own entries, as deb-src. The
+# security archive's sources are left out: its source index names versions
+# whose files mirrors do not always carry, and the release's own are enough.
+src_list=/etc/apt/sources.list.d/brickvolley-web-src.sources
+if ((with_web)) && [ ! -f "$src_list" ] && [ ! -f "${src_list%.sources}.list" ]; then
+  entries=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    entries=$(awk 'BEGIN{RS=""; ORS="\n\n"} /(^|\n)Types:[^\n]*deb/ && !/deb-src/ && !/debian-security/ {sub(/Types:[^\n]*/, "Types: deb-src"); print}' \
+      /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$entries" ] && [ -f /etc/apt/sources.list ]; then
+    entries=$(grep -v debian-security /etc/apt/sources.list | sed -n 's/^deb \(.*\)/deb-src \1/p')
+    src_list=/etc/apt/sources.list.d/brickvolley-web-src.list
+  fi
+  if [ -n "$entries" ]; then
+    echo "setup: adding the source packages' index ($src_list)"
+    printf '%s\n' "$entries" | $sudo tee "$src_list" > /dev/null
+    $sudo apt-get update -qq
+  fi
+fi
+
 # One line per stage with its time; the full output of every stage goes to
 # the log named at the start (and its end is shown when a stage fails).
 mkdir -p build
@@ -55,7 +97,11 @@ jobs=${BV_JOBS:-$(nproc)}
 stage "configure build/" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "build build/ (-j $jobs)" cmake --build build -j "$jobs"
 
-if [ "${1:-}" = "--with-sanitizers" ]; then
+if ((with_sanitizers)); then
   stage "configure build-asan/" cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBV_SANITIZE=ON -DBV_BENCH=OFF
   stage "build build-asan/ (-j $jobs)" cmake --build build-asan -j "$jobs" --target bv_tests brickvolley
+fi
+
+if ((with_web)); then
+  scripts/web.sh
 fi

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, then runs the whole test suite twice: the normal build and the
 # AddressSanitizer (with leak checks) + UndefinedBehaviorSanitizer build.
+# The set-up also makes the browser build (build-web/), which the web tests
+# of both runs use; each stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --with-sanitizers
+start=$(date +%s)
+scripts/setup.sh --with-sanitizers --with-web
+echo "== set-up and builds took $(( $(date +%s) - start )) s"
 
 # BV_JOBS caps parallel compiles and tests (several builds sharing one machine).
 jobs=${BV_JOBS:-$(nproc)}
@@ -13,3 +17,4 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 echo "== tests (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+echo "== the whole run took $(( $(date +%s) - start )) s"

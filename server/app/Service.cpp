@@ -10,6 +10,7 @@
 #include "console/LiveSettings.h"
 #include "storage/ConsoleStore.h"
 #include "http/HttpServer.h"
+#include "routes/PlayFiles.h"
 #include "routes/BackupRoutes.h"
 #include "storage/BackupStore.h"
 #include "routes/PromoPictures.h"
@@ -94,6 +95,10 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             (a == "--analytics-rate" ? o.analyticsRate : o.feedbackRate) = rate;
         } else if (a == "--trust-proxy") {
             o.trustProxy = true;
+        } else if (a == "--web-root") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--web-root wants a folder", false;
+            o.webRoot = v;
         } else if (a == "--config") {
             if (!value(v)) return false;
             if (v.empty()) return error = "--config wants a file", false;
@@ -119,6 +124,7 @@ struct Service::Impl {
     BackupContext backupContext;
     TlsFiles tls;
     Router router;
+    std::unique_ptr<PlayFiles> play;  // the browser build at /play/, with --web-root
     std::unique_ptr<HttpServer> server;
 };
 
@@ -217,6 +223,13 @@ bool Service::Start(const ServiceOptions& options) {
     RegisterRoutes(s.router, s.context);
     s.console->options.httpsBase = HttpsBase();
     RegisterConsoleRoutes(s.router, *s.console);
+    s.play.reset();
+    if (!options.webRoot.empty()) {
+        if (!std::filesystem::is_directory(options.webRoot, ec))
+            LogWarning(kTag, "--web-root '" + options.webRoot.string() + "' is not a folder (yet): /play/ answers 404");
+        s.play = std::make_unique<PlayFiles>(options.webRoot);
+        s.play->Register(s.router);
+    }
     RegisterBackupRoutes(s.router, s.backupContext);
     s.server->Start();
     LogInfo(kTag, "storage: " + std::string(s.storage->Kind()));
@@ -230,6 +243,7 @@ void Service::Stop() {
     s.console.reset();
     s.live.reset();
     s.consoleStore.reset();
+    s.play.reset();
     s.storage.reset();
     s.backups.reset();
 }

@@ -36,6 +36,7 @@ struct ServiceOptions {
     bool trustProxy = false;
     int consoleIdleSeconds = 30 * 60;  // a console session ends after this long unused
     std::filesystem::path configFile;  // empty: service.json in the data folder (written when missing)
+    std::filesystem::path webRoot;     // the browser build (build-web/) served at /play/; empty: none
 };
 
 // Parses the command line (argv[0] excluded). On a usage error returns false

@@ -4,7 +4,7 @@
 //     brickvolley-service --listen 127.0.0.1:8080 --data-dir DIR
 //                         [--tls-listen 127.0.0.1:8443] [--no-tls] [--postgres CONNINFO]
 //                         [--postgres-pool N] [--workers N] [--analytics-rate R] [--feedback-rate R]
-//                         [--trust-proxy] [--console-idle-seconds N]
+//                         [--trust-proxy] [--console-idle-seconds N] [--web-root DIR]
 //     brickvolley-service --add-operator NAME --data-dir DIR [--postgres CONNINFO]   < password
 //     brickvolley-service --remove-operator NAME --data-dir DIR [--postgres CONNINFO]
 //
@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "usage: brickvolley-service --listen HOST:PORT --data-dir DIR [--tls-listen HOST:PORT] [--no-tls]\n"
     "                           [--postgres CONNINFO] [--postgres-pool N] [--workers N] [--analytics-rate R]\n"
     "                           [--feedback-rate R] [--trust-proxy] [--config FILE] [--console-idle-seconds N]\n"
+    "                           [--web-root DIR]\n"
     "       brickvolley-service --add-operator NAME | --remove-operator NAME --data-dir DIR [--postgres CONNINFO]\n";
 
 // The text of --help; the man page is made from it too.
@@ -61,6 +62,7 @@ constexpr const char* kHelp =
     "  --add-operator NAME     let NAME sign in to the console at https://HOST:PORT/console;\n"
     "                          the password (12 characters or more) is read from standard input\n"
     "  --remove-operator NAME  take NAME's sign-in away and end its sessions\n"
+    "  --web-root DIR          serve the game for the browser (scripts/web.sh's build-web/) at /play/\n"
     "  --default-config        print the default service.json and exit\n"
     "  --help                  print this text and exit\n"
     "  --version               print the version and exit\n"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/Autoplay.h"
@@ -13,9 +14,11 @@
 #include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "platform/audio/Audio.h"
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/StateProbe.h"
 #include "platform/net/WebClient.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Display.h"
@@ -48,16 +51,6 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "brickvolley-data";
 }
 
-bool HaveDisplay() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && std::string(driver) == "dummy") return false;
-    // SDL's offscreen driver draws real windows into memory that nobody sees
-    // (benchmarks of drawn play on a machine without a screen).
-    if (driver && std::string(driver) == "offscreen") return true;
-    return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
-           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
-}
-
 // A phone narrower than 9:16 lays out on its own shape (the screens widen
 // their view to fit); a wider window keeps a 9:16 frame with black bars.
 void FitWindow(int w, int h, DisplayConfig& display) {
@@ -65,6 +58,17 @@ void FitWindow(int w, int h, DisplayConfig& display) {
     display.height = h;
     Display::FitLogical(w, h, display.logicalWidth, display.logicalHeight);
 }
+
+// What the loop and the tear-down share outlives RunApp's frame: in a browser
+// page the frames run after RunApp's caller has gone (see FrameLoop.h).
+struct Session {
+    CommandLine options;
+    InputScript script;
+    FrameTimesFile frameTimes;
+    long long frameLimit = -1;
+    long long frame = 0;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
 
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "brickvolley: %s\n", reason.c_str());
@@ -86,19 +90,19 @@ int RunApp(const CommandLine& options, FrameObserver* observer) {
         if (auto moment = bv::Clock::Parse(options.now)) bv::Clock::StartAt(*moment);
     }
 
-    InputScript script;
+    auto session = std::make_shared<Session>();
+    session->options = options;
     if (!options.inputScript.empty()) {
         std::string error;
-        if (!script.Load(options.inputScript, error)) return Fail(2, error);
+        if (!session->script.Load(options.inputScript, error)) return Fail(2, error);
     }
 
-    FrameTimesFile frameTimes;
     if (!options.frameTimes.empty()) {
         std::string error;
-        if (!frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
+        if (!session->frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
     }
 
-    const bool headless = options.headless || !HaveDisplay();
+    const bool headless = options.headless || !Display::Available();
     RuntimeConfig config;
     config.headless = headless;
     config.seed = options.seedGiven ? options.seed
@@ -143,61 +147,69 @@ int RunApp(const CommandLine& options, FrameObserver* observer) {
     }
 
     RegisterGameScenes();
+    SetStateProbe([] { return DumpState(); });
     // With a frame budget the bot plays level after level; without one it
     // plays the chosen level to its end.
     // With a picture to take, the end panel stays up until its stars have come in.
     if (options.autoplay) StartAutoplay(options.frames.has_value(), options.screenshot.empty() ? 0 : kEndPanelFrames);
     StartGame({options.level, options.autoplay, options.gallery, options.endless});
 
-    long long frameLimit = -1;
-    if (options.frames) frameLimit = *options.frames;
-    else if (Display::headless()) frameLimit = options.autoplay ? kAutoplayFrameCap : kDefaultHeadlessFrames;
+    if (options.frames) session->frameLimit = *options.frames;
+    else if (Display::headless()) session->frameLimit = options.autoplay ? kAutoplayFrameCap : kDefaultHeadlessFrames;
 
     // Main game loop
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    long long frame = 0;
-    while (!runtime.quitRequested() && (frameLimit < 0 || frame < frameLimit)) {
+    auto frame = [session, observer] {
+        Runtime& runtime = Runtime::Get();
+        Session& s = *session;
+        if (runtime.quitRequested() || (s.frameLimit >= 0 && s.frame >= s.frameLimit)) return false;
         if (!Display::headless()) {
             // A hidden window stops the game: idle instead of spinning.
             if (Display::hidden()) Display::WaitForEvent(100);
             Display::PollEvents();
         }
-        script.QueueFrame(frame);
+        s.script.QueueFrame(s.frame);
         float dt = kHeadlessFrameSeconds;
         if (!Display::headless()) {
-            auto now = Clock::now();
-            dt = std::chrono::duration<float>(now - last).count();
-            last = now;
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<float>(now - s.last).count();
+            s.last = now;
         }
-        if (observer) observer->BeforeFrame(frame, dt);
+        if (observer) observer->BeforeFrame(s.frame, dt);
         runtime.Frame(dt);
-        if (observer) observer->AfterFrame(frame);
-        frameTimes.Write(frame, runtime.frameTimes());
-        ++frame;
-    }
+        if (observer) observer->AfterFrame(s.frame);
+        s.frameTimes.Write(s.frame, runtime.frameTimes());
+        ++s.frame;
+        return true;
+    };
 
     // De-initialization
-    int code = runtime.exitCode();
-    if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
-    // Times that never reached the file must not pass for a measured run.
-    if (std::string error; !frameTimes.Close(error)) {
-        std::fprintf(stderr, "brickvolley: %s\n", error.c_str());
-        if (code == 0) code = 1;
-    }
-    runtime.Quit();
-    if (options.summary) std::printf("%s", RunSummary(options.screenshot, code == 1 ? 1 : 0).c_str());
-    if (options.dumpState) std::printf("%s\n", DumpState().c_str());
-    if (code != 0 && !runtime.exitReason().empty()) std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
-    Display::Close();
-    Audio::Shutdown();
-    RemoteConfig::Instance().Stop();
-    AnalyticsUpload::Instance().Stop();
-    CloudBackup::Instance().Stop();
-    runtime.Reset();
-    PlayerPrefs::Instance().Close();
-    Log::FlushRepeats();
-    return code;
+    auto finish = [session] {
+        Runtime& runtime = Runtime::Get();
+        const CommandLine& options = session->options;
+        int code = runtime.exitCode();
+        if (!options.screenshot.empty() && !Display::SaveScreenshot(options.screenshot) && code == 0) code = 1;
+        // Times that never reached the file must not pass for a measured run.
+        if (std::string error; !session->frameTimes.Close(error)) {
+            std::fprintf(stderr, "brickvolley: %s\n", error.c_str());
+            if (code == 0) code = 1;
+        }
+        runtime.Quit();
+        if (options.summary) std::printf("%s", RunSummary(options.screenshot, code == 1 ? 1 : 0).c_str());
+        if (options.dumpState) std::printf("%s\n", DumpState().c_str());
+        if (code != 0 && !runtime.exitReason().empty())
+            std::fprintf(stderr, "brickvolley: %s\n", runtime.exitReason().c_str());
+        Display::Close();
+        Audio::Shutdown();
+        RemoteConfig::Instance().Stop();
+        AnalyticsUpload::Instance().Stop();
+        CloudBackup::Instance().Stop();
+        runtime.Reset();
+        PlayerPrefs::Instance().Close();
+        Log::FlushRepeats();
+        SetStateProbe(nullptr);
+        return code;
+    };
+    return RunFrameLoop(!Display::headless(), std::move(frame), std::move(finish));
 }
 
 }  // namespace bv

@@ -131,7 +131,10 @@ void PlayGameControll::ReservePools() {
             if (it == window.end()) window.push_back({pool, 1});
             else ++it->second;
         }
-        for (const auto& [pool, count] : window) {
+        // Named copies, not structured bindings: clang before 16 (emscripten's) cannot capture those.
+        for (const auto& entry : window) {
+            ObjectPooler* pool = entry.first;
+            const int count = entry.second;
             auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
             if (it == need.end()) need.push_back({pool, count});
             else it->second = std::max(it->second, count);

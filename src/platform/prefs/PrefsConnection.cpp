@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/engine/Log.h"
@@ -53,12 +57,54 @@ int BindKey(sqlite3_stmt* statement, std::string_view key) {
     return sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build's libc++ (emscripten 3.1.6) has no floating-point
+// to_chars: the same text made by hand, the fewest digits that read back as
+// the same float, in plain or exponent form, whichever is shorter (plain on a tie).
+std::string FloatText(double value) {
+    const float f = static_cast<float>(value);
+    if (!std::isfinite(f)) return std::isnan(f) ? "nan" : (f < 0 ? "-inf" : "inf");
+    char sci[32];
+    for (int digits = 0; digits <= 9; ++digits) {
+        std::snprintf(sci, sizeof sci, "%.*e", digits, static_cast<double>(f));
+        if (std::strtof(sci, nullptr) == f) break;
+    }
+    // sci: [-]d[.ddd]e(+|-)XX
+    std::string text(sci);
+    const std::size_t e = text.find('e');
+    const bool negative = text[0] == '-';
+    std::string mantissa = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    std::string digitsOnly;
+    for (char c : mantissa)
+        if (c != '.') digitsOnly += c;
+    std::string plain;
+    const int count = static_cast<int>(digitsOnly.size());
+    if (exponent >= count - 1) {
+        // A whole number is written with its exact digits, as to_chars does.
+        char whole[64];
+        std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(f)));
+        plain = whole;
+    } else if (exponent >= 0) {
+        plain = digitsOnly.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                digitsOnly.substr(static_cast<std::size_t>(exponent + 1));
+    } else {
+        plain = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digitsOnly;
+    }
+    char expText[8];
+    std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    std::string scientific = mantissa + expText;
+    std::string sign = negative ? "-" : "";
+    return sign + (scientific.size() < plain.size() ? scientific : plain);
+}
+#else
 std::string FloatText(double value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
     if (ec != std::errc()) return "nan";
     return std::string(buffer, end);
 }
+#endif
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));

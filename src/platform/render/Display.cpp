@@ -9,9 +9,14 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
@@ -169,6 +174,22 @@ Color FrameImage::At(int x, int y) const {
     return Color::FromBytes(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
 }
 
+#ifdef __EMSCRIPTEN__
+EM_JS(int, bv_in_page, (), { return typeof document !== "undefined" ? 1 : 0; });
+
+bool Display::Available() { return bv_in_page() != 0; }
+#else
+bool Display::Available() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && std::string(driver) == "dummy") return false;
+    // SDL's offscreen driver draws real windows into memory that nobody sees
+    // (benchmarks of drawn play on a machine without a screen).
+    if (driver && std::string(driver) == "offscreen") return true;
+    return (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+}
+#endif
+
 bool Display::Open(const DisplayConfig& config) {
     Close();
     if (config.width <= 0 || config.height <= 0) {
@@ -204,8 +225,20 @@ bool Display::Open(const DisplayConfig& config) {
         } else {
             s->controllersStarted = true;
         }
+#ifdef __EMSCRIPTEN__
+        // A page asks for its canvas in device pixels already (the page's
+        // script passes --window as its size times the pixel ratio), so the
+        // frame is drawn sharp; the page's style stretches the canvas over the screen.
+        // Not SDL_WINDOW_RESIZABLE there: SDL's own resize handling would set
+        // the canvas to the page's CSS size, a third of a phone's pixels, and
+        // the game would lay itself out (and draw) at that. The page's resize
+        // listener calls bv_page_resize with device pixels instead.
+        const Uint32 windowFlags = 0;
+#else
+        const Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         s->window.reset(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         config.width, config.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                         config.width, config.height, windowFlags));
         if (s->window) {
             s->renderer.reset(SDL_CreateRenderer(s->window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
             if (!s->renderer) s->renderer.reset(SDL_CreateRenderer(s->window.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -383,7 +416,13 @@ bool Display::hidden() {
 void Display::WaitForEvent(int milliseconds) {
     auto& sp = State();
     if (!sp || sp->config.headless) return;
+#ifdef __EMSCRIPTEN__
+    // A page cannot sleep (it would spin the browser's thread); a hidden page
+    // gets no frames anyway.
+    (void)milliseconds;
+#else
     SDL_WaitEventTimeout(nullptr, milliseconds);
+#endif
 }
 
 void Display::PollEvents() {
@@ -452,3 +491,8 @@ void Display::PollEvents() {
 }
 
 }  // namespace bv
+
+#ifdef __EMSCRIPTEN__
+// The page's resize listener: the canvas in device pixels, laid out afresh.
+extern "C" EMSCRIPTEN_KEEPALIVE void bv_page_resize(int w, int h) { bv::Display::Resize(w, h); }
+#endif

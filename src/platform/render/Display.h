@@ -59,6 +59,9 @@ public:
     // Opens the window or the off-screen surface and starts drawing at the end
     // of each runtime frame. Returns false (logged) when it cannot; opening
     // while open closes the old display first.
+    // Whether a window can be shown here: an X11 or Wayland display named in
+    // the environment (SDL_VIDEODRIVER=dummy says no, =offscreen yes), or the page of a browser.
+    static bool Available();
     static bool Open(const DisplayConfig& config);
     static void Close();
     static bool isOpen();

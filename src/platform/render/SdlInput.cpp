@@ -178,3 +178,12 @@ void CloseControllers() {
 }
 
 }  // namespace bv::sdl_input
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// A phone's back gesture in a browser is a step back in the page's history:
+// the page's script keeps one entry of its own on top and calls this when the
+// browser goes back over it, so it acts as the back key.
+extern "C" EMSCRIPTEN_KEEPALIVE void bv_page_back() { bv::sdl_input::Back(); }
+#endif

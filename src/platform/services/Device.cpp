@@ -1,10 +1,14 @@
 #include "platform/services/Device.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cctype>
@@ -16,7 +20,9 @@
 #include "platform/net/AddressCheck.h"
 #include "platform/services/Settings.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace bv {
 namespace {
@@ -34,6 +40,31 @@ Device::ReachabilityProbe& CurrentProbe() {
     return probe;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a page an address opens in a new tab of the browser (which refuses the
+// stores' own schemes, as a desktop without a store does), and the network is
+// up when the browser says it is online.
+EM_JS(int, bv_open_in_tab, (const char* address), {
+    if (typeof window === "undefined") return 0;
+    // With noopener the browser hands back no window, whether or not it opened one.
+    window.open(UTF8ToString(address), "_blank", "noopener");
+    return 1;
+});
+EM_JS(int, bv_browser_online, (), {
+    return (typeof navigator === "undefined" || navigator.onLine !== false) ? 1 : 0;
+});
+
+bool LaunchWithXdgOpen(std::string_view address) {
+    const std::string argument(address);
+    if (!bv_open_in_tab(argument.c_str())) {
+        Log::Error(kTag, "cannot open '" + argument + "': no browser window");
+        return false;
+    }
+    return true;
+}
+
+bool InterfacesUp() { return bv_browser_online() != 0; }
+#else
 // The launcher is not waited for when it starts, so collect the ones that have
 // ended since, rather than leave them as zombies.
 std::vector<pid_t>& Launched() {
@@ -78,6 +109,7 @@ bool InterfacesUp() {
     freeifaddrs(list);
     return up;
 }
+#endif
 
 }  // namespace
 

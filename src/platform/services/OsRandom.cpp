@@ -1,6 +1,9 @@
 #include "platform/services/OsRandom.h"
 
+// Before <sys/random.h>: emscripten's copy uses size_t without defining it.
+#include <cstddef>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +16,15 @@
 
 namespace bv {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser build's C library declares getrandom but has only getentropy
+// (the browser's crypto.getRandomValues), at most 256 bytes a call.
+ssize_t getrandom(void* buffer, std::size_t size, unsigned) {
+    if (size > 256) size = 256;
+    return getentropy(buffer, size) == 0 ? static_cast<ssize_t>(size) : -1;
+}
+#endif
 
 std::uint32_t OsRandomWord() {
     std::uint32_t word = 0;
