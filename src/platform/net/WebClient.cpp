@@ -247,33 +247,6 @@ WebClient::~WebClient() {
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
-WebClient& WebClient::Instance() {
-    static WebClient instance;
-    return instance;
-}
-
-WebClient::RequestId WebClient::Get(std::string_view url, Callback done) {
-    return Get(url, WebRequestOptions::FromSettings(Settings::Instance()), std::move(done));
-}
-
-WebClient::RequestId WebClient::Get(std::string_view url, const WebRequestOptions& options, Callback done) {
-    return Start("GET", url, {}, options, std::move(done));
-}
-
-WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fields, Callback done) {
-    return Post(url, fields, WebRequestOptions::FromSettings(Settings::Instance()), std::move(done));
-}
-
-WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fields, const WebRequestOptions& options,
-                                     Callback done) {
-    return Start("POST", url, EncodeForm(fields), options, std::move(done));
-}
-
-WebClient::RequestId WebClient::PostBody(std::string_view url, std::string body, std::string contentType,
-                                         const WebRequestOptions& options, Callback done) {
-    return Start("POST", url, std::move(body), options, std::move(done), std::move(contentType));
-}
-
 WebClient::RequestId WebClient::Start(std::string_view method, std::string_view url, std::string postBody,
                                       const WebRequestOptions& options, Callback done, std::string contentType) {
     const RequestId id = ++impl_->lastId;

@@ -98,4 +98,32 @@ std::string WebClient::EncodeForm(const FormFields& fields) {
     return out;
 }
 
+// The request forms, the same however requests travel: each comes down to Start().
+WebClient& WebClient::Instance() {
+    static WebClient instance;
+    return instance;
+}
+
+WebClient::RequestId WebClient::Get(std::string_view url, Callback done) {
+    return Get(url, WebRequestOptions::FromSettings(Settings::Instance()), std::move(done));
+}
+
+WebClient::RequestId WebClient::Get(std::string_view url, const WebRequestOptions& options, Callback done) {
+    return Start("GET", url, {}, options, std::move(done));
+}
+
+WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fields, Callback done) {
+    return Post(url, fields, WebRequestOptions::FromSettings(Settings::Instance()), std::move(done));
+}
+
+WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fields, const WebRequestOptions& options,
+                                     Callback done) {
+    return Start("POST", url, EncodeForm(fields), options, std::move(done));
+}
+
+WebClient::RequestId WebClient::PostBody(std::string_view url, std::string body, std::string contentType,
+                                         const WebRequestOptions& options, Callback done) {
+    return Start("POST", url, std::move(body), options, std::move(done), std::move(contentType));
+}
+
 }  // namespace bv
