@@ -20,6 +20,10 @@ constexpr Target kTargets[] = {
     {"more_app_json", &MoreAppJson},
     {"web_address", &WebAddress},
     {"downloaded_picture", &DownloadedPicture},
+    {"service_request", &ServiceRequest},
+    {"console_upload", &ConsoleUpload},
+    {"remote_value", &RemoteValue},
+    {"progress_snapshot", &ProgressSnapshotText},
 };
 
 }  // namespace

@@ -42,5 +42,9 @@ std::string UpdateCheckJson(std::string_view input);
 std::string MoreAppJson(std::string_view input);
 std::string WebAddress(std::string_view input);
 std::string DownloadedPicture(std::string_view input);
+std::string ServiceRequest(std::string_view input);
+std::string ConsoleUpload(std::string_view input);
+std::string RemoteValue(std::string_view input);
+std::string ProgressSnapshotText(std::string_view input);
 
 }  // namespace bv::fuzz

@@ -212,8 +212,8 @@ TEST(SharedPostgres, TwoServicesStoreEachEventOnce) {
     ASSERT_TRUE(postgres.CreateDatabase("shared")) << postgres.error();
     test::TempDataDir dirA, dirB;
     test::ServiceProcess a, b;
-    ASSERT_TRUE(a.Start(test::ServiceProcess::Config{dirA.path(), 0, 0, postgres.Connection("shared")})) << a.readyLine();
-    ASSERT_TRUE(b.Start(test::ServiceProcess::Config{dirB.path(), 0, 0, postgres.Connection("shared")})) << b.readyLine();
+    ASSERT_TRUE(a.Start(test::ServiceProcess::Config{dirA.path(), 0, 0, postgres.Connection("shared"), {}})) << a.readyLine();
+    ASSERT_TRUE(b.Start(test::ServiceProcess::Config{dirB.path(), 0, 0, postgres.Connection("shared"), {}})) << b.readyLine();
     EXPECT_NE(a.readyLine().find("storage=postgresql"), std::string::npos);
 
     constexpr int kBatches = 20, kPerBatch = 25;
@@ -252,7 +252,7 @@ TEST(PostgresDown, TheAdminPageSaysTheDatabaseCannotBeReached) {
     ASSERT_TRUE(postgres.Start()) << postgres.error();
     test::TempDataDir dir;
     test::ServiceProcess service;
-    ASSERT_TRUE(service.Start(test::ServiceProcess::Config{dir.path(), 0, 0, postgres.Connection()}));
+    ASSERT_TRUE(service.Start(test::ServiceProcess::Config{dir.path(), 0, 0, postgres.Connection(), {}}));
     httplib::Client admin(service.httpBase());
     admin.set_read_timeout(15);
     EXPECT_NE(admin.Get("/admin")->body.find("Analytics events stored: 0."), std::string::npos);

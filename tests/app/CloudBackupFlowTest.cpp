@@ -54,7 +54,7 @@ protected:
     // The same service, stopped and started again on its ports and data.
     void RestartService() {
         service.Stop();
-        ASSERT_TRUE(service.Start({serviceDir.path(), port, tlsPort, {}})) << service.readyLine();
+        ASSERT_TRUE(service.Start({serviceDir.path(), port, tlsPort, {}, {}})) << service.readyLine();
     }
 
     static void Store(const fs::path& dir, const std::map<std::string, snapshot::Value>& values) {

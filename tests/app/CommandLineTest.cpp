@@ -244,7 +244,7 @@ TEST(AppProcessTest, APipeOrADeviceWhereTheGameWritesIsRefusedWithOneLine) {
     EXPECT_EQ(CountOf(run.out, (data / "analytics.jsonl").string() + " is a pipe, not a file"), 1) << run.out;
     EXPECT_EQ(CountOf(run.out, (data / "notifications.jsonl").string() + " is a pipe, not a file"), 1) << run.out;
 
-    for (const std::string target : {(dir.path() / "times.fifo").string(), std::string("/dev/full")}) {
+    for (const std::string& target : {(dir.path() / "times.fifo").string(), std::string("/dev/full")}) {
         SCOPED_TRACE(target);
         ProcessResult r = RunShell("", "--headless --frames 30 --data-dir " + data.string() + " --frame-times " + target);
         EXPECT_EQ(r.code, 2) << r.out;

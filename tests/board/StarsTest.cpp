@@ -51,7 +51,9 @@ TEST_F(Stars, EachThresholdIsExactAndLightsItsStar) {
         PlayGameControll::StarNum = 1;
         ScoreFromStart(k.maxScore, k.score);
         EXPECT_EQ(c->star, k.stars);
-        if (k.stars > 0) EXPECT_EQ(PlayGameControll::StarNum, k.stars);
+        if (k.stars > 0) {
+            EXPECT_EQ(PlayGameControll::StarNum, k.stars);
+        }
         EXPECT_EQ(Lit(c->effectStar1), k.stars >= 1);
         EXPECT_EQ(Lit(c->effectStar2), k.stars >= 2);
         EXPECT_EQ(Lit(c->effectStar3), k.stars >= 3);

@@ -257,7 +257,9 @@ TEST_F(HomeMapTest, APartialLastRowShowsOnlyTheShippedLevels) {
         const SelectLevel* b = last->selectLevel[static_cast<size_t>(slot)];
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->gameObject().activeInHierarchy(), level <= kLevels) << "level " << level;
-        if (level <= kLevels) EXPECT_EQ(b->level, level);
+        if (level <= kLevels) {
+            EXPECT_EQ(b->level, level);
+        }
     }
     EXPECT_NE(Button(kLevels), nullptr);
     for (int level = kLevels + 1; level <= 30; ++level)

@@ -43,7 +43,9 @@ TEST_F(ScreenFitting, AutoResizeWidensOnlyScreensNarrowerThanNineBySixteen) {
         Step();
         EXPECT_FLOAT_EQ(cam->orthographicSize, c.size);
         const float halfWidth = cam->orthographicSize * Screen::aspect();
-        if (Screen::aspect() < Screen::kReferenceAspect) EXPECT_NEAR(halfWidth, 5.4f, 1e-4) << "the board width shows";
+        if (Screen::aspect() < Screen::kReferenceAspect) {
+            EXPECT_NEAR(halfWidth, 5.4f, 1e-4) << "the board width shows";
+        }
         // A resized window is a new screen: fitted again from the scene value,
         // and back again when the window returns to its first shape.
         Screen::SetLogicalSize(c.w * 2, c.h);

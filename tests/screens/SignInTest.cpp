@@ -295,7 +295,7 @@ TEST_F(SignInTest, APayoutAfterThePanelIsGonePaysNothing) {
 
 TEST_F(SignInTest, AClaimStoredInTheFutureLocksNoLongerThanTheNormalWait) {
     // The clock went back (or the store was edited): neither the claim nor the video may stay shut until then.
-    for (const std::string ahead : {std::string("9999-12-31 23:59:59"), std::string("+5 h")}) {
+    for (const std::string& ahead : {std::string("9999-12-31 23:59:59"), std::string("+5 h")}) {
         SCOPED_TRACE(ahead);
         PlayerPrefs& prefs = PlayerPrefs::Instance();
         prefs.DeleteAll();

@@ -28,7 +28,7 @@ public:
     // Starts the service and waits (at most 20 s) for its ready line. False
     // when it exits or stays silent; what it printed is in readyLine().
     bool Start(const Config& config);
-    bool Start(const std::filesystem::path& dataDir) { return Start(Config{dataDir, 0, 0, {}}); }
+    bool Start(const std::filesystem::path& dataDir) { return Start(Config{dataDir, 0, 0, {}, {}}); }
     // SIGTERM and wait; true when it exited with code 0.
     bool Stop();
     void Kill();

@@ -88,7 +88,9 @@ TEST_P(BoardRise, EveryRowPushedOutEntersAgainAndNoneTwice) {
         ExpectBoardMatchesRecord("advance " + std::to_string(i + 1) + " after the rise");
         // Rows enter up to the level's last cell, never past it.
         EXPECT_LE(c->loaded, cells) << "advance " << i + 1 << " after the rise";
-        if (r.rows == 9) EXPECT_EQ(c->loaded, cells) << "a one-screen level has every cell on the board";
+        if (r.rows == 9) {
+            EXPECT_EQ(c->loaded, cells) << "a one-screen level has every cell on the board";
+        }
     }
     if (pushedOut && topRow - c->slAdvance <= 8) {
         // The changed row is back: the hit brick shows its live number, the

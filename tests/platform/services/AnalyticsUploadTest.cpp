@@ -191,7 +191,7 @@ TEST_F(AnalyticsUploadTest, ServiceAwayForAWhileKeepsEventsQueuedAndBacksOff) {
     EXPECT_EQ(RecordedOffset(dataDir()), confirmed);
     EXPECT_EQ(log.CountContaining("upload failed"), 1) << "one line per outage, not per attempt";
 
-    ASSERT_TRUE(service.Start({serviceDir.path(), port, tlsPort, {}})) << service.readyLine();
+    ASSERT_TRUE(service.Start({serviceDir.path(), port, tlsPort, {}, {}})) << service.readyLine();
     clock = up.nextAttemptAt();
     ASSERT_TRUE(Drain(up));
     EXPECT_TRUE(log.Contains("uploads resumed"));
@@ -390,7 +390,9 @@ TEST_F(AnalyticsUploadTest, AConfirmedFileIsEmptiedAndIdsGoOnWithoutLossOrRepeat
     const std::set<std::uint64_t> seqs = UniqueSeqs(stored, stream);
     EXPECT_EQ(seqs.size(), 165u);
     for (const auto& e : stored)
-        if (e["event"] != "game_win_level") EXPECT_GE(e["seq"].get<std::uint64_t>(), removed) << e.dump();
+        if (e["event"] != "game_win_level") {
+            EXPECT_GE(e["seq"].get<std::uint64_t>(), removed) << e.dump();
+        }
 }
 
 // A captive portal or a proxy answering 200 with its own page must not count
