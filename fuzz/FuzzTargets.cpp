@@ -21,6 +21,7 @@ constexpr Target kTargets[] = {
     {"web_address", &WebAddress},
     {"downloaded_picture", &DownloadedPicture},
     {"service_request", &ServiceRequest},
+    {"console_request", &ConsoleRequest},
     {"console_upload", &ConsoleUpload},
     {"remote_value", &RemoteValue},
     {"progress_snapshot", &ProgressSnapshotText},

@@ -43,6 +43,7 @@ std::string MoreAppJson(std::string_view input);
 std::string WebAddress(std::string_view input);
 std::string DownloadedPicture(std::string_view input);
 std::string ServiceRequest(std::string_view input);
+std::string ConsoleRequest(std::string_view input);
 std::string ConsoleUpload(std::string_view input);
 std::string RemoteValue(std::string_view input);
 std::string ProgressSnapshotText(std::string_view input);

@@ -10,15 +10,20 @@
 #include <variant>
 
 #include "FuzzTargets.h"
+#include "console/ConsoleRoutes.h"
+#include "console/LiveSettings.h"
+#include "console/Passwords.h"
 #include "console/SettingsDoc.h"
 #include "console/Upload.h"
 #include "http/HttpTypes.h"
 #include "profile/ProgressSnapshot.h"
 #include "routes/BackupRoutes.h"
+#include "routes/PromoPictures.h"
 #include "routes/ServiceRoutes.h"
 #include "app/ServiceLog.h"
 #include "services/RemoteSettingsKeys.h"
 #include "storage/BackupStore.h"
+#include "storage/ConsoleStore.h"
 #include "storage/Storage.h"
 
 namespace bv::fuzz {
@@ -84,24 +89,24 @@ std::string ContentType(const HttpResponse& res) {
     return "";
 }
 
-}  // namespace
-
-// The input is a request as it would arrive once the listener has read it:
-// "METHOD TARGET" (a leading '!' makes the peer a far address), header lines,
-// a blank line, the body. The request is built the way the listener builds it.
-std::string ServiceRequest(std::string_view input) {
-    static FuzzService service;
-    // Outside bytes end up in log lines; none may split a line or carry an escape.
-    static bool rawByteLogged = false;
+// Outside bytes end up in log lines; none may split a line or carry an escape.
+bool& RawByteLogged() {
+    static bool logged = false;
     static const bool watching = [] {
         service::SetLogWatcher([](const std::string& line) {
             for (unsigned char c : line)
-                if (c < 0x20 || c == 0x7f) rawByteLogged = true;
+                if (c < 0x20 || c == 0x7f) logged = true;
         });
         return true;
     }();
     (void)watching;
-    rawByteLogged = false;
+    return logged;
+}
+
+// The input is a request as it would arrive once the listener has read it:
+// "METHOD TARGET" (a leading '!' makes the peer a far address), header lines,
+// a blank line, the body. The request is built the way the listener builds it.
+HttpRequest BuildRequest(std::string_view input) {
     std::string_view rest = input;
     std::string_view first = NextLine(rest);
     HttpRequest req;
@@ -128,12 +133,17 @@ std::string ServiceRequest(std::string_view input) {
     if (Lower(req.Header("content-type").value_or("")).rfind("application/x-www-form-urlencoded", 0) == 0)
         req.form = service::ParseUrlEncoded(req.body);
     req.tls = req.Header("x-fuzz-tls").has_value();
+    return req;
+}
 
+// Runs the request's handler, if an address takes it, and judges the answer.
+std::string Answer(const service::Router& router, const HttpRequest& req, std::string_view input) {
     const service::HttpHandler* handler = nullptr;
-    if (service.router.Find(req.method, req.path, &handler) != service::Router::Match::Found) return "";
+    if (router.Find(req.method, req.path, &handler) != service::Router::Match::Found) return "";
+    RawByteLogged() = false;
     HttpResponse res;
     (*handler)(req, res);  // an exception escaping here is a finding: the listener would answer 500
-    if (rawByteLogged) return "a log line carries a raw control byte";
+    if (RawByteLogged()) return "a log line carries a raw control byte";
     if (res.status < 100 || res.status > 599) return "status " + std::to_string(res.status);
     if (res.status >= 500 && res.status != 503) return "a stranger's request failed the service: " + std::to_string(res.status);
     std::string body = res.body;
@@ -160,7 +170,138 @@ std::string ServiceRequest(std::string_view input) {
     if (type.rfind("text/html", 0) == 0 && input.find("<zq") != std::string_view::npos &&
         body.find("<zq") != std::string::npos)
         return "a page echoes markup from the request unescaped";
+    // A spreadsheet must never read a cell of outside text as a formula.
+    if (type.rfind("text/csv", 0) == 0)
+        for (std::string_view marker : {",=zq", ",+zq", ",-zq", ",@zq", "\n=zq", "\"=zq"})
+            if (body.find(marker) != std::string::npos) return "an export holds a cell that reads as a formula";
     return "";
+}
+
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string FirstCookie(const HttpResponse& res) {
+    for (const auto& [name, value] : res.headers)
+        if (Lower(name) == "set-cookie") return value.substr(0, value.find(';'));
+    return "";
+}
+
+std::string HiddenField(const std::string& page, std::string_view name) {
+    const std::string mark = "name=\"" + std::string(name) + "\" value=\"";
+    const auto at = page.find(mark);
+    if (at == std::string::npos) return "";
+    const auto from = at + mark.size();
+    return page.substr(from, page.find('"', from) - from);
+}
+
+// The console with one operator signed in: an input reaches the pages behind
+// the sign-in with "{S}" for the session cookie and "{T}" for its form token.
+struct FuzzConsole {
+    static constexpr std::string_view kPassword = "a long enough fuzz password";
+    std::filesystem::path dir;
+    std::unique_ptr<service::Storage> storage;
+    std::unique_ptr<service::ConsoleStore> store;
+    std::unique_ptr<service::LiveSettings> live;
+    std::map<std::string, std::string> pictures;
+    service::ConsoleContext ctx;
+    service::Router router;
+    std::string cookie, csrf;
+
+    FuzzConsole() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bv-fuzz-console.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        storage = service::OpenSqliteStorage(dir / "service.sqlite");
+        store = service::OpenSqliteConsoleStore(dir / "service.sqlite");
+        if (!storage || !store) std::abort();
+        live = std::make_unique<service::LiveSettings>(*store, service::ServiceConfig::Defaults());
+        if (!live->SeedFromFile()) std::abort();
+        pictures = service::DrawPromoPictures();
+        ctx.store = store.get();
+        ctx.storage = storage.get();
+        ctx.live = live.get();
+        ctx.drawnPictures = &pictures;
+        ctx.options.httpsBase = "https://console.test";
+        // Locking the operator out would hide every page behind the sign-in.
+        ctx.options.failuresPerOperator = 1 << 30;
+        ctx.options.failuresPerPeer = 1 << 30;
+        ctx.now = [] { return std::int64_t{1800000000}; };
+        ctx.pause = [](std::chrono::milliseconds) {};
+        service::RegisterConsoleRoutes(router, ctx);
+        const auto hash = service::HashPassword(kPassword);
+        if (!hash || !store->PutOperator("ana", *hash)) std::abort();
+        SignIn();
+    }
+    ~FuzzConsole() {
+        live.reset();
+        store.reset();
+        storage.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    HttpResponse Call(const std::string& method, const std::string& target, const std::string& body, const std::string& jar) {
+        std::string text = method + " " + target + "\nx-fuzz-tls: 1\nhost: console.test\n";
+        if (!jar.empty()) text += "cookie: " + jar + "\n";
+        if (method == "POST") text += "content-type: application/x-www-form-urlencoded\n";
+        const HttpRequest req = BuildRequest(text + "\n" + body);
+        HttpResponse res;
+        const service::HttpHandler* handler = nullptr;
+        if (router.Find(req.method, req.path, &handler) == service::Router::Match::Found) (*handler)(req, res);
+        return res;
+    }
+
+    void SignIn() {
+        const HttpResponse form = Call("GET", "/console/sign-in", "", "");
+        const HttpResponse in = Call("POST", "/console/sign-in",
+                                     "signin=" + HiddenField(form.body, "signin") + "&name=ana&password=" +
+                                         Replace(std::string(kPassword), " ", "+"),
+                                     FirstCookie(form));
+        cookie = FirstCookie(in);
+        csrf = HiddenField(Call("GET", "/console", "", cookie).body, "csrf");
+        if (cookie.empty() || csrf.size() != 64) std::abort();
+    }
+
+    // An input may have signed the operator out or ended the session.
+    void KeepSignedIn() {
+        if (Call("GET", "/console", "", cookie).status != 200) SignIn();
+    }
+};
+
+}  // namespace
+
+std::string ServiceRequest(std::string_view input) {
+    static FuzzService service;
+    return Answer(service.router, BuildRequest(input), input);
+}
+
+std::string ConsoleRequest(std::string_view input) {
+    static FuzzConsole console;
+    const std::string text = Replace(Replace(std::string(input), "{S}", console.cookie), "{T}", console.csrf);
+    std::string broken = Answer(console.router, BuildRequest(text), text);
+    // Whatever was saved, the game is served settings it can read.
+    if (broken.empty()) {
+        const auto served = console.live->For("");
+        const nlohmann::json remote = nlohmann::json::parse(served->remoteSettingsJson, nullptr, false);
+        if (!remote.is_object()) return "the game is served remote settings that are not a JSON object";
+        for (const remote_keys::Key& key : remote_keys::kKeys) {
+            if (!remote.contains(key.name)) continue;
+            const nlohmann::json& v = remote[std::string(key.name)];
+            const bool fits = key.kind == remote_keys::Kind::Bool    ? v.is_boolean()
+                              : key.kind == remote_keys::Kind::Int   ? v.is_number_integer() &&
+                                                                         v.get<std::int64_t>() >= key.min &&
+                                                                         v.get<std::int64_t>() <= key.max
+                              : key.kind == remote_keys::Kind::Float ? v.is_number()
+                                                                     : v.is_string();
+            if (!fits) return "the game is served " + std::string(key.name) + " = " + v.dump();
+        }
+        if (!service::VersionTextOk(served->updateVersion)) return "the game is served update version " + served->updateVersion;
+    }
+    console.KeepSignedIn();
+    return broken;
 }
 
 // "content type line\nbody".

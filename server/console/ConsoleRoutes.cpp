@@ -121,7 +121,7 @@ void SaveAndAnswer(ConsoleContext& ctx, HttpResponse& res, const Session& s, con
                    std::int64_t expectedHead, const SettingsJson& doc, const std::string& note,
                    const std::function<std::string(const std::vector<std::string>&)>& formAgain, int share = 100) {
     auto problems = CheckDocument(doc, [&](const std::string& n) { return PictureKnown(ctx, n); });
-    if (note.size() > 200) problems.push_back("note: at most 200 characters");
+    if (!PlainLine(note, 200)) problems.push_back("note: one line of at most 200 characters of UTF-8");
     if (!problems.empty()) {
         LogWarning("CONSOLE", "a save by '" + s.operatorName + "' refused: " + problems.front());
         return SendPage(res, 400, page, &s, formAgain(problems));

@@ -374,6 +374,12 @@ TEST_F(ConsoleTest, BadInputOnEveryFormIsRefusedWithItsReason) {
         {"float beyond a float", "/console/settings/remote", {{"delay_interstital_time", "1e39"}}, 400, "a number"},
         {"text huge", "/console/settings/remote", {{"admob_banner_id", huge}}, 400, "at most 512"},
         {"text with a line break", "/console/settings/remote", {{"admob_banner_id", "a\nb"}}, 400, "one line"},
+        // The game reads these as JSON text, which must be UTF-8.
+        {"text with a stray byte", "/console/settings/remote", {{"admob_banner_id", "ad\xba"}}, 400, "one line"},
+        {"text overlong", "/console/settings/remote", {{"fan_banner_id", "\xc0\xaf"}}, 400, "one line"},
+        {"text cut short", "/console/settings/remote", {{"fan_banner_id", "id\xe2\x82"}}, 400, "one line"},
+        {"note with a stray byte", "/console/settings/remote", {{"admob_ratio", "7"}, {"note", "why\xff"}}, 400, "note:"},
+        {"link with a stray byte", "/console/settings/update", {{"version", "1.0.7"}, {"url", "https://x.example/\x80"}}, 400, "link"},
         {"share out of range", "/console/settings/remote", {{"share", "101"}}, 400, "share"},
         {"version with letters", "/console/settings/update", {{"version", "1.0a"}, {"url", "https://x.example/a"}}, 400, "digits and dots"},
         {"version empty", "/console/settings/update", {{"version", ""}, {"url", "https://x.example/a"}}, 400, "digits and dots"},
@@ -400,6 +406,13 @@ TEST_F(ConsoleTest, BadInputOnEveryFormIsRefusedWithItsReason) {
                           "/console/feedback?page=0", "/console/feedback?kind=other"})
         EXPECT_EQ(Call("GET", q, "", s.cookie).status, 400) << q;
     EXPECT_EQ(Call("GET", "/console/feedback?q=" + huge, "", s.cookie).status, 400);
+}
+
+TEST_F(ConsoleTest, TextInAnyScriptIsSavedAndServedAsTyped) {
+    const Signed s = SignIn();
+    const std::string text = "banni\xc3\xa8re \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xaf";  // two, three and four bytes a character
+    ASSERT_EQ(SaveRemote(s, {{"admob_banner_id", text}, {"note", "\xc3\xa9t\xc3\xa9"}}).status, 200);
+    EXPECT_EQ(LiveRemote()["admob_banner_id"], text);
 }
 
 TEST_F(ConsoleTest, MarkupTypedIntoTheFormsComesBackAsText) {
