@@ -140,4 +140,28 @@ std::multimap<std::string, std::string> ParseUrlEncoded(std::string_view text) {
     return fields;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = 0;
+        char32_t code = 0;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xc2 && c <= 0xdf) { n = 1; code = c & 0x1f; }
+        else if (c >= 0xe0 && c <= 0xef) { n = 2; code = c & 0x0f; }
+        else if (c >= 0xf0 && c <= 0xf4) { n = 3; code = c & 0x07; }
+        else return false;
+        if (i + n >= text.size()) return false;  // cut short
+        for (std::size_t k = 1; k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xc0) != 0x80) return false;
+            code = (code << 6) | (t & 0x3f);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((n == 2 && code < 0x800) || (n == 3 && (code < 0x10000 || code > 0x10ffff)) || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
 }  // namespace bv::service

@@ -84,5 +84,8 @@ private:
 // Percent-decoding ('+' as a space) and the split of "a=1&b=2" into fields.
 std::string UrlDecode(std::string_view text);
 std::multimap<std::string, std::string> ParseUrlEncoded(std::string_view text);
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF):
+// what JSON and PostgreSQL's text hold, so outside text is checked before either.
+bool IsUtf8(std::string_view text);
 
 }  // namespace bv::service

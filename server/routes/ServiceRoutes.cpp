@@ -68,6 +68,10 @@ std::optional<std::string> Field(const HttpRequest& req, const char* name, std::
         why = std::string("empty '") + name + "'";
         return std::nullopt;
     }
+    if (!IsUtf8(value)) {
+        why = std::string("'") + name + "' is not UTF-8 text";
+        return std::nullopt;
+    }
     return value;
 }
 

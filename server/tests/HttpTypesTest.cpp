@@ -20,6 +20,30 @@ TEST(UrlEncodedTest, DecodesFieldsAndKeepsStrayPercents) {
     for (const Case& c : cases) EXPECT_EQ(ParseUrlEncoded(c.text), c.fields) << c.text;
 }
 
+TEST(Utf8Test, TakesEveryWellFormedLengthAndRefusesWhatJsonOrPostgresWouldNot) {
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"\xc3\xa9", true},                 // two bytes
+        {"\xe6\x97\xa5", true},             // three
+        {"\xf0\x9f\x8e\xaf", true},         // four
+        {"\xf4\x8f\xbf\xbf", true},         // U+10FFFF, the last
+        {"\xba", false},                     // a stray continuation byte
+        {"a\xc3", false},                    // cut short at the end
+        {"\xe6\x97x", false},               // cut short inside
+        {"\xc0\xaf", false},                 // overlong '/'
+        {"\xe0\x80\xaf", false},             // overlong, three bytes
+        {"\xed\xa0\x80", false},             // a surrogate
+        {"\xf4\x90\x80\x80", false},         // past U+10FFFF
+        {"\xff", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsUtf8(c.text), c.ok) << testing::PrintToString(c.text);
+}
+
 TEST(HttpRequestTest, ParamPrefersQueryAndCookiesAreSplit) {
     HttpRequest req;
     req.query = {{"id", "q"}};

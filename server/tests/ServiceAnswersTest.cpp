@@ -70,6 +70,9 @@ TEST_F(ServiceAnswersTest, RefusesRequestsItCannotAnswer) {
         {"feedback page without a package", "/index.php/fb?dev=x&star=-1", "", 400},
         {"feedback message left empty", "/index.php/fb", "id=p&dev=x&ver=1&star=-1&message=", 400},
         {"feedback message too long", "/index.php/fb", "id=p&message=" + std::string(4001, 'm'), 400},
+        // PostgreSQL keeps only UTF-8 text: junk bytes are refused before the store.
+        {"feedback message that is not UTF-8", "/index.php/fb", "id=p&dev=x&ver=1&star=-1&message=ok%BA", 400},
+        {"feedback page with a device id that is not UTF-8", "/index.php/fb?id=p&dev=%FF&ver=1&star=-1", "", 400},
         {"promotion without an appId", kPromoPath, "other=1", 400},
         {"unknown picture", "/pictures/nothing.png", "", 404},
         {"picture name outside the set", "/pictures/..%2Fservice.png", "", 404},
