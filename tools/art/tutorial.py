@@ -28,7 +28,7 @@ class Page:
         c.fill(c.text(title, W / 2, 116, 76), P.INK, 0.5)
         c.fill(t, P.WHITE)
         # 46 here and 42 for the lines at the foot: still readable in a
-        # 720-high window, where a page shows at about 28 % of its size.
+        # 720-high window, where a page shows at about 30 % of its size.
         self.paragraph(lines, 196, 46, SUB, width=1000)
 
     # ---- text ----
