@@ -318,10 +318,11 @@ void BuildCloudPanels(Transform* homeCanvas, Transform* settingsBox, float trans
             panel->SetActive(true);
         };
     };
-    ui::MakeButton("ButtonTransfer", settingsBox, "ui/button_blue", {0, transferY}, {520, 110}, open(transferRoot),
-                   "Transfer progress", 44);
-    ui::MakeButton("ButtonRestore", settingsBox, "ui/button_blue", {0, restoreY}, {520, 110}, open(restoreRoot),
-                   "Restore progress", 44);
+    // As wide as the rows above them, with the options' caption size: one column of rows.
+    ui::MakeButton("ButtonTransfer", settingsBox, "ui/button_blue", {0, transferY}, {620, 110}, open(transferRoot),
+                   "Transfer progress", 42);
+    ui::MakeButton("ButtonRestore", settingsBox, "ui/button_blue", {0, restoreY}, {620, 110}, open(restoreRoot),
+                   "Restore progress", 42);
 
     // A fresh install's way in, under the quit corner.
     if (ShowHomeRestore()) {

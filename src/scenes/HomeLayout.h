@@ -31,7 +31,7 @@ constexpr float kIconCaptionDrop = 105;
 constexpr float kMapWidth = 1040;
 constexpr float kRowHeight = 236;
 constexpr float kButtonStep = 200;
-constexpr float kButtonY = 22;                  // from the row's centre
+constexpr float kButtonY = 18;                  // from the row's centre: room above for the focus ring in the first row
 constexpr Vector2 kLevelButtonSize{164, 164};
 constexpr Vector2 kGlowSize{226, 226};
 constexpr Vector2 kLockSize{62, 62};

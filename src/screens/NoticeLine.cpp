@@ -41,13 +41,15 @@ NoticeLine* BuildNoticeLine() {
     Canvas* canvas = ui::MakeCanvas("NoticeCanvas", 40);
     auto* notice = canvas->gameObject().AddComponent<NoticeLine>();
     // A dark strip behind the line keeps it readable over any screen.
-    Image* strip = ui::MakeImage("noticeStrip", &canvas->transform(), {}, {0, 0}, {1000, 100},
+    // At the very foot, under every panel: a panel's own buttons and prices
+    // (the shop's bottom row said "Need N more bricks" over its prices) stay in view.
+    Image* strip = ui::MakeImage("noticeStrip", &canvas->transform(), {}, {0, 0}, {1000, 90},
                                  Color{0.02f, 0.03f, 0.08f, 0.9f});
     strip->raycastTarget = false;
     UIRect* r = strip->gameObject().GetComponent<UIRect>();
     r->anchorMin = r->anchorMax = {0.5f, 0};
-    r->SetAnchoredPosition({0, 560});
-    notice->text = ui::MakeText("noticeText", &strip->transform(), "", {0, 0}, {960, 90}, 40,
+    r->SetAnchoredPosition({0, 50});
+    notice->text = ui::MakeText("noticeText", &strip->transform(), "", {0, 0}, {960, 84}, 40,
                                 Color::FromBytes(255, 236, 170));
     strip->gameObject().SetActive(false);
     return notice;

@@ -1,5 +1,5 @@
 #pragma once
-// One line of text near the foot of the screen that says why a press did
+// One line of text at the foot of the screen, clear of the panels, that says why a press did
 // nothing the player can see (no browser to open a page, too few bricks) and
 // fades after a few seconds. Each screen builds one; Show() finds it.
 #include <string>

@@ -35,7 +35,10 @@ void SelectLevel::SetData(int index) {
     if (txtLevel) txtLevel->text = std::to_string(index);
     const bool locked = levelUnlock < index;
     if (imgLock) imgLock->gameObject().SetActive(locked);
-    if (button) button->interactable = !locked;
+    if (button) {
+        button->interactable = !locked;
+        button->focusOrder = index;  // Tab follows the path of levels through the snaking rows
+    }
     const int lit = locked ? 0 : StoredStars(index);
     for (size_t i = 0; i < stars.size(); ++i) {
         Image* slot = stars[i];

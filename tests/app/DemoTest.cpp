@@ -10,9 +10,11 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/prefs/PlayerPrefs.h"
 #include "support/AppProcess.h"
 #include "support/TempDataDir.h"
 
@@ -110,6 +112,72 @@ TEST(DemoTest, ScriptedKeysMoveAndPressTheFocusAndTheDumpNamesIt) {
         ASSERT_FALSE(j.is_discarded());
         EXPECT_EQ(j["focus"], k.focus);
         EXPECT_EQ(j["scene"]["index"], k.scene);
+    }
+}
+
+// A script of key taps, one every other frame from frame 3 on.
+std::string KeyScript(const std::vector<std::string>& keys) {
+    std::string out;
+    long long frame = 3;
+    for (const std::string& k : keys) {
+        out += R"({"frame":)" + std::to_string(frame) + R"(,"key":")" + k + "\"}\n";
+        frame += 2;
+    }
+    return out;
+}
+
+std::vector<std::string> Repeat(const std::string& key, int times) { return std::vector<std::string>(times, key); }
+
+// With 60 levels unlocked the map opens near level 60 and shows a few rows:
+// the keys still walk it level by level, 1 to 40 and back, scrolling it.
+TEST(DemoTest, ScriptedKeysWalkTheWholeMapFromLevelOneToFortyAndBack) {
+    TempDataDir dir;
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    ASSERT_EQ(RunApp("--headless --data-dir " + data.string() + " --frames 1").code, 0);
+    {
+        PlayerPrefs prefs;
+        ASSERT_TRUE(prefs.Open(data));
+        prefs.SetInt("b", 60);
+    }
+    const fs::path script = dir.path() / "keys.jsonl";
+    auto focusAfter = [&](const std::vector<std::string>& keys) -> std::string {
+        std::ofstream(script) << KeyScript(keys);
+        const long long frames = 3 + 2 * static_cast<long long>(keys.size()) + 10;
+        const ProcessResult r = RunApp("--headless --data-dir " + data.string() + " --frames " + std::to_string(frames) +
+                                       " --seed 3 --input " + script.string() + " --dump-state");
+        const auto j = nlohmann::json::parse(r.out, nullptr, false);
+        if (r.code != 0 || j.is_discarded() || !j["focus"].is_string()) return "(none)";
+        return j["focus"].get<std::string>();
+    };
+    // Quit, settings, then the first level in view: far from level 1.
+    const std::vector<std::string> intoMap = Repeat("tab", 3);
+    const std::string first = focusAfter(intoMap);
+    ASSERT_EQ(first.rfind("Level", 0), 0u) << first;
+    const int shown = std::stoi(first.substr(5));
+    ASSERT_GT(shown, 10) << "level 1 is out of view when the map opens";
+    std::vector<std::string> toOne = intoMap;
+    for (const std::string& k : Repeat("shift+tab", shown - 1)) toOne.push_back(k);
+    std::vector<std::string> toForty = toOne;
+    for (const std::string& k : Repeat("tab", 39)) toForty.push_back(k);
+    std::vector<std::string> back = toForty;
+    for (const std::string& k : Repeat("shift+tab", 39)) back.push_back(k);
+    std::vector<std::string> pastOne = toOne;
+    pastOne.push_back("shift+tab");
+    struct Case {
+        const char* what;
+        const std::vector<std::string>& keys;
+        std::string focus;
+    };
+    const Case cases[] = {
+        {"back to level 1", toOne, "Level1"},
+        {"on to level 40", toForty, "Level40"},
+        {"and back to level 1", back, "Level1"},
+        {"before level 1: the top band", pastOne, "ButtonSetting"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(focusAfter(k.keys), k.focus);
     }
 }
 

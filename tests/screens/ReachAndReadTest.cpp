@@ -24,6 +24,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
+#include "profile/AppInitInfo.h"
+#include "screens/NoticeLine.h"
 #include "screens/ScreensFixture.h"
 #include "turn/EndPanels.h"
 #include "turn/EndlessRun.h"
@@ -347,6 +349,53 @@ TEST_F(ReachAndRead, NoTwoHomeButtonsShareATouchOnAnyShape) {
             EXPECT_LE(a.bottom, lh + 0.5f) << a.name;
             for (size_t j = i + 1; j < areas.size(); ++j)
                 EXPECT_FALSE(a.Overlaps(areas[j])) << a.name << " and " << areas[j].name;
+        }
+    }
+}
+
+// The line that says why a press did nothing visible stays clear of every
+// button still in reach, on every shape: the shop's notices about a price
+// sat over the shop's last row of prices.
+TEST_F(ReachAndRead, ANoticeCoversNoButtonInReachOnAnyShape) {
+    struct Case {
+        int w, h;
+        int bricks;
+        std::string notice;  // how the line starts
+    };
+    const Case cases[] = {
+        {540, 960, 1250, "Press again"}, {1080, 2340, 1250, "Press again"}, {1280, 720, 1250, "Press again"},
+        {540, 960, 100, "Need "},        {1080, 2340, 100, "Need "},        {1280, 720, 100, "Need "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + ", " + std::to_string(k.bricks) + " bricks");
+        TearDown();
+        SetUp();
+        int lw = 0, lh = 0;
+        Display::FitLogical(k.w, k.h, lw, lh);
+        Screen::SetLogicalSize(lw, lh);
+        OpenHomeAt(12);
+        AppInitInfo::bricks = k.bricks;
+        Press("ButtonHomeShop");
+        Frames(30);
+        Press("BuyBall15");  // the dearest, in the shop's last row
+        ASSERT_EQ(NoticeLine::Current().rfind(k.notice, 0), 0u) << NoticeLine::Current();
+        GameObject* strip = GameObject::Find("noticeStrip");
+        ASSERT_NE(strip, nullptr);
+        const UIRect* sr = strip->GetComponent<UIRect>();
+        const UIBox sb = sr->Box();
+        const Vector2 sa = sr->canvas()->CanvasToScreen({sb.centre.x - sb.size.x / 2, sb.centre.y + sb.size.y / 2});
+        const Vector2 sz = sr->canvas()->CanvasToScreen({sb.centre.x + sb.size.x / 2, sb.centre.y - sb.size.y / 2});
+        const Area line{"notice", sa.x, sa.y, sz.x, sz.y};
+        EXPECT_GE(line.top, 0.0f);
+        EXPECT_LE(line.bottom, lh + 0.5f);
+        const std::vector<Button*> reach = UISystem::Get().FocusScope();
+        ASSERT_GE(reach.size(), 16u) << "the shop's close button and its fifteen balls";
+        for (const Button* b : reach) {
+            const UIRect* r = b->gameObject().GetComponent<UIRect>();
+            const UIBox box = r->Box();
+            const Vector2 a = r->canvas()->CanvasToScreen({box.centre.x - box.size.x / 2, box.centre.y + box.size.y / 2});
+            const Vector2 z = r->canvas()->CanvasToScreen({box.centre.x + box.size.x / 2, box.centre.y - box.size.y / 2});
+            EXPECT_FALSE(line.Overlaps({b->gameObject().name(), a.x, a.y, z.x, z.y})) << b->gameObject().name();
         }
     }
 }

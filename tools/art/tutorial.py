@@ -27,7 +27,9 @@ class Page:
         t = c.text(title, W / 2, 110, 76)
         c.fill(c.text(title, W / 2, 116, 76), P.INK, 0.5)
         c.fill(t, P.WHITE)
-        self.paragraph(lines, 196, 40, SUB)
+        # 46 here and 42 for the lines at the foot: still readable in a
+        # 720-high window, where a page shows at about 30 % of its size.
+        self.paragraph(lines, 196, 46, SUB, width=1000)
 
     # ---- text ----
     def wrap(self, text, size, width):
@@ -155,7 +157,7 @@ def page_aim(sp):
     f = (launch[0] + (hit[0] - launch[0]) * 0.45, launch[1] + (hit[1] - launch[1]) * 0.45)
     p.finger(f[0] + 150, f[1] + 60)
     p.arrow((f[0] + 260, f[1] + 150), (f[0] + 200, f[1] + 95), P.WHITE, 10, 26)
-    p.paragraph("The balls always leave from the launch point at the bottom.", 1360, 36, SUB)
+    p.paragraph("The balls always leave from the launch point at the bottom.", 1360, 42, SUB, width=1000)
     return p.result()
 
 
@@ -174,7 +176,7 @@ def page_fire(sp):
         p.ball(x, y)
     p.ball(*launch)
     p.label("x12", launch[0] + 62, launch[1] + 2, 30)
-    p.paragraph("More balls in the air means more hits. Keep an eye on your ball count.", 1360, 36, SUB)
+    p.paragraph("More balls in the air means more hits. Keep an eye on your ball count.", 1360, 42, SUB, width=1000)
     return p.result()
 
 
@@ -193,7 +195,7 @@ def page_bounce(sp):
         p.c.glow(p.c.ellipse(q[0], q[1], 14), P.GOLD, 8, 0.9)
     p.ball(*launch)
     p.ball(path[-1][0], path[-1][1])
-    p.paragraph("The first ball to land marks where the next volley starts.", 1360, 36, SUB)
+    p.paragraph("The first ball to land marks where the next volley starts.", 1360, 42, SUB, width=1000)
     return p.result()
 
 
@@ -220,13 +222,13 @@ def page_numbers(sp):
     p.label("hit", xs[2] + 20, y + 152, 32, SUB, "lm")
     p.paragraph("The colour changes with the number, so you can read the board at a glance.", 960, 40, P.WHITE)
     p.paragraph("Break many bricks in one volley: each brick scores more than the one before.",
-                1150, 36, SUB)
+                1150, 42, SUB, width=1000)
     return p.result()
 
 
 def page_board_down(sp):
     p = Page(sp, "The board moves down", "When every ball is back, all bricks move down one row and a new row comes in at the top.")
-    bottom = p.board(360, 8)
+    bottom = p.board(392, 8)  # under the three lines of the heading
     c = p.c
     new = [("purple", 12), None, ("green", 10), ("orange", 4), None, ("blue", 17), None, ("pink", 13), ("red", 8)]
     for k, b in enumerate(new):
@@ -242,7 +244,7 @@ def page_board_down(sp):
         p.arrow((x, y - 40), (x, y + 110), P.WHITE, 16, 36)
     p.launch_line(bottom)
     p.ball(W / 2, bottom - 26)
-    p.paragraph("Bricks never stop coming until the level has none left.", 1290, 36, SUB)
+    p.paragraph("Bricks never stop coming until the level has none left.", 1290, 42, SUB, width=1000)
     return p.result()
 
 
@@ -258,7 +260,7 @@ def page_danger(sp):
     p.sprite("ui/warning", W / 2, 500, 150)
     p.launch_line(bottom)
     p.ball(W / 2, bottom - 26)
-    p.paragraph("One continue per level: watch a video to push the bricks back and play on.", 1360, 36, SUB)
+    p.paragraph("One continue per level: watch a video to push the bricks back and play on.", 1360, 42, SUB, width=1000)
     return p.result()
 
 
@@ -292,7 +294,7 @@ def page_bombs(sp):
     for kind, name, x, y in spots:
         mini_blast(p, kind, x, y)
         p.label(name, x + 135, y + 300, 38)
-    p.paragraph("Bombs caught in a blast go off too: chains clear the board fast.", 1320, 36, SUB)
+    p.paragraph("Bombs caught in a blast go off too: chains clear the board fast.", 1320, 42, SUB, width=1000)
     return p.result()
 
 
@@ -310,7 +312,7 @@ def page_pickups(sp):
         p.paragraph(text, y + 70, 38, P.WHITE, width=700, x=280, anchor="lm")
         y += 180
     p.paragraph("Lasers and spinners fire for every ball that passes, then leave when the turn ends.",
-                1330, 36, SUB)
+                1330, 42, SUB, width=1000)
     return p.result()
 
 
@@ -318,11 +320,11 @@ def page_skills(sp):
     p = Page(sp, "Stars and skills", "Score big in one volley to light up to three stars.")
     c = p.c
     bar = sp["ui/bar_bg"]
-    c.paste(bar.resize((760, 72), resample=1), 160, 300)
+    c.paste(bar.resize((760, 72), resample=1), 160, 316)
     fill = sp["ui/bar_fill"].resize((760, 72), resample=1).crop((0, 0, 540, 72))
-    c.paste(fill, 160, 300)
+    c.paste(fill, 160, 316)
     for i, x in enumerate((360, 620, 880)):
-        p.sprite("ui/star_on" if i < 2 else "ui/star_off", x, 336, 96)
+        p.sprite("ui/star_on" if i < 2 else "ui/star_off", x, 352, 96)
     skills = [("skills/rocket", "Rocket", "lowers every brick"),
               ("skills/extra_balls", "x3 Balls", "for one volley"),
               ("skills/move_up", "Move up", "bricks go up a row"),

@@ -17,6 +17,10 @@ public:
     bool interactable = true;
     // Multiplies the graphics of the button's object while not interactable.
     Color disabledTint = Color::FromBytes(200, 200, 200, 128);
+    // Where Tab takes the focus among the buttons of one scroll list's row
+    // (lower first); elsewhere the reading order decides. A row that runs
+    // right to left numbers its buttons so Tab follows them.
+    int focusOrder = 0;
     Event<> onClick;
 
     // Runs the click handlers and the press feedback; does nothing (and

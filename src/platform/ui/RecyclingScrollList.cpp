@@ -108,6 +108,12 @@ void RecyclingScrollList::SetContentPosition(float position) {
     if (started_) Layout(false);
 }
 
+void RecyclingScrollList::ScrollToShow(float top, float bottom) {
+    const float view = viewportHeight();
+    if (top < position_ || bottom - top > view) SetContentPosition(top);
+    else if (bottom > position_ + view) SetContentPosition(bottom - view);
+}
+
 float RecyclingScrollList::viewportHeight() const {
     const UIRect* r = gameObject().GetComponent<UIRect>();
     if (!r) return 0;

@@ -54,6 +54,10 @@ public:
     void SetContentPosition(float position);
     // Far end of the content: rows × height − viewport height, at least 0.
     float maxPosition() const;
+    // Moves the content the least that shows the span from `top` to `bottom`
+    // (reference pixels down from row 0's top edge) whole; a span taller than
+    // the viewport shows its top. Rows change at once, as SetContentPosition.
+    void ScrollToShow(float top, float bottom);
     float velocity() const { return velocity_; }
     bool dragging() const { return dragging_; }
     float viewportHeight() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -12,10 +13,10 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/ui/PointerArea.h"
 #include "platform/ui/RaiseOnOpen.h"
+#include "platform/ui/RecyclingScrollList.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIRect.h"
-#include "platform/render/RenderDevice.h"
 
 namespace bv {
 namespace {
@@ -233,6 +234,103 @@ bool ShowsThroughMasks(const Button& b) {
 
 }  // namespace
 
+namespace {
+
+// Whether a key may put the focus on `b` once it is in view.
+bool Focusable(const Button& b) { return b.isActiveAndEnabled() && b.interactable; }
+
+// The buttons under a row copy, in hierarchy order; every copy is made from
+// the same template, so a place in this order names the same button in each.
+std::vector<Button*> ButtonsOfCopy(const GameObject& copy) {
+    std::vector<Button*> all;
+    copy.GetComponentsInChildren<Button>(all, true);
+    return all;
+}
+
+}  // namespace
+
+UISystem::ListSpot UISystem::SpotOf(const Button& b) {
+    const Transform* below = &b.transform();
+    for (const Transform* t = below->parent(); t; below = t, t = t->parent()) {
+        const GameObject& go = t->gameObject();
+        if (go.GetComponent<Canvas>()) break;
+        auto* list = go.GetComponent<RecyclingScrollList>();
+        if (!list) continue;
+        ListSpot spot;
+        spot.list = list;
+        spot.row = list->RowOf(below->gameObject());
+        const std::vector<Button*> all = ButtonsOfCopy(below->gameObject());
+        spot.slot = static_cast<int>(std::find(all.begin(), all.end(), &b) - all.begin());
+        return spot;
+    }
+    return {};
+}
+
+std::vector<UISystem::RowButton> UISystem::RowButtons(const RecyclingScrollList& list, int row) {
+    std::vector<RowButton> out;
+    for (const GameObject* copy : list.copies()) {
+        if (list.RowOf(*copy) != row || !copy->activeInHierarchy()) continue;
+        const std::vector<Button*> all = ButtonsOfCopy(*copy);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (Focusable(*all[i])) out.push_back({all[i], static_cast<int>(i)});
+        break;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const RowButton& a, const RowButton& b) {
+        return std::tie(a.button->focusOrder, a.slot) < std::tie(b.button->focusOrder, b.slot);
+    });
+    return out;
+}
+
+void UISystem::BringIntoView(const Button& b) {
+    const ListSpot spot = SpotOf(b);
+    if (!spot.list) return;
+    const UIRect* view = spot.list->gameObject().GetComponent<UIRect>();
+    if (!view) return;
+    const UIBox v = view->Box(), box = BoxOf(b);
+    const float scale = v.scale.y != 0 ? v.scale.y : 1;
+    // The ring too: it is drawn outside the button and must not lie over the bands around the list.
+    const float ring = kFocusRingWidth + 2 * kFocusRingEdge;
+    const float viewTop = v.centre.y + v.size.y * 0.5f;
+    const float at = spot.list->contentPosition();
+    spot.list->ScrollToShow(at + (viewTop - (box.centre.y + box.size.y * 0.5f + ring)) / scale,
+                            at + (viewTop - (box.centre.y - box.size.y * 0.5f - ring)) / scale);
+}
+
+Button* UISystem::StepInList(const ListSpot& spot, NavKey key) {
+    RecyclingScrollList& list = *spot.list;
+    const bool tab = key == NavKey::Next || key == NavKey::Previous;
+    const int step = key == NavKey::Next || key == NavKey::Down ? 1 : -1;
+    const auto from = std::make_tuple(focused_->focusOrder, spot.slot);
+    const float x = BoxOf(*focused_).centre.x;
+    const float before = list.contentPosition();
+    // Row by row away from the focused one, each brought into view to be
+    // looked at (only the rows in view have buttons); the first row with a
+    // button to go to keeps the list where it shows that button.
+    for (int row = tab ? spot.row : spot.row + step; row >= 0 && row < list.rowCount; row += step) {
+        list.ScrollToShow(list.rowHeight * static_cast<float>(row), list.rowHeight * static_cast<float>(row + 1));
+        std::vector<RowButton> here = RowButtons(list, row);
+        if (step < 0) std::reverse(here.begin(), here.end());
+        Button* best = nullptr;
+        float bestDistance = 0;
+        for (const RowButton& r : here) {
+            if (tab) {
+                const auto at = std::make_tuple(r.button->focusOrder, r.slot);
+                if (row == spot.row && (step > 0 ? at <= from : at >= from)) continue;
+                best = r.button;
+                break;
+            }
+            const float d = std::fabs(BoxOf(*r.button).centre.x - x);
+            if (!best || d < bestDistance) {
+                best = r.button;
+                bestDistance = d;
+            }
+        }
+        if (best) return best;
+    }
+    list.SetContentPosition(before);
+    return nullptr;
+}
+
 std::vector<Button*> UISystem::FocusScope() const {
     std::vector<Button*> out;
     if (canvases_.empty()) return out;
@@ -250,15 +348,33 @@ std::vector<Button*> UISystem::FocusScope() const {
             if (t == r) return true;
         return false;
     };
-    for (Button* b : buttons_)
-        if (b->isActiveAndEnabled() && b->interactable && under(&b->transform(), root) && ShowsThroughMasks(*b))
-            out.push_back(b);
-    // Reading order: top to bottom, then left to right.
-    std::stable_sort(out.begin(), out.end(), [](const Button* a, const Button* b) {
-        const Vector2 pa = BoxOf(*a).centre, pb = BoxOf(*b).centre;
-        if (std::fabs(pa.y - pb.y) > 20) return pa.y > pb.y;
-        return pa.x < pb.x;
+    struct Placed {
+        Button* button;
+        Vector2 at;     // where it stands in reading order
+        ListSpot spot;  // set for a button of a scroll list's row
+    };
+    std::vector<Placed> placed;
+    for (Button* b : buttons_) {
+        if (!Focusable(*b) || !under(&b->transform(), root) || !ShowsThroughMasks(*b)) continue;
+        Placed p{b, BoxOf(*b).centre, SpotOf(*b)};
+        // A scroll list's buttons stand together where the list's top-left corner is.
+        if (p.spot.list)
+            if (const UIRect* r = p.spot.list->gameObject().GetComponent<UIRect>()) {
+                const UIBox v = r->Box();
+                p.at = {v.centre.x - v.size.x * 0.5f, v.centre.y + v.size.y * 0.5f};
+            }
+        placed.push_back(p);
+    }
+    // Reading order: top to bottom, then left to right; a list's buttons by
+    // row, then as each row orders them.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.spot.list && a.spot.list == b.spot.list)
+            return std::tie(a.spot.row, a.button->focusOrder, a.spot.slot) <
+                   std::tie(b.spot.row, b.button->focusOrder, b.spot.slot);
+        if (std::fabs(a.at.y - b.at.y) > 20) return a.at.y > b.at.y;
+        return a.at.x < b.at.x;
     });
+    for (const Placed& p : placed) out.push_back(p.button);
     return out;
 }
 
@@ -286,14 +402,33 @@ bool UISystem::Navigate(NavKey key) {
     if (at == scope.end()) {
         // The first key on a panel shows where the focus is; it presses nothing.
         focused_ = scope.front();
+        BringIntoView(*focused_);
+        return true;
+    }
+    if (key == NavKey::Select) {
+        focused_->Click();
         return true;
     }
     const size_t i = static_cast<size_t>(at - scope.begin()), n = scope.size();
-    switch (key) {
-        case NavKey::Select: focused_->Click(); return true;
-        case NavKey::Next: focused_ = scope[(i + 1) % n]; return true;
-        case NavKey::Previous: focused_ = scope[(i + n - 1) % n]; return true;
-        default: break;
+    // Inside a scroll list the keys walk its rows, scrolling it, before
+    // they leave it: every row's buttons are reachable, not only those in view.
+    const ListSpot spot = SpotOf(*focused_);
+    if (spot.list && key != NavKey::Left && key != NavKey::Right) {
+        if (Button* b = StepInList(spot, key)) {
+            focused_ = b;
+            BringIntoView(*b);
+            return true;
+        }
+    }
+    if (key == NavKey::Next || key == NavKey::Previous) {
+        // Past the list's last (or before its first) button, whatever its
+        // buttons in view are: the list had none further that way.
+        const size_t step = key == NavKey::Next ? 1 : n - 1;
+        size_t j = (i + step) % n;
+        while (spot.list && j != i && SpotOf(*scope[j]).list == spot.list) j = (j + step) % n;
+        focused_ = scope[j];
+        BringIntoView(*focused_);
+        return true;
     }
     // The nearest button in the direction pressed; none there keeps the focus.
     const Vector2 dir = key == NavKey::Left ? Vector2{-1, 0} : key == NavKey::Right ? Vector2{1, 0}
@@ -312,7 +447,10 @@ bool UISystem::Navigate(NavKey key) {
             bestCost = cost;
         }
     }
-    if (best) focused_ = best;
+    if (best) {
+        focused_ = best;
+        BringIntoView(*best);
+    }
     return true;
 }
 
@@ -373,6 +511,10 @@ PointerArea* UISystem::DraggingAreaAbove(Transform& from) {
 }
 
 bool UISystem::Wheel(Vector2 screen, float notches) {
+    // The wheel is the pointer's: as a press does, it hides the ring (which
+    // would otherwise jump away from a button it scrolls out of view).
+    keysInUse_ = false;
+    focused_ = nullptr;
     GameObject* hit = HitTest(screen);
     for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
         if (auto* a = t->gameObject().GetComponent<PointerArea>(); a && a->enabled()) {

@@ -22,6 +22,7 @@ class Canvas;
 class Component;
 class GameObject;
 class PointerArea;
+class RecyclingScrollList;
 class RenderDevice;
 class Slider;
 class Transform;
@@ -50,6 +51,9 @@ public:
     // ring. The buttons in reach are those of the panel on top (found under
     // the middle of the screen), else of that screen's canvas; none while the
     // play area is on top, so the keys aim instead. Null until a key moves it.
+    // A scroll list's buttons come as one group in its place, row by row;
+    // the keys walk on into rows out of view, scrolling the list, and the
+    // focused button is always scrolled wholly into view, ring and all.
     Button* focused() const { return focused_; }
     std::vector<Button*> FocusScope() const;
     static constexpr float kFocusRingWidth = 8;  // reference pixels: the dark core band
@@ -69,6 +73,24 @@ private:
     bool SetSlider(float value);
     void SetSliderFromScreen(Slider& s, Vector2 screen);
     bool Navigate(NavKey key);
+    // A button in a scroll list's row: the list, the row shown, and the
+    // button's place among that row copy's buttons.
+    struct ListSpot {
+        RecyclingScrollList* list = nullptr;
+        int row = -1;
+        int slot = -1;
+    };
+    struct RowButton {
+        Button* button;
+        int slot;
+    };
+    static ListSpot SpotOf(const Button& b);
+    // The focusable buttons of a row the list shows, in Tab order.
+    static std::vector<RowButton> RowButtons(const RecyclingScrollList& list, int row);
+    static void BringIntoView(const Button& b);
+    // Where `key` takes the focus inside the focused button's list, scrolling
+    // it; null (the list as it was) when the list has nothing that way.
+    Button* StepInList(const ListSpot& spot, NavKey key);
     void DrawFocusRing(const Canvas& canvas, RenderDevice& device) const;
 
     std::vector<Canvas*> canvases_;
