@@ -283,12 +283,17 @@ bool TouchPointFor(Vector2 launch, Vector2 direction, Vector2& out) {
 int RowOf(float y) { return static_cast<int>(std::lround((y - kYstart) / kRowPitch)); }
 
 VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction, bool reusePaths) {
-    Volley v;
+    // One aim is tried some sixty times a turn: the copies keep their room
+    // from one try to the next (each try starts them afresh).
+    thread_local Volley v;
     v.reusePaths = reusePaths;
-    v.bricks = board.bricks;
-    v.pickups = board.pickups;
+    v.bricks.assign(board.bricks.begin(), board.bricks.end());
+    v.pickups.assign(board.pickups.begin(), board.pickups.end());
     v.alive.assign(v.bricks.size(), true);
     v.pickupLeft.assign(v.pickups.size(), true);
+    v.trace.clear();
+    v.breaks = 0;
+    v.out = {};
     const Vector2 d = direction.Normalized();
     const int balls = std::max(1, board.balls);
     const int traced = std::min(balls, kMaxTracedBalls);
@@ -297,7 +302,7 @@ VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction, bool reu
         const int weight = balls / traced + (i < balls % traced ? 1 : 0);
         v.Ball(board.launch, d, weight);
     }
-    VolleyOutcome& out = v.out;
+    VolleyOutcome out = v.out;
     for (size_t i = 0; i < v.bricks.size(); ++i) {
         if (!v.alive[i]) continue;
         ++out.bricksLeft;
