@@ -147,6 +147,7 @@ PlayCount PlayInProcess(int level, bool drawn) {
     bv::AppInitInfo::ResetToProcessStart();
     bv::EndPanels::Reset();
     bv::ResetAutoplayStats();
+    bv::SetAutoplayTiming(true);
     const long long refused0 = bv::RenderDevice::refusedMeshes();
     Counter counter(out);
     // Box2D's step profile for the breakdown (headless only: the drawn run's
