@@ -1,9 +1,8 @@
 #include "app/AimPredictor.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "scenes/SceneData.h"
@@ -116,8 +115,8 @@ Hit SweepBrick(const BoardBrick& b, Vector2 p, Vector2 d) {
 }
 
 bool SameBits(Vector2 a, Vector2 b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+    const float fa[2] = {a.x, a.y}, fb[2] = {b.x, b.y};
+    return std::memcmp(fa, fb, sizeof fa) == 0;
 }
 
 struct Volley {
