@@ -9,7 +9,12 @@
 //
 // Then the speed of the whole thing: the game's own program plays the same
 // level headless, timed from its start to its exit, against the game time it
-// played; the bot's share of that work is taken from the in-process run.
+// played. One untimed run first puts the program and its files in the page
+// cache; then five timed runs, the median of their speeds. The bot's share
+// and where the rest of the time goes (start-up, Box2D, the physics wrapper,
+// the frame's other updates, the end) come from the headless in-process run,
+// by the wall clock; the program's start and exit alone are timed too (a
+// run of one frame).
 //
 // Usage: real_play_bench [level [headless|drawn]] (default 200, both).
 // BV_ALLOC_TRACE=N prints the call stacks of the first N allocations counted in play.
@@ -34,6 +39,9 @@
 #include "board/PlayGameControll.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
+#include "platform/engine/Runtime.h"
+#include "platform/physics/Box2DTimer.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderDevice.h"
 
 extern char** environ;
@@ -50,6 +58,10 @@ struct PlayCount {
     long long spills = 0;
     long long refusedMeshes = 0;
     double cpu = 0, botCpu = 0;  // thread CPU seconds, the whole run and the bot's share
+    // Wall seconds: RunApp to the first frame, the frames, the last frame to
+    // RunApp's return; within the frames, the fixed steps, Box2D's own share
+    // of them, and the rest of each frame.
+    double wall = 0, startup = 0, framesWall = 0, ending = 0, physics = 0, box2d = 0, update = 0;
     int exitCode = 0;
 };
 
@@ -58,6 +70,14 @@ public:
     explicit Counter(PlayCount& out) : out_(out) {}
 
     void BeforeFrame(long long, float& dt) override {
+        if (out_.frames == 0) firstFrame_ = bench::Clock::now();
+        // The world Box2D's time is read from; a new one (a reset) starts from 0.
+        const bv::PhysicsWorld* world = &bv::Runtime::Get().physics();
+        if (world != world_) {
+            world_ = world;
+            box2dBefore_ = out_.box2d;
+            box2d0_ = world->box2dSeconds();
+        }
         dt = kFrame;
         counting_ = bv::GetAutoplayStats().volleysEnded >= 1;
         bench::gClassify = counting_;
@@ -69,6 +89,11 @@ public:
 
     void AfterFrame(long long) override {
         ++out_.frames;
+        lastFrame_ = bench::Clock::now();
+        const bv::FrameTimes& t = bv::Runtime::Get().frameTimes();
+        out_.physics += t.physicsMs * 0.001;
+        out_.update += t.updateMs * 0.001;
+        out_.box2d = box2dBefore_ + world_->box2dSeconds() - box2d0_;
         if (!counting_) return;
         const long long bot = bench::Apart() - apart0_;
         const long long spills = bench::Spills() - spills0_;
@@ -89,8 +114,12 @@ public:
         window_.reset();
     }
 
+    bench::Clock::time_point firstFrame_, lastFrame_;
+
 private:
     PlayCount& out_;
+    const bv::PhysicsWorld* world_ = nullptr;
+    double box2d0_ = 0, box2dBefore_ = 0;
     bool counting_ = false;
     long long mallocs0_ = 0, apart0_ = 0, spills0_ = 0;
     std::unique_ptr<bench::AllocWindow> window_;
@@ -118,12 +147,26 @@ PlayCount PlayInProcess(int level, bool drawn) {
     bv::AppInitInfo::ResetToProcessStart();
     bv::EndPanels::Reset();
     bv::ResetAutoplayStats();
+    bv::SetAutoplayTiming(true);
     const long long refused0 = bv::RenderDevice::refusedMeshes();
     Counter counter(out);
+    // Box2D's step profile for the breakdown (headless only: the drawn run's
+    // counts stay those of a plain game).
+    bv::SetBox2DProfile(!drawn);
     const double cpu0 = bench::ThreadCpuNow();
+    const auto wall0 = bench::Clock::now();
     out.exitCode = bv::RunApp(o, &counter);
+    const auto wall1 = bench::Clock::now();
     out.cpu = bench::ThreadCpuNow() - cpu0;
+    bv::SetBox2DProfile(false);
     counter.Stop();
+    auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    out.wall = seconds(wall0, wall1);
+    if (out.frames > 0) {
+        out.startup = seconds(wall0, counter.firstFrame_);
+        out.framesWall = seconds(counter.firstFrame_, counter.lastFrame_);
+        out.ending = seconds(counter.lastFrame_, wall1);
+    }
     out.botCpu = bv::AutoplayThinkingSeconds();
     out.refusedMeshes = bv::RenderDevice::refusedMeshes() - refused0;
     return out;
@@ -142,16 +185,40 @@ void Report(const char* what, const PlayCount& r) {
     std::printf("  meshes the renderer refused: %lld\n", r.refusedMeshes);
 }
 
+// Where the in-process headless run's wall time went.
+void Breakdown(const PlayCount& r) {
+    const double all = r.wall > 0 ? r.wall : 1;
+    auto line = [all](const char* what, double s) {
+        std::printf("    %-58s %7.3f s %5.1f %%\n", what, s, 100 * s / all);
+    };
+    const double box2d = std::min(r.box2d, r.physics);
+    const double bot = std::min(r.botCpu, r.update);
+    std::printf("  where the time goes (wall clock, in process; the bot by its thread's CPU time):\n");
+    line("start-up (data folder, preferences, settings, the level)", r.startup);
+    line("Box2D's own steps (its step profile)", box2d);
+    line("the rest of the fixed steps (wrapper, shards, FixedUpdate)", r.physics - box2d);
+    line("the bot's thinking", bot);
+    line("the rest of each frame (scene updates, routines, UI, sound)", r.update - bot);
+    line("between frames (frame loop, frame-times, the observer)", r.framesWall - r.physics - r.update);
+    line("the end (summary, quitting, closing the preferences)", r.ending);
+    line("all", r.wall);
+}
+
 // The game's own program, start to exit: wall seconds, CPU seconds, frames.
 struct ProcessRun {
     double wall = 0, cpu = 0;
     int status = -1;
 };
 
-ProcessRun RunGameProcess(int level, const std::string& dataDir) {
+// `frames` > 0 stops it after that many frames (start and exit alone).
+ProcessRun RunGameProcess(int level, const std::string& dataDir, int frames = 0) {
     const std::string levelText = std::to_string(level), seedText = std::to_string(kSeed);
     std::vector<std::string> args = {BV_EXE_PATH, "--headless", "--autoplay", "--level", levelText,
                                      "--seed",    seedText,     "--data-dir", dataDir};
+    if (frames > 0) {
+        args.push_back("--frames");
+        args.push_back(std::to_string(frames));
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -190,25 +257,41 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(kSeed));
     const std::string only = argc > 2 ? argv[2] : "";
     const PlayCount headless = only == "drawn" ? PlayCount{} : PlayInProcess(level, false);
-    if (only != "drawn") Report("headless", headless);
+    if (only != "drawn") {
+        Report("headless", headless);
+        Breakdown(headless);
+    }
     const PlayCount drawn = only == "headless" ? PlayCount{} : PlayInProcess(level, true);
     if (only != "headless") Report("drawn, 540x960, software renderer", drawn);
     if (!only.empty()) return 0;
 
-    // Three runs of the program; the median of their speeds.
-    std::vector<double> speeds, cpuSpeeds;
+    // The program's files into the page cache first (untimed), then five
+    // timed runs; the median of their speeds. Then start and exit alone.
+    std::vector<double> speeds, cpuSpeeds, startWall, startCpu;
     const double gameSeconds = static_cast<double>(headless.frames) * kFrame;
-    for (int i = 0; i < 3; ++i) {
-        const ProcessRun run = RunGameProcess(level, bench::TempDir("bv-real-play-process").string());
+    constexpr int kWarm = 1, kTimed = 5, kStarts = 5;
+    for (int i = 0; i < kWarm + kTimed + kStarts; ++i) {
+        const bool whole = i < kWarm + kTimed;
+        const ProcessRun run =
+            RunGameProcess(level, bench::TempDir("bv-real-play-process").string(), whole ? 0 : 1);
         if (run.status != 0 || run.wall <= 0) {
             std::fprintf(stderr, "real_play_bench: the game's program ended with status %d\n", run.status);
             return 1;
+        }
+        if (i < kWarm) continue;
+        if (!whole) {
+            startWall.push_back(run.wall);
+            startCpu.push_back(run.cpu);
+            continue;
         }
         std::printf("  the game's program: %.3f s wall, %.3f s CPU for %.1f s of play\n", run.wall, run.cpu,
                     gameSeconds);
         speeds.push_back(gameSeconds / run.wall);
         cpuSpeeds.push_back(gameSeconds / std::max(run.cpu, 1e-6));
     }
+    const bench::Spread sw = bench::Summarise(startWall), sc = bench::Summarise(startCpu);
+    std::printf("  the game's program, start and exit alone (one frame): %.3f s wall (min %.3f), %.3f s CPU\n",
+                sw.median, sw.min, sc.median);
     const bench::Spread s = bench::Summarise(speeds), c = bench::Summarise(cpuSpeeds);
     const double botShare = headless.cpu > 0 ? headless.botCpu / headless.cpu : 0;
     std::printf("Whole process, headless: %.0f x real time by the wall clock (min %.0f, max %.0f), %.0f x by its CPU"
@@ -222,6 +305,8 @@ int main(int argc, char** argv) {
                   static_cast<double>(headless.bot) / static_cast<double>(std::max(1LL, headless.counted)));
     bench::Figure("refused_meshes_level200", static_cast<double>(drawn.refusedMeshes));
     bench::Figure("headless_x_realtime_level200", s.median);
+    bench::Figure("headless_x_realtime_level200_by_cpu", c.median);
+    bench::Figure("process_start_exit_s", sw.median);
     bench::Figure("bot_share_level200", botShare);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "VolleyScene.h"
 #include "WorldCopy.h"
 #include "app/Autoplay.h"
+#include "platform/physics/Box2DTimer.h"
 #include "platform/physics/Collider2D.h"
 
 namespace {
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
     // Usage: volley_bench [repetitions] (default 41).
     const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
     bench::InitSpillClassifier();
+    // The Box2D / rest split reads Box2D's step profile; both sides of each
+    // ratio pay for its clock alike.
+    bv::SetBox2DProfile(true);
     bench::PrintMachine("per-thread CPU time (ratios), wall clock (times real time)");
     std::printf("Volley frame (game + physics) vs raw Box2D on a warmed copy, interleaved (goal: <= 1.15 at 1000)\n");
     double ratio1000 = 0, allocs1000 = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "scenes/SceneData.h"
@@ -113,11 +114,31 @@ Hit SweepBrick(const BoardBrick& b, Vector2 p, Vector2 d) {
     return best;
 }
 
+bool SameBits(Vector2 a, Vector2 b) {
+    const float fa[2] = {a.x, a.y}, fb[2] = {b.x, b.y};
+    return std::memcmp(fa, fb, sizeof fa) == 0;
+}
+
 struct Volley {
     std::vector<BoardBrick> bricks;
     std::vector<BoardPickup> pickups;
     std::vector<bool> alive, pickupLeft;
     VolleyOutcome out;
+    // Every ball of a volley leaves from the same point along the same aim,
+    // so it flies the path of the ball before it until a brick breaks: what
+    // a segment hits depends only on where it starts, where it heads and
+    // which bricks stand. The last ball's segments are kept with the count
+    // of breaks they were found at, and one that starts alike at the same
+    // count is taken as it was instead of sweeping every brick again.
+    struct Segment {
+        Vector2 p, d;
+        unsigned breaks = 0;
+        Hit best;
+        bool home = false;
+    };
+    std::vector<Segment> trace;
+    unsigned breaks = 0;  // bricks broken so far: names which ones still stand
+    bool reusePaths = true;
 
     float Weight(float y) const {
         const int row = std::max(0, RowOf(y));
@@ -127,6 +148,7 @@ struct Volley {
     void Break(int i) {
         if (!alive[i]) return;
         alive[i] = false;
+        ++breaks;
         ++out.broken;
         out.score += 4.0f * Weight(bricks[i].centre.y);
         const BoardBrick b = bricks[i];
@@ -186,42 +208,63 @@ struct Volley {
     }
 
     void Ball(Vector2 p, Vector2 d, int weight) {
+        for (int seg = 0; seg < kMaxSegments; ++seg) {
+            const size_t at = static_cast<size_t>(seg);
+            if (reusePaths && at < trace.size() && trace[at].breaks == breaks && SameBits(trace[at].p, p) &&
+                SameBits(trace[at].d, d)) {
+                if (!Bounce(trace[at].best, trace[at].home, p, d, weight)) return;
+                continue;
+            }
+            Hit best;
+            bool home = false;
+            Sweep(p, d, best, home);
+            if (at >= trace.size()) trace.resize(at + 1);
+            trace[at] = {p, d, breaks, best, home};
+            if (!Bounce(best, home, p, d, weight)) return;
+        }
+    }
+
+    // What the segment from p along d meets first: a wall, the top, the
+    // launch line (home) or a standing brick.
+    void Sweep(Vector2 p, Vector2 d, Hit& best, bool& home) const {
         const float wallX = kWallInnerX - kRadius;
         const float topY = kTopInnerY - kRadius;
-        for (int seg = 0; seg < kMaxSegments; ++seg) {
-            Hit best;
-            if (d.x > 1e-6f) best = {(wallX - p.x) / d.x, {-1, 0}, -1};
-            else if (d.x < -1e-6f) best = {(-wallX - p.x) / d.x, {1, 0}, -1};
-            if (d.y > 1e-6f) {
-                const float t = (topY - p.y) / d.y;
-                if (t < best.t) best = {t, {0, -1}, -1};
-            }
-            bool home = false;
-            if (d.y < -1e-6f) {
-                const float t = (kLaunchY - p.y) / d.y;
-                if (t < best.t) {
-                    best = {t, {0, 1}, -1};
-                    home = true;
-                }
-            }
-            for (size_t i = 0; i < bricks.size(); ++i) {
-                if (!alive[i]) continue;
-                Hit h = SweepBrick(bricks[i], p, d);
-                if (h.t < best.t) {
-                    best = h;
-                    best.brick = static_cast<int>(i);
-                    home = false;
-                }
-            }
-            if (best.t == kNoHit) return;
-            Triggers(p, d, best.t, weight);
-            p = p + d * best.t;
-            if (home) return;
-            if (best.brick >= 0) Damage(best.brick, weight);
-            d = d - best.normal * (2.0f * Dot(d, best.normal));
-            // The game's stall rule keeps a ball from bouncing level forever.
-            if (std::fabs(d.y) < 0.05f) d = Vector2{d.x, d.y < 0 ? -0.05f : 0.05f}.Normalized();
+        if (d.x > 1e-6f) best = {(wallX - p.x) / d.x, {-1, 0}, -1};
+        else if (d.x < -1e-6f) best = {(-wallX - p.x) / d.x, {1, 0}, -1};
+        if (d.y > 1e-6f) {
+            const float t = (topY - p.y) / d.y;
+            if (t < best.t) best = {t, {0, -1}, -1};
         }
+        if (d.y < -1e-6f) {
+            const float t = (kLaunchY - p.y) / d.y;
+            if (t < best.t) {
+                best = {t, {0, 1}, -1};
+                home = true;
+            }
+        }
+        for (size_t i = 0; i < bricks.size(); ++i) {
+            if (!alive[i]) continue;
+            Hit h = SweepBrick(bricks[i], p, d);
+            if (h.t < best.t) {
+                best = h;
+                best.brick = static_cast<int>(i);
+                home = false;
+            }
+        }
+    }
+
+    // The ball flies the segment to `best`: pickups on the way, the hit, the
+    // bounce. False when the ball is done (home, or nothing ahead).
+    bool Bounce(const Hit& best, bool home, Vector2& p, Vector2& d, int weight) {
+        if (best.t == kNoHit) return false;
+        Triggers(p, d, best.t, weight);
+        p = p + d * best.t;
+        if (home) return false;
+        if (best.brick >= 0) Damage(best.brick, weight);
+        d = d - best.normal * (2.0f * Dot(d, best.normal));
+        // The game's stall rule keeps a ball from bouncing level forever.
+        if (std::fabs(d.y) < 0.05f) d = Vector2{d.x, d.y < 0 ? -0.05f : 0.05f}.Normalized();
+        return true;
     }
 };
 
@@ -238,12 +281,18 @@ bool TouchPointFor(Vector2 launch, Vector2 direction, Vector2& out) {
 
 int RowOf(float y) { return static_cast<int>(std::lround((y - kYstart) / kRowPitch)); }
 
-VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction) {
-    Volley v;
-    v.bricks = board.bricks;
-    v.pickups = board.pickups;
+VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction, bool reusePaths) {
+    // One aim is tried some sixty times a turn: the copies keep their room
+    // from one try to the next (each try starts them afresh).
+    thread_local Volley v;
+    v.reusePaths = reusePaths;
+    v.bricks.assign(board.bricks.begin(), board.bricks.end());
+    v.pickups.assign(board.pickups.begin(), board.pickups.end());
     v.alive.assign(v.bricks.size(), true);
     v.pickupLeft.assign(v.pickups.size(), true);
+    v.trace.clear();
+    v.breaks = 0;
+    v.out = {};
     const Vector2 d = direction.Normalized();
     const int balls = std::max(1, board.balls);
     const int traced = std::min(balls, kMaxTracedBalls);
@@ -252,7 +301,7 @@ VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction) {
         const int weight = balls / traced + (i < balls % traced ? 1 : 0);
         v.Ball(board.launch, d, weight);
     }
-    VolleyOutcome& out = v.out;
+    VolleyOutcome out = v.out;
     for (size_t i = 0; i < v.bricks.size(); ++i) {
         if (!v.alive[i]) continue;
         ++out.bricksLeft;

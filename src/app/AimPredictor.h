@@ -54,7 +54,11 @@ struct AimPlan {
 };
 
 // Plays one volley along `direction` (any length) on a copy of the board.
-VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction);
+// A ball that starts a segment where the ball before it did, heading the
+// same way, with the same bricks standing, is taken along that ball's path
+// instead of being swept against every brick again (`reusePaths`; false
+// sweeps every segment afresh, for tests: the outcome is the same).
+VolleyOutcome PredictVolley(const BoardModel& board, Vector2 direction, bool reusePaths = true);
 
 // A point on the aim that the touch pad takes: above the aiming limit and on
 // the screen, below the top bar. False when no such point exists (a flat

@@ -49,6 +49,7 @@ constexpr int kSafetyPercent = 60;
 AutoplayStats gStats;
 bool gThinking = false;
 double gThinkingSeconds = 0;
+bool gTiming = false;
 
 double ThreadSeconds() {
     timespec ts{};
@@ -123,9 +124,9 @@ public:
 protected:
     void Update() override {
         gThinking = true;
-        const double t0 = ThreadSeconds();
+        const double t0 = gTiming ? ThreadSeconds() : 0;
         Think();
-        gThinkingSeconds += ThreadSeconds() - t0;
+        if (gTiming) gThinkingSeconds += ThreadSeconds() - t0;
         gThinking = false;
     }
 
@@ -338,5 +339,6 @@ void ResetAutoplayStats() {
 }
 bool AutoplayThinking() { return gThinking; }
 double AutoplayThinkingSeconds() { return gThinkingSeconds; }
+void SetAutoplayTiming(bool on) { gTiming = on; }
 
 }  // namespace bv

@@ -41,8 +41,11 @@ void ResetAutoplayStats();
 
 // The bot's own thinking, apart from the game it plays (a player's game does
 // none of it), for benchmarks: true while the bot's frame hook runs, and the
-// CPU time of the game's thread spent there since ResetAutoplayStats.
+// CPU time of the game's thread spent there since ResetAutoplayStats while
+// timing was on (SetAutoplayTiming; off by default: reading a thread's CPU
+// clock is a system call, two a frame).
 bool AutoplayThinking();
 double AutoplayThinkingSeconds();
+void SetAutoplayTiming(bool on);
 
 }  // namespace bv

@@ -2,6 +2,10 @@
 // aim is predicted to hit, break, blast and collect, and which aim it picks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 #include "app/AimPredictor.h"
 #include "scenes/SceneData.h"
 
@@ -110,6 +114,66 @@ TEST(AimPredictorTest, TouchPointsStayOnThePadAboveTheLimit) {
     EXPECT_GE(p.x, -5.3f);
     ASSERT_TRUE(aim::TouchPointFor(nearRightWall, {0, 1}, p));
     EXPECT_FLOAT_EQ(p.x, nearRightWall.x);
+}
+
+// Later balls of a volley reuse the path of the ball before them while no
+// brick has broken; the outcome must be exactly that of sweeping every
+// segment afresh, on boards where bricks break, blast and get struck by
+// lasers mid-volley (so paths open up partway through the volley).
+TEST(AimPredictorTest, ReusedPathsGiveTheSameOutcome) {
+    struct Case {
+        const char* name;
+        int balls;
+        int maxHits;  // bricks get 1..maxHits points
+        int bricks, pickups;
+    };
+    const Case cases[] = {
+        {"tough bricks: nothing breaks, every ball flies one path", 40, 400, 30, 2},
+        {"weak bricks: paths open as they break", 60, 4, 30, 3},
+        {"a bigger volley than the traced balls, mixed", 150, 40, 45, 4},
+        {"a sparse board with lasers and extra balls", 25, 8, 8, 6},
+    };
+    const BrickShape shapes[] = {BrickShape::Square, BrickShape::Square, BrickShape::BottomLeft,
+                                 BrickShape::BottomRight, BrickShape::TopRight, BrickShape::TopLeft};
+    const Blast blasts[] = {Blast::None, Blast::None, Blast::None, Blast::Row, Blast::Column, Blast::Cross,
+                            Blast::Area};
+    const PickupKind kinds[] = {PickupKind::PlusBall, PickupKind::LaserRow, PickupKind::LaserColumn,
+                                PickupKind::LaserCross, PickupKind::Deflector};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        for (int boardNo = 0; boardNo < 6; ++boardNo) {
+            BoardModel board = Board(c.balls, {});
+            std::vector<bool> taken(81, false);
+            auto freeCell = [&] {
+                for (;;) {
+                    const int cell = static_cast<int>(rng() % 72) + 9;  // rows 1..8
+                    if (!taken[static_cast<size_t>(cell)]) {
+                        taken[static_cast<size_t>(cell)] = true;
+                        return Cell(cell % 9, cell / 9);
+                    }
+                }
+            };
+            for (int i = 0; i < c.bricks; ++i)
+                board.bricks.push_back({freeCell(), 1 + static_cast<int>(rng() % static_cast<unsigned>(c.maxHits)),
+                                        shapes[rng() % 6], blasts[rng() % 7]});
+            for (int i = 0; i < c.pickups; ++i) board.pickups.push_back({freeCell(), kinds[rng() % 5]});
+            for (float deg = 10; deg <= 170; deg += 7.5f) {
+                const float rad = deg * 3.14159265f / 180.0f;
+                const Vector2 d{std::cos(rad), std::sin(rad)};
+                const aim::VolleyOutcome fresh = aim::PredictVolley(board, d, false);
+                const aim::VolleyOutcome reused = aim::PredictVolley(board, d, true);
+                SCOPED_TRACE(testing::Message() << "board " << boardNo << ", " << deg << " degrees");
+                EXPECT_EQ(reused.damage, fresh.damage);
+                EXPECT_EQ(reused.broken, fresh.broken);
+                EXPECT_EQ(reused.ballsGained, fresh.ballsGained);
+                EXPECT_EQ(reused.frontLeft, fresh.frontLeft);
+                EXPECT_EQ(reused.nearLeft, fresh.nearLeft);
+                EXPECT_EQ(reused.bricksLeft, fresh.bricksLeft);
+                EXPECT_EQ(reused.score, fresh.score);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/BodyCopy.h"
+#include "platform/physics/Box2DTimer.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -318,6 +319,8 @@ void PhysicsWorld::Step(float dt) {
     impl_->beginCount = 0;
     stepping_ = true;
     for (auto& w : shards_.worlds) w->Step(dt, 8, 3);
+    if (Box2DProfileOn())
+        for (auto& w : shards_.worlds) box2dMs_ += w->GetProfile().step;
     stepping_ = false;
     lastStepContacts_ = impl_->beginCount;
     SyncTransformsFromBodies();

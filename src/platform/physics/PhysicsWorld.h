@@ -111,6 +111,9 @@ public:
     int lastStepContacts() const { return lastStepContacts_; }
     // Awake moving bodies after the last step (balls in flight).
     int movingBodies() const { return movingBodies_; }
+    // Box2D's own step time, every world and step summed, while its step
+    // profile is on (Box2DTimer.h; off, nothing is added). For benches.
+    double box2dSeconds() const { return box2dMs_ * 0.001; }
 
     // Called by the physics components; not for game code.
     BodyRecord* Acquire(GameObject& object);
@@ -179,6 +182,7 @@ private:
     bool exactFilter_ = false;
     int lastStepContacts_ = 0;
     int movingBodies_ = 0;
+    double box2dMs_ = 0;
     uint64_t clock_ = 1;        // advanced by every step
     uint64_t changes_ = 1;      // NoteMoved calls since the last trigger pass
     uint64_t lastPass_ = 0;     // clock of the last trigger pass
