@@ -36,7 +36,7 @@ void BoardShake::LateUpdate() {
     const float t = kSeconds - left_;
     const float fade = left_ / kSeconds;
     const float a = kAmplitude * fade * fade;
-    transform().SetLocalPosition(rest_ + Vector3{a * std::sin(t * 71.0f), a * std::cos(t * 53.0f), 0});
+    transform().SetLocalPosition(rest_ + Vector3{a * math::Sin(t * 71.0f), a * math::Cos(t * 53.0f), 0});
 }
 
 }  // namespace bv

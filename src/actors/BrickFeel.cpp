@@ -30,7 +30,7 @@ void BrickFeel::Update() {
         pop_ = 0;
     } else {
         // Out and back in one smooth hump.
-        pop_ = kPopScale * std::sin(kPi * (1.0f - popLeft_ / kPopSeconds));
+        pop_ = kPopScale * math::Sin(kPi * (1.0f - popLeft_ / kPopSeconds));
     }
     if (body) body->size = bodySize * (1.0f + pop_);
 }

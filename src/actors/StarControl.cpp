@@ -13,7 +13,7 @@ void StarControl::FixedUpdate() {
     e.y = std::fmod(e.y + speed, 360.0f);
     transform().SetLocalEulerAngles(e);
     // The renderer draws only the on-screen rotation; project the spin.
-    const float width = std::cos(e.y * kDeg2Rad);
+    const float width = math::Cos(e.y * kDeg2Rad);
     transform().SetLocalScale({baseScale_.x * width, baseScale_.y, baseScale_.z});
 }
 

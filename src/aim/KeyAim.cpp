@@ -26,7 +26,7 @@ void Click(const char* name) {
 
 bool KeyAim::AimPoint(Vector2 launch, float degrees, Vector2& out) {
     constexpr float kPi = 3.14159265f, kMaxX = 5.0f, kGoalY = 1.0f;
-    const Vector2 d{std::cos(degrees * kPi / 180.0f), std::sin(degrees * kPi / 180.0f)};
+    const Vector2 d{math::Cos(degrees * kPi / 180.0f), math::Sin(degrees * kPi / 180.0f)};
     float len = (kGoalY - launch.y) / std::max(d.y, 1e-3f);
     if (std::fabs(d.x) > 1e-4f) len = std::min(len, ((d.x > 0 ? kMaxX : -kMaxX) - launch.x) / d.x);
     out = launch + d * len;

@@ -321,7 +321,7 @@ AimPlan BestAim(const BoardModel& board, float minDegrees) {
     auto tryAngle = [&](float deg) {
         if (deg < minDegrees || deg > 180.0f - minDegrees) return;
         const float rad = deg * kPi / 180.0f;
-        const Vector2 d{std::cos(rad), std::sin(rad)};
+        const Vector2 d{math::Cos(rad), math::Sin(rad)};
         Vector2 touch;
         if (!TouchPointFor(board.launch, d, touch)) return;
         VolleyOutcome o = PredictVolley(board, d);

@@ -13,8 +13,8 @@ void AdCamera::Start() {
     const Vector3 d = point - transform().position();
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     if (flat == 0 && d.y == 0) return;
-    const float yaw = std::atan2(d.x, d.z) * kRad2Deg;
-    const float pitch = -std::atan2(d.y, flat) * kRad2Deg;
+    const float yaw = math::Atan2(d.x, d.z) * kRad2Deg;
+    const float pitch = -math::Atan2(d.y, flat) * kRad2Deg;
     transform().SetLocalEulerAngles({pitch, yaw, 0});
 }
 
@@ -29,7 +29,7 @@ void AdCamera::FixedUpdate() {
 
 void AdCamera::RotateAroundVertical(float degrees) {
     const float a = degrees * kDeg2Rad;
-    const float c = std::cos(a), s = std::sin(a);
+    const float c = math::Cos(a), s = math::Sin(a);
     const Vector3 p = transform().position() - point;
     transform().SetPosition(point + Vector3{p.x * c + p.z * s, p.y, -p.x * s + p.z * c});
     Vector3 e = transform().localEulerAngles();

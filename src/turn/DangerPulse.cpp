@@ -38,7 +38,7 @@ void DangerPulse::Update() {
     elapsed_ += Time::deltaTime();
     // 0..1..0 once per pulse; with reduced motion a steady warning instead of a flashing one.
     const float wave = PlayerOptions::reducedMotion() ? 0.6f
-                                                      : 0.5f - 0.5f * std::cos(2.0f * kPi * kPulsesPerSecond * elapsed_);
+                                                      : 0.5f - 0.5f * math::Cos(2.0f * kPi * kPulsesPerSecond * elapsed_);
     if (band) band->color.a = bandBaseAlpha * (0.55f + 0.45f * wave);
 
     RestoreTints();

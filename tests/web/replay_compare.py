@@ -10,10 +10,12 @@ and one level played from an input script of touches; each in a fresh data
 folder on both sides. Exit 77 (skipped) without the web build.
 
 The two builds' C libraries compute sinf, cosf, atan2f and powf each in its
-own way (glibc's and musl's, both within an ulp), so a long enough game can
-part by one bit and then by a brick hit: level 165 with seed 1 does at its
-frame 2236, and level 200 with seed 1 at its frame 6988 (the first ball's
-landing two ulps apart). The runs here are ones where that does not happen.
+own way (glibc's and musl's, both within an ulp), so a long game used to part
+by one bit and then by a brick hit: level 165 with seed 1 did at its frame
+2236, and level 200 with seed 1 at its frame 6988. The game and Box2D now
+run on the game's own functions (src/platform/engine/FloatMath.cpp) in both
+builds, and those two games are played here. bench/web_replay_sweep.py
+plays many more.
 """
 import argparse
 import json
@@ -29,6 +31,8 @@ RUNS = [
     ("level 27, bot, seed 3", ["--autoplay", "--level", "27", "--seed", "3"]),
     ("level 164, bot, seed 1", ["--autoplay", "--level", "164", "--seed", "1"]),
     ("level 200, bot, seed 3", ["--autoplay", "--level", "200", "--seed", "3"]),
+    ("level 165, bot, seed 1", ["--autoplay", "--level", "165", "--seed", "1"]),
+    ("level 200, bot, seed 1", ["--autoplay", "--level", "200", "--seed", "1"]),
     ("endless, bot, 900 frames, seed 11", ["--autoplay", "--endless", "--seed", "11", "--frames", "900"]),
     ("level 2, touches from a script, seed 5", ["--level", "2", "--seed", "5", "--frames", "700", "--input", "SCRIPT"]),
 ]

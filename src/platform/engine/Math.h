@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/engine/FloatMath.h"
+
 namespace bv {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -54,7 +56,7 @@ struct Vector2 {
     }
     // Signed angle in degrees from a to b, counter-clockwise positive.
     static float SignedAngle(Vector2 a, Vector2 b) {
-        return std::atan2(a.x * b.y - a.y * b.x, Dot(a, b)) * kRad2Deg;
+        return math::Atan2(a.x * b.y - a.y * b.x, Dot(a, b)) * kRad2Deg;
     }
 };
 

@@ -25,7 +25,7 @@ void Transform::SetLocalScale(Vector3 s) {
 const Transform::Affine& Transform::World() const {
     if (!worldDirty_) return world_;
     const float r = localEuler_.z * kDeg2Rad;
-    const float c = std::cos(r), s = std::sin(r);
+    const float c = math::Cos(r), s = math::Sin(r);
     Affine local{c * localScale_.x, -s * localScale_.y, s * localScale_.x, c * localScale_.y,
                  localPosition_.x, localPosition_.y};
     if (parent_) {

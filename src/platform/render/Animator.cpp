@@ -70,7 +70,7 @@ void Animator::Apply(float t) {
     switch (def_->motion) {
         case AnimMotion::Flash: {
             // Square-ish blink between full and `amount` alpha.
-            const float f = std::sin(phase) >= 0 ? 1.0f : def_->amount;
+            const float f = math::Sin(phase) >= 0 ? 1.0f : def_->amount;
             for (size_t i = 0; i < tints_.size(); ++i) tints_[i]->tint().a = baseTint_[i].a * f;
             break;
         }
@@ -87,12 +87,12 @@ void Animator::Apply(float t) {
             break;
         }
         case AnimMotion::Pulse: {
-            const float k = 1.0f + def_->amount * std::sin(kPi * math::Clamp01(t / def_->duration));
+            const float k = 1.0f + def_->amount * math::Sin(kPi * math::Clamp01(t / def_->duration));
             transform().SetLocalScale(baseScale_ * k);
             break;
         }
         case AnimMotion::Bob: {
-            const float s = std::sin(phase);
+            const float s = math::Sin(phase);
             transform().SetLocalPosition(basePosition_ + Vector3{0, def_->amount * s, 0});
             transform().SetLocalScale(baseScale_ * (1.0f + 0.03f * s));
             break;

@@ -58,7 +58,7 @@ void SkeletonAnimation::Restore() {
 void SkeletonAnimation::Apply(float t) {
     float k, alpha = 1.0f;
     if (t < kBurstEnd)
-        k = kOvershoot * std::sin(0.5f * kPi * t / kBurstEnd);  // eases out towards the overshoot
+        k = kOvershoot * math::Sin(0.5f * kPi * t / kBurstEnd);  // eases out towards the overshoot
     else if (t < kSettleEnd)
         k = math::Lerp(kOvershoot, 1.0f, (t - kBurstEnd) / (kSettleEnd - kBurstEnd));
     else

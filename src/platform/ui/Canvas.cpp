@@ -9,9 +9,9 @@ namespace bv {
 
 float Canvas::scaleFactor() const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1.0f;
-    const float logW = std::log2(static_cast<float>(Screen::width()) / referenceResolution.x);
-    const float logH = std::log2(static_cast<float>(Screen::height()) / referenceResolution.y);
-    return std::exp2(math::Lerp(logW, logH, matchWidthOrHeight));
+    const float logW = math::Log2(static_cast<float>(Screen::width()) / referenceResolution.x);
+    const float logH = math::Log2(static_cast<float>(Screen::height()) / referenceResolution.y);
+    return math::Exp2(math::Lerp(logW, logH, matchWidthOrHeight));
 }
 
 Vector2 Canvas::size() const {

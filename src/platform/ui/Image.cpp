@@ -14,7 +14,7 @@ namespace {
 // A point given relative to the box centre (canvas units, y up) on the screen.
 Vector2 LocalToScreen(const Canvas& canvas, const UIBox& box, Vector2 local) {
     if (box.rotation != 0) {
-        const float r = box.rotation * kDeg2Rad, c = std::cos(r), s = std::sin(r);
+        const float r = box.rotation * kDeg2Rad, c = math::Cos(r), s = math::Sin(r);
         local = {local.x * c - local.y * s, local.x * s + local.y * c};
     }
     return canvas.CanvasToScreen(box.centre + local);
@@ -93,10 +93,10 @@ void Image::DrawRadial(RenderDevice& device, const Canvas& canvas, const UIBox& 
     const float hw = box.size.x * 0.5f, hh = box.size.y * 0.5f;
     const float end = amount * 2.0f * kPi;
     // Angles clockwise from 12 o'clock; the sweep bends at the corners it passes.
-    const float a = std::atan2(hw, hh);
+    const float a = math::Atan2(hw, hh);
     const std::array<float, 4> corners{a, kPi - a, kPi + a, 2.0f * kPi - a};
     auto boundary = [&](float theta) {
-        const float sx = std::sin(theta), cy = std::cos(theta);
+        const float sx = math::Sin(theta), cy = math::Cos(theta);
         const float tx = std::fabs(sx) > 1e-6f ? hw / std::fabs(sx) : 1e30f;
         const float ty = std::fabs(cy) > 1e-6f ? hh / std::fabs(cy) : 1e30f;
         const float t = std::min(tx, ty);

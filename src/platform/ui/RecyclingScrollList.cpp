@@ -90,7 +90,7 @@ void RecyclingScrollList::Update() {
     } else if (velocity_ != 0) {
         const float next = position_ + velocity_ * dt;
         position_ = Clamp(next);
-        velocity_ *= std::pow(decelerationRate, dt);
+        velocity_ *= math::Pow(decelerationRate, dt);
         if (position_ != next || std::fabs(velocity_) < kStopSpeed) velocity_ = 0;  // an end stops it dead
     }
     Layout(grew);
