@@ -69,6 +69,7 @@ public:
 
     void AfterFrame(long long) override {
         ++out_.frames;
+        bench::gClassify = false;  // between frames (and the teardown after the last) nothing is traced
         if (!counting_) return;
         const long long bot = bench::Apart() - apart0_;
         const long long spills = bench::Spills() - spills0_;

@@ -142,6 +142,7 @@ private:
     // takes itself away after its hit, and a sweep a frame is many.
     GameObject* Sweep();
     std::vector<GameObject*> sweeps_;
+    std::vector<float> columns_;  // the column search's list, kept with its room
 };
 
 }  // namespace bv
