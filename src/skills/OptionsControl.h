@@ -110,6 +110,8 @@ public:
     std::string_view TypeName() const override { return "OptionsControl"; }
 
 protected:
+    // The column search's room, made with the scene (a board has nine columns).
+    void Awake() override { columns_.reserve(16); }
     void OnEnable() override;
     void OnDestroy() override;
     void Update() override;

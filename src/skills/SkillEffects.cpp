@@ -130,10 +130,8 @@ bool OptionsControl::BlastRandomColumn() {
     }
     // The stored board check may be older than this turn's breaks: only
     // bricks still on the board count, so the blast never hits an empty column.
-    // Nine columns at most; the room stays for the next blast.
-    std::vector<float>& columns = columns_;
+    std::vector<float>& columns = columns_;  // keeps its room from blast to blast
     columns.clear();
-    if (columns.capacity() == 0) columns.reserve(16);
     bool any = false;
     minY = 100;
     for (const RaycastHit2D& hit : c->GetHits()) {
