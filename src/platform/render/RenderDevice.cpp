@@ -132,9 +132,30 @@ SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite, bool& pending) {
     return s->texture ? s->texture.get() : white_.get();
 }
 
-SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height) {
+namespace {
+
+// Mirrors a 32-bit surface in place.
+void Mirror(SDL_Surface& surface, int flip) {
+    auto* pixels = static_cast<Uint8*>(surface.pixels);
+    const int w = surface.w, h = surface.h;
+    if (flip & SDL_FLIP_HORIZONTAL)
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * static_cast<size_t>(surface.pitch));
+            std::reverse(row, row + w);
+        }
+    if (flip & SDL_FLIP_VERTICAL)
+        for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels + static_cast<size_t>(top) * static_cast<size_t>(surface.pitch),
+                             pixels + static_cast<size_t>(top) * static_cast<size_t>(surface.pitch) + static_cast<size_t>(w) * 4,
+                             pixels + static_cast<size_t>(bottom) * static_cast<size_t>(surface.pitch));
+}
+
+}  // namespace
+
+SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height, int flip) {
     for (int i = 0; i < s.prescaledCount; ++i)
-        if (s.prescaled[i].width == width && s.prescaled[i].height == height) return s.prescaled[i].texture.get();
+        if (s.prescaled[i].width == width && s.prescaled[i].height == height && s.prescaled[i].flip == flip)
+            return s.prescaled[i].texture.get();
     // A sprite animated through many sizes (a growing flash) keeps the first
     // few and draws the rest scaled, so memory stays bounded.
     if (!s.image || s.prescaledCount == kPrescaledPerSprite) return nullptr;
@@ -144,12 +165,14 @@ SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height
     // The same nearest-pixel scaling the renderer would do at every draw, done once.
     SDL_SetSurfaceBlendMode(s.image.get(), SDL_BLENDMODE_NONE);
     if (SDL_BlitScaled(s.image.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    if (flip != SDL_FLIP_NONE) Mirror(*scaled, flip);
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     Prescaled& slot = s.prescaled[s.prescaledCount++];
     slot.width = width;
     slot.height = height;
+    slot.flip = flip;
     slot.texture = std::move(tex);
     ++prescaledCopies_;
     return slot.texture.get();
@@ -193,16 +216,19 @@ bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2,
     if (pw < 1 || ph < 1 || fullW > 4096 || fullH > 4096) return false;
     SpriteTextures* s = Load(sprite);
     if (!s || !s->texture) return false;
-    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH);
+    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH, flip);
     if (!tex) return false;
-    const SDL_Rect src{static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW))),
-                       static_cast<int>(std::lround(uv.v0 * static_cast<float>(fullH))), pw, ph};
+    // The drawn part of a mirrored copy is the mirror of the part asked for.
+    int srcX = static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW)));
+    int srcY = static_cast<int>(std::lround(uv.v0 * static_cast<float>(fullH)));
+    if (flip & SDL_FLIP_HORIZONTAL) srcX = fullW - srcX - pw;
+    if (flip & SDL_FLIP_VERTICAL) srcY = fullH - srcY - ph;
+    const SDL_Rect src{srcX, srcY, pw, ph};
     const SDL_FRect dst{c[0].x, c[0].y, w, h};
     const SDL_Color k = ToSdl(color);
     SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(tex, k.a);
-    if (flip == SDL_FLIP_NONE) return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;
-    return SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)) == 0;
+    return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;
 }
 
 void RenderDevice::Clear(Color color) {

@@ -102,9 +102,11 @@ private:
     struct SurfaceDeleter {
         void operator()(SDL_Surface* s) const;
     };
-    // A copy of a sprite's image scaled to whole pixels `width` x `height`.
+    // A copy of a sprite's image scaled to whole pixels `width` x `height`,
+    // mirrored as `flip` says (SDL_RendererFlip bits): the software renderer
+    // draws a mirrored copy through temporary surfaces, one set per draw.
     struct Prescaled {
-        int width = 0, height = 0;
+        int width = 0, height = 0, flip = 0;
         TexturePtr texture;
     };
     static constexpr int kPrescaledPerSprite = 6;
@@ -131,7 +133,7 @@ private:
     // Draws an upright quad from a copy at its pixel size; false when the quad
     // is not upright or no copy can be had (the caller then draws it scaled).
     bool DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
-    SDL_Texture* PrescaledFor(SpriteTextures& s, int width, int height);
+    SDL_Texture* PrescaledFor(SpriteTextures& s, int width, int height, int flip);
     const TextCache::Entry* Glyph(char c, int pixelSize, FontStyle style);
 
     SDL_Renderer* renderer_;

@@ -76,6 +76,43 @@ TEST_F(DrawTest, AnUprightSpriteDrawsTheSameFromItsCopyAtItsSizeAndCopiesStayFew
     EXPECT_LE(device->prescaledCopies(), copies + 6);
 }
 
+TEST_F(DrawTest, AMirroredSpriteDrawsTheSameFromItsMirroredCopy) {
+    // An arrow-like picture (not symmetric) drawn mirrored each way: its copy
+    // is made mirrored once and drawn plainly.
+    SpriteRenderer* r = Quad("mirrored", {0, 0}, {1.3f, 0.9f}, Color::White());
+    r->sprite = Resources::LoadSprite("Skin/basketball");
+    ASSERT_NE(r->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    struct Case {
+        const char* what;
+        bool x, y;
+    } cases[] = {{"left to right", true, false}, {"upside down", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r->flipX = c.x;
+        r->flipY = c.y;
+        device->SetPrescaling(false);
+        const FrameImage scaled = Display::Capture();
+        const int copies = device->prescaledCopies();
+        device->SetPrescaling(true);
+        const FrameImage fromCopy = Display::Capture();
+        EXPECT_EQ(device->prescaledCopies(), copies + 1) << "one copy for each way of mirroring";
+        r->flipX = r->flipY = false;
+        const FrameImage upright = Display::Capture();
+        int lit = 0, differ = 0, unlikeUpright = 0;
+        for (int y = 400; y < 560; ++y)
+            for (int x = 180; x < 360; ++x) {
+                const Color a = scaled.At(x, y), b = fromCopy.At(x, y), u = upright.At(x, y);
+                lit += Lit(b);
+                differ += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.3f;
+                unlikeUpright += std::fabs(u.r - b.r) + std::fabs(u.g - b.g) + std::fabs(u.b - b.b) > 0.3f;
+            }
+        EXPECT_GT(lit, 1500);
+        EXPECT_LE(differ, 2 * (78 + 54)) << "the same picture, give or take its edge";
+        EXPECT_GT(unlikeUpright, 300) << "and mirrored";
+    }
+}
+
 // In a window a picture is decoded on a worker thread: the frame that first
 // needs it is not held for it; the sprite is left out (not drawn white) until
 // its pixels are in.
