@@ -152,13 +152,14 @@ void Mirror(SDL_Surface& surface, int flip) {
 
 }  // namespace
 
-SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height, int flip) {
-    for (int i = 0; i < s.prescaledCount; ++i)
-        if (s.prescaled[i].width == width && s.prescaled[i].height == height && s.prescaled[i].flip == flip)
-            return s.prescaled[i].texture.get();
+SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height, int flip, int tint) {
+    for (int i = 0; i < s.prescaledCount; ++i) {
+        const Prescaled& p = s.prescaled[static_cast<size_t>(i)];
+        if (p.width == width && p.height == height && p.flip == flip && p.tint == tint) return p.texture.get();
+    }
     // A sprite animated through many sizes (a growing flash) keeps the first
     // few and draws the rest scaled, so memory stays bounded.
-    if (!s.image || s.prescaledCount == kPrescaledPerSprite) return nullptr;
+    if (!s.image || s.perTint[static_cast<size_t>(tint)] == kPrescaledPerSprite) return nullptr;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(
         SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!scaled) return nullptr;
@@ -169,10 +170,12 @@ SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-    Prescaled& slot = s.prescaled[s.prescaledCount++];
+    Prescaled& slot = s.prescaled[static_cast<size_t>(s.prescaledCount++)];
+    ++s.perTint[static_cast<size_t>(tint)];
     slot.width = width;
     slot.height = height;
     slot.flip = flip;
+    slot.tint = tint;
     slot.texture = std::move(tex);
     ++prescaledCopies_;
     return slot.texture.get();
@@ -216,7 +219,9 @@ bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2,
     if (pw < 1 || ph < 1 || fullW > 4096 || fullH > 4096) return false;
     SpriteTextures* s = Load(sprite);
     if (!s || !s->texture) return false;
-    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH, flip);
+    const SDL_Color k = ToSdl(color);
+    const int tint = (k.r != 255 || k.g != 255 || k.b != 255 ? 1 : 0) | (k.a != 255 ? 2 : 0);
+    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH, flip, tint);
     if (!tex) return false;
     // The drawn part of a mirrored copy is the mirror of the part asked for.
     int srcX = static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW)));
@@ -225,7 +230,6 @@ bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2,
     if (flip & SDL_FLIP_VERTICAL) srcY = fullH - srcY - ph;
     const SDL_Rect src{srcX, srcY, pw, ph};
     const SDL_FRect dst{c[0].x, c[0].y, w, h};
-    const SDL_Color k = ToSdl(color);
     SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(tex, k.a);
     return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;

@@ -113,6 +113,35 @@ TEST_F(DrawTest, AMirroredSpriteDrawsTheSameFromItsMirroredCopy) {
     }
 }
 
+TEST_F(DrawTest, EachTintKeepsItsOwnCopySoDrawsThatAlternateTintsMakeNoMore) {
+    // A copy always drawn the same way (plain, tinted, see-through, both):
+    // alternating them re-registers nothing with the window, and each looks
+    // as the stretched sprite does in that tint.
+    SpriteRenderer* r = Quad("tinted", {0, 0}, {1, 1}, Color::White());
+    r->sprite = Resources::LoadSprite("Skin/ball");
+    ASSERT_NE(r->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    const Color tints[] = {Color::White(), {1, 0.4f, 0.4f, 1}, {1, 1, 1, 0.5f}, {0.3f, 1, 0.3f, 0.6f}};
+    const int before = device->prescaledCopies();
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(tints); ++i) {
+            SCOPED_TRACE("tint " + std::to_string(i) + ", round " + std::to_string(round));
+            r->color = tints[i];
+            device->SetPrescaling(false);
+            const FrameImage scaled = Display::Capture();
+            device->SetPrescaling(true);
+            const FrameImage fromCopy = Display::Capture();
+            int differ = 0;
+            for (int y = 420; y < 540; ++y)
+                for (int x = 210; x < 330; ++x) {
+                    const Color a = scaled.At(x, y), b = fromCopy.At(x, y);
+                    differ += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.1f;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(device->prescaledCopies(), before + static_cast<int>(round == 0 ? i + 1 : std::size(tints)));
+        }
+}
+
 // In a window a picture is decoded on a worker thread: the frame that first
 // needs it is not held for it; the sprite is left out (not drawn white) until
 // its pixels are in.
