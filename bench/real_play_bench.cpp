@@ -94,6 +94,7 @@ public:
         out_.physics += t.physicsMs * 0.001;
         out_.update += t.updateMs * 0.001;
         out_.box2d = box2dBefore_ + world_->box2dSeconds() - box2d0_;
+        bench::gClassify = false;  // between frames (and the teardown after the last) nothing is traced
         if (!counting_) return;
         const long long bot = bench::Apart() - apart0_;
         const long long spills = bench::Spills() - spills0_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "actors/BallControll.h"
 #include "actors/EffectStar.h"
 #include "actors/Item.h"
 #include "actors/ItemLaser.h"
@@ -16,8 +17,10 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/Image.h"
 #include "turn/EndlessRun.h"
 
@@ -141,8 +144,18 @@ void PlayGameControll::ReservePools() {
         }
     }
     for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
-    // Every ball the level can give, twice over for the balls skill's volley.
-    if (m->ballPooler) m->ballPooler->Reserve(std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies));
+    // Every ball the level can give, twice over for the balls skill's volley,
+    // and the physics worlds such a volley spreads over.
+    const int balls = std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies);
+    if (m->ballPooler) {
+        m->ballPooler->Reserve(balls);
+        // Every ball of such a volley may glide home at once.
+        BallControll* ball = nullptr;
+        for (GameObject* go : m->ballPooler->PooledObjects)
+            if ((ball = go->GetComponent<BallControll>())) break;
+        if (ball) ReserveRoutineFramesOf(static_cast<size_t>(balls), [ball] { return ball->MoveEnd(); });
+    }
+    Runtime::Get().physics().ReserveShards(balls);
 }
 
 void PlayGameControll::SpawnItemFirst() {

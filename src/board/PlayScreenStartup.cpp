@@ -224,7 +224,7 @@ void PlayGameControll::CommonEnd() {
     PlayerPrefs::Instance().SetInt("j", 1);
     SaveGame();
     Analytics::Instance().LogEvent("game_play");
-    Analytics::Instance().LogEvent("game_play_level", {{"level_number", levelPlaying}});
+    Analytics::Instance().LogEvent("game_play_level", "level_number", levelPlaying);
     SetAdsAfterOrBefore();
 }
 

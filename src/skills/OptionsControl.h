@@ -110,6 +110,8 @@ public:
     std::string_view TypeName() const override { return "OptionsControl"; }
 
 protected:
+    // The column search's room, made with the scene (a board has nine columns).
+    void Awake() override { columns_.reserve(16); }
     void OnEnable() override;
     void OnDestroy() override;
     void Update() override;
@@ -142,6 +144,7 @@ private:
     // takes itself away after its hit, and a sweep a frame is many.
     GameObject* Sweep();
     std::vector<GameObject*> sweeps_;
+    std::vector<float> columns_;  // the column search's list, kept with its room
 };
 
 }  // namespace bv

@@ -130,7 +130,8 @@ bool OptionsControl::BlastRandomColumn() {
     }
     // The stored board check may be older than this turn's breaks: only
     // bricks still on the board count, so the blast never hits an empty column.
-    std::vector<float> columns;
+    std::vector<float>& columns = columns_;  // keeps its room from blast to blast
+    columns.clear();
     bool any = false;
     minY = 100;
     for (const RaycastHit2D& hit : c->GetHits()) {

@@ -70,7 +70,7 @@ void ControlEndgame::OnEnable() {
         Show(butReplay, true);
         if (animStatus) animStatus->SetEnabled(false);
         Analytics::Instance().LogEvent("game_lose");
-        Analytics::Instance().LogEvent("game_lose_level", {{"level_number", static_cast<int64_t>(level)}});
+        Analytics::Instance().LogEvent("game_lose_level", "level_number", level);
     }
     if (txtStage) txtStage->text = "Stage - " + std::to_string(level);
 }
@@ -82,7 +82,7 @@ void ControlEndgame::SetEndGame() {
     const std::string key = std::to_string(level);
     if (ReadCheckedInt(prefs, key, 0, 0, 3) < star) prefs.SetInt(key, star);
     Analytics::Instance().LogEvent("game_win");
-    Analytics::Instance().LogEvent("game_win_level", {{"level_number", static_cast<int64_t>(level)}});
+    Analytics::Instance().LogEvent("game_win_level", "level_number", level);
 }
 
 Routine ControlEndgame::AnimStar() {

@@ -83,6 +83,8 @@ void Audio::Shutdown() {
 
 bool Audio::deviceOpen() { return State().device; }
 
+bool Audio::initialised() { return State().initialised; }
+
 const AudioClip* Audio::Clip(std::string_view name) {
     AudioState& s = State();
     if (auto it = s.clips.find(name); it != s.clips.end()) return it->second.get();

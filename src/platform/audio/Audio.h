@@ -17,6 +17,8 @@ public:
     static void Init(bool headless);
     static void Shutdown();
     static bool deviceOpen();
+    // True between Init and Shutdown: clips looked up now get the device's sound too.
+    static bool initialised();
 
     // The clip named `name`, or null (logged once) when its file is missing or
     // unreadable. The clip lives until Shutdown().

@@ -12,6 +12,13 @@ void AudioSource::SetClip(std::string_view name) {
     clipName_ = name;
     clip_ = nullptr;
     clipLooked_ = false;
+    // Looked up (and read from disk) now, while the scene is built, not at the
+    // first Play in the middle of a volley. Before the sound device is up the
+    // lookup waits for Play, so the clip still gets its sound.
+    if (!clipName_.empty() && Audio::initialised()) {
+        clip_ = Audio::Clip(clipName_);
+        clipLooked_ = true;
+    }
 }
 
 void AudioSource::Play() {

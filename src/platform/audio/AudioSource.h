@@ -17,7 +17,8 @@ public:
     // 0..1.
     float volume = 1.0f;
 
-    // Names a clip under assets/sounds (without ".wav"); loaded on first Play.
+    // Names a clip under assets/sounds (without ".wav"); loaded here once the
+    // sound system is up, else on first Play.
     void SetClip(std::string_view name);
     const std::string& clipName() const { return clipName_; }
 

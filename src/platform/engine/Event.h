@@ -17,40 +17,42 @@ public:
     // `owner` lets a subscriber drop all its handlers at once (UnsubscribeAll).
     Token Subscribe(std::function<void(Args...)> fn, const void* owner = nullptr) {
         Token t = ++lastToken_;
-        entries_.push_back({t, owner, std::move(fn)});
+        // While raising, the list being called must not move: newcomers wait apart.
+        (depth_ > 0 ? pending_ : entries_).push_back({t, owner, std::move(fn)});
         return t;
     }
     void Unsubscribe(Token token) {
-        for (auto& e : entries_)
-            if (e.token == token) { e.fn = nullptr; break; }
-        if (depth_ == 0) Compact();
+        Drop([token](const Entry& e) { return e.token == token; }, true);
     }
     void UnsubscribeAll(const void* owner) {
-        for (auto& e : entries_)
-            if (e.owner == owner) e.fn = nullptr;
-        if (depth_ == 0) Compact();
+        Drop([owner](const Entry& e) { return e.owner == owner; }, false);
     }
     void Clear() {
-        for (auto& e : entries_) e.fn = nullptr;
-        if (depth_ == 0) Compact();
+        Drop([](const Entry&) { return true; }, false);
     }
 
     void Raise(Args... args) {
-        const size_t n = entries_.size();
+        const size_t n = entries_.size(), late = pending_.size();
         ++depth_;
-        for (size_t i = 0; i < n; ++i) {
-            // Copy: the handler may unsubscribe itself while running.
-            if (entries_[i].fn) {
-                auto fn = entries_[i].fn;
+        // Called in place, not copied (a copy of a handler with captures is a
+        // heap allocation on every raise): a handler removed while the event
+        // is raised is only marked, and goes at the end of the outermost raise.
+        for (size_t i = 0; i < n; ++i)
+            if (!entries_[i].dead && entries_[i].fn) entries_[i].fn(args...);
+        // Those that joined during an outer raise, for a raise nested in it;
+        // copied, as their own list may grow while they run.
+        for (size_t i = 0; i < late; ++i)
+            if (!pending_[i].dead && pending_[i].fn) {
+                auto fn = pending_[i].fn;
                 fn(args...);
             }
-        }
         if (--depth_ == 0) Compact();
     }
 
     int SubscriberCount() const {
         int n = 0;
-        for (auto& e : entries_) n += e.fn ? 1 : 0;
+        for (auto& e : entries_) n += !e.dead && e.fn ? 1 : 0;
+        for (auto& e : pending_) n += !e.dead && e.fn ? 1 : 0;
         return n;
     }
 
@@ -59,11 +61,26 @@ private:
         Token token;
         const void* owner;
         std::function<void(Args...)> fn;
+        bool dead = false;
     };
+    template <class Match>
+    void Drop(Match match, bool first) {
+        for (auto* list : {&entries_, &pending_})
+            for (auto& e : *list)
+                if (!e.dead && match(e)) {
+                    e.dead = true;
+                    if (first) break;
+                }
+        if (depth_ == 0) Compact();
+    }
     void Compact() {
-        std::erase_if(entries_, [](const Entry& e) { return !e.fn; });
+        std::erase_if(entries_, [](const Entry& e) { return e.dead || !e.fn; });
+        for (Entry& e : pending_)
+            if (!e.dead && e.fn) entries_.push_back(std::move(e));
+        pending_.clear();
     }
     std::vector<Entry> entries_;
+    std::vector<Entry> pending_;  // subscribed during a raise, joining at its end
     Token lastToken_ = 0;
     int depth_ = 0;
 };

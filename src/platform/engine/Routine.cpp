@@ -21,7 +21,8 @@ constexpr std::size_t kClasses = 32;  // up to 2 KiB
 // (a routine ended during static teardown) is simply dropped.
 constexpr std::size_t kFirstBlock = 16;
 
-constinit bool gFreeListsGone = false;  // trivially destructible: safe to read at exit
+constinit bool gFreeListsGone = false;
+constinit std::size_t gLastFrameSize = 0;  // trivially destructible: safe to read at exit
 
 struct FreeListSet {
     std::array<std::vector<void*>, kClasses> lists;
@@ -55,6 +56,7 @@ void Grow(std::size_t c) {
 }  // namespace
 
 void* AllocateRoutineFrame(std::size_t size) {
+    gLastFrameSize = size;
     const std::size_t c = ClassOf(size);
     if (c >= kClasses) return ::operator new(size);
     auto& list = Set().lists[c];
@@ -65,6 +67,14 @@ void* AllocateRoutineFrame(std::size_t size) {
 }
 
 std::size_t RoutineFrameBlocks() { return Set().blocks.size(); }
+
+void ReserveRoutineFrames(std::size_t size, std::size_t count) {
+    const std::size_t c = ClassOf(size);
+    if (size == 0 || c >= kClasses) return;
+    while (Set().lists[c].size() < count) Grow(c);
+}
+
+std::size_t LastRoutineFrameSize() { return gLastFrameSize; }
 
 void FreeRoutineFrame(void* frame, std::size_t size) {
     const std::size_t c = ClassOf(size);

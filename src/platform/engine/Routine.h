@@ -29,6 +29,12 @@ void* AllocateRoutineFrame(std::size_t size);
 void FreeRoutineFrame(void* frame, std::size_t size);
 // Blocks of frames taken from the heap so far (for tests).
 std::size_t RoutineFrameBlocks();
+// At least `count` free frames of `size` bytes from now on: a level that
+// knows how many of one routine may run at once (a glide per ball) takes the
+// heap at its start instead of in the volley that first reaches that many.
+void ReserveRoutineFrames(std::size_t size, std::size_t count);
+// The size of the last frame handed out (what ReserveRoutineFramesOf learns from its sample).
+std::size_t LastRoutineFrameSize();
 
 struct WaitRequest {
     WaitKind kind = WaitKind::None;
@@ -79,6 +85,18 @@ private:
     }
     Handle handle_;
 };
+
+// ReserveRoutineFrames for the frames `make` returns: one is made (routines
+// start suspended, so it never runs) and dropped to learn its size.
+template <class Make>
+void ReserveRoutineFramesOf(std::size_t count, Make&& make) {
+    std::size_t size = 0;
+    {
+        Routine sample = make();
+        size = LastRoutineFrameSize();
+    }
+    ReserveRoutineFrames(size, count);
+}
 
 // The awaitable behind every wait: it stores the request in the promise and
 // suspends; the runtime's scheduler decides when to resume.

@@ -60,7 +60,13 @@ Runtime& Runtime::Get() {
     return runtime;
 }
 
-Runtime::Runtime() : physics_(std::make_unique<PhysicsWorld>()) {}
+Runtime::Runtime() : physics_(std::make_unique<PhysicsWorld>()) {
+    // A big volley runs a routine or two per ball (glides, hit effects), and
+    // each ball in play is a live behaviour: room for them all up front, kept
+    // across resets.
+    routines_.reserve(4096);
+    live_.reserve(4096);
+}
 
 Runtime::~Runtime() {
     // Static teardown: drop coroutine frames without running game hooks.

@@ -44,6 +44,7 @@ Collider2D::~Collider2D() {
 }
 
 void Collider2D::RuntimeAttach() {
+    static_assert(kMirrorRoom == ShardSet::kMax - 1, "a collider's mirror room is one fixture per other shard");
     PhysicsWorld& world = Runtime::Get().physics();
     if (!record_) {
         record_ = world.Acquire(gameObject());

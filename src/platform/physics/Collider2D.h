@@ -4,6 +4,7 @@
 // notices static and kinematic colliders too) and calls OnTriggerEnter2D on
 // both sides once per new overlap. Sizes are in local units, scaled by the
 // object's world scale when the collider joins the world.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +66,13 @@ public:
 protected:
     // Room for its first fixture from the start: a pooled copy's first time
     // in the world (a ball's first launch) then takes nothing from the heap.
-    Collider2D() { fixtures_.reserve(1); }
+    // Room for one fixture and its copies in every other shard: a collider
+    // that joins the board mid-volley, or a shard opening, takes no heap.
+    static constexpr std::size_t kMirrorRoom = 15;
+    Collider2D() {
+        fixtures_.reserve(1);
+        mirrorFixtures_.reserve(kMirrorRoom);
+    }
     // Hands the Box2D shapes for the given world scale to `out`; called on join.
     virtual void BuildShapes(Vector2 scale, ShapeSink& out) const = 0;
     // Rebuilds the fixtures after a change of size or shape.

@@ -5,7 +5,9 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -51,10 +53,67 @@ void ReserveContacts(b2World& world, int count) {
     world.DestroyBody(wall);
 }
 
-void PhysicsWorld::OpenShard() {
+void WarmBlocks(b2World& world, int bodies, const std::vector<const b2Shape*>& shapes, int copies) {
+    b2BodyDef def;
+    def.enabled = false;
+    def.position = {1.0e5f, 1.0e5f};
+    std::vector<b2Body*> made;
+    made.reserve(static_cast<size_t>(std::max(0, bodies)));
+    for (int i = 0; i < bodies; ++i) made.push_back(world.CreateBody(&def));
+    b2Body* holder = world.CreateBody(&def);
+    for (int i = 0; i < copies; ++i)
+        for (const b2Shape* shape : shapes) holder->CreateFixture(shape, 0);
+    world.DestroyBody(holder);
+    for (b2Body* b : made) world.DestroyBody(b);
+}
+
+namespace {
+
+std::unique_ptr<b2World> NewWorld() {
     auto w = std::make_unique<b2World>(b2Vec2(0, 0));
     ReserveContacts(*w, ShardSet::kReservedContacts);
-    auto listener = std::make_unique<Impl::Listener>();
+    return w;
+}
+
+}  // namespace
+
+void PhysicsWorld::ReserveShards(int dynamicBodies) {
+    const int wanted = std::min(kMaxShards, (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity);
+    const int have = shards_.count() + static_cast<int>(shards_.spares.size());
+    if (have >= wanted) return;
+    // Room for the mirrors of everything solid the main world holds now,
+    // twice over (the board fills up as rows come in), and for a world of balls.
+    int mirrored = 0;
+    std::vector<const b2Shape*> shapes;
+    for (auto& r : impl_->records) {
+        if (r->shard != 0 || r->body->GetType() == b2_dynamicBody) continue;
+        ++mirrored;
+        for (const b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext())
+            if (!f->IsSensor()) shapes.push_back(f->GetShape());
+    }
+    const int balls = std::min(shards_.capacity, 1024);
+    for (int k = have; k < wanted; ++k) {
+        shards_.spares.push_back(NewWorld());
+        WarmBlocks(*shards_.spares.back(), 2 * mirrored + balls, shapes, 2);
+        impl_->spareListeners.push_back(std::make_unique<Impl::Listener>());
+    }
+    Log::Info("PHYSICS", std::to_string(shards_.spares.size()) + " spare worlds ready for volleys of up to " +
+                             std::to_string(dynamicBodies) + " balls");
+}
+
+void PhysicsWorld::OpenShard() {
+    std::unique_ptr<b2World> w;
+    std::unique_ptr<Impl::Listener> listener;
+    const bool spare = !shards_.spares.empty();
+    if (spare) {
+        w = std::move(shards_.spares.back());
+        shards_.spares.pop_back();
+        listener = std::move(impl_->spareListeners.back());
+        impl_->spareListeners.pop_back();
+    } else {
+        w = NewWorld();
+        listener = std::make_unique<Impl::Listener>();
+    }
     listener->impl = impl_.get();
     listener->world = w.get();
     w->SetContactListener(listener.get());
@@ -79,7 +138,8 @@ void PhysicsWorld::OpenShard() {
                     c->mirrorFixtures_.push_back(r->mirrors.back()->CreateFixture(&fd));
                 }
     }
-    Log::Info("PHYSICS", "dynamic bodies spread over " + std::to_string(k + 1) + " worlds");
+    // A spare was announced when it was made; a log line's text would come from the heap mid-volley.
+    if (!spare) Log::Info("PHYSICS", "dynamic bodies spread over " + std::to_string(k + 1) + " worlds");
 }
 
 bool PhysicsWorld::KeepsApart(int layer) const {

@@ -28,6 +28,12 @@
 //   contacts end without events, as when a collider leaves.
 // - Worlds are opened between steps only, never closed while the world
 //   lives (their memory is kept for the next volley).
+// - ReserveShards makes worlds ahead (at level start, for the most balls the
+//   level can put in flight): each is made exactly as an opened one would be,
+//   then set aside, unstepped, until a volley needs it. Opening takes the next
+//   one, so which balls go where, and every seeded game, stays the same; only
+//   the heap work moves out of play. Each spare also holds room for mirrors
+//   of the board and for a full world of balls (WarmBlocks).
 // - Each world keeps room for kReservedContacts contacts and a few thousand
 //   broad-phase pairs from the start (ReserveContacts), so a volley's peaks
 //   allocate nothing.
@@ -44,6 +50,7 @@
 #include <memory>
 #include <vector>
 
+class b2Shape;
 class b2World;
 
 namespace bv {
@@ -56,6 +63,7 @@ struct ShardSet {
     static constexpr int kReservedContacts = 512;
 
     std::vector<std::unique_ptr<b2World>> worlds;  // [0]: the main world
+    std::vector<std::unique_ptr<b2World>> spares;  // made ahead, handed out in order (taken from the back)
     std::vector<int> dynamicIn;                    // dynamic bodies per world
     std::array<int, 32> dynamicOnLayer{};          // dynamic bodies per layer
     // Per world, the category bits any dynamic fixture there has had: a
@@ -81,5 +89,13 @@ struct ShardSet {
 // milliseconds and a pair buffer of megabytes. Density 0 spares a mass
 // update per added circle.
 void ReserveContacts(b2World& world, int count);
+
+// Box2D's block allocator keeps what it hands out, and a fresh world has one
+// chunk of each block size: its first hundred bodies or polygon fixtures take
+// a new chunk from the heap. Making `bodies` bodies, and `copies` fixtures of
+// each of `shapes` on a disabled body, once, and destroying them, leaves that
+// room without touching the broad phase or the contacts (a disabled body has
+// no proxies), so the world steps exactly as it would have.
+void WarmBlocks(b2World& world, int bodies, const std::vector<const b2Shape*>& shapes, int copies);
 
 }  // namespace bv

@@ -78,6 +78,11 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     RefillSpares(impl_->spareRecords, kFirstSpares);
     queryFound_.reserve(1024);
     matrix_.fill(0xFFFFFFFFu);
+    // Opening a shard mid-volley only moves pointers into these.
+    shards_.worlds.reserve(ShardSet::kMax);
+    shards_.dynamicIn.reserve(ShardSet::kMax);
+    shards_.dynamicCategories.reserve(ShardSet::kMax);
+    impl_->listeners.reserve(ShardSet::kMax);
     OpenShard();
 }
 

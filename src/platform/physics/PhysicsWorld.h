@@ -100,6 +100,10 @@ public:
     b2World& shard(int k) { return *shards_.worlds[static_cast<size_t>(k)]; }
     static constexpr int kMaxShards = ShardSet::kMax;
     static constexpr int kDefaultShardCapacity = ShardSet::kDefaultCapacity;
+    // Makes ahead the worlds a volley of `dynamicBodies` balls will open (see
+    // PhysicsShards.h), so opening one in play takes nothing from the heap.
+    void ReserveShards(int dynamicBodies);
+    int spareShards() const { return static_cast<int>(shards_.spares.size()); }
     // Dynamic bodies a world takes before the next one opens (tests lower it).
     void SetShardCapacity(int bodies) { shards_.capacity = bodies < 1 ? 1 : bodies; }
     int shardCapacity() const { return shards_.capacity; }

@@ -58,6 +58,7 @@ struct PhysicsWorld::Impl : b2ContactFilter {
         void EndContact(b2Contact* contact) override { impl->Queue(*world, contact, false); }
     };
     std::vector<std::unique_ptr<Listener>> listeners;
+    std::vector<std::unique_ptr<Listener>> spareListeners;  // one for each of the shards' spare worlds
     std::vector<std::unique_ptr<BodyRecord>> records;
     std::vector<BodyRecord*> movers;  // records of dynamic and kinematic bodies
     std::vector<BodyRecord*> mirrorsDue;  // mirrored bodies set since the last step

@@ -132,24 +132,50 @@ SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite, bool& pending) {
     return s->texture ? s->texture.get() : white_.get();
 }
 
-SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height) {
-    for (int i = 0; i < s.prescaledCount; ++i)
-        if (s.prescaled[i].width == width && s.prescaled[i].height == height) return s.prescaled[i].texture.get();
+namespace {
+
+// Mirrors a 32-bit surface in place.
+void Mirror(SDL_Surface& surface, int flip) {
+    auto* pixels = static_cast<Uint8*>(surface.pixels);
+    const int w = surface.w, h = surface.h;
+    if (flip & SDL_FLIP_HORIZONTAL)
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * static_cast<size_t>(surface.pitch));
+            std::reverse(row, row + w);
+        }
+    if (flip & SDL_FLIP_VERTICAL)
+        for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels + static_cast<size_t>(top) * static_cast<size_t>(surface.pitch),
+                             pixels + static_cast<size_t>(top) * static_cast<size_t>(surface.pitch) + static_cast<size_t>(w) * 4,
+                             pixels + static_cast<size_t>(bottom) * static_cast<size_t>(surface.pitch));
+}
+
+}  // namespace
+
+SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height, int flip, int tint) {
+    for (int i = 0; i < s.prescaledCount; ++i) {
+        const Prescaled& p = s.prescaled[static_cast<size_t>(i)];
+        if (p.width == width && p.height == height && p.flip == flip && p.tint == tint) return p.texture.get();
+    }
     // A sprite animated through many sizes (a growing flash) keeps the first
     // few and draws the rest scaled, so memory stays bounded.
-    if (!s.image || s.prescaledCount == kPrescaledPerSprite) return nullptr;
+    if (!s.image || s.perTint[static_cast<size_t>(tint)] == kPrescaledPerSprite) return nullptr;
     std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(
         SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!scaled) return nullptr;
     // The same nearest-pixel scaling the renderer would do at every draw, done once.
     SDL_SetSurfaceBlendMode(s.image.get(), SDL_BLENDMODE_NONE);
     if (SDL_BlitScaled(s.image.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    if (flip != SDL_FLIP_NONE) Mirror(*scaled, flip);
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-    Prescaled& slot = s.prescaled[s.prescaledCount++];
+    Prescaled& slot = s.prescaled[static_cast<size_t>(s.prescaledCount++)];
+    ++s.perTint[static_cast<size_t>(tint)];
     slot.width = width;
     slot.height = height;
+    slot.flip = flip;
+    slot.tint = tint;
     slot.texture = std::move(tex);
     ++prescaledCopies_;
     return slot.texture.get();
@@ -193,16 +219,20 @@ bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2,
     if (pw < 1 || ph < 1 || fullW > 4096 || fullH > 4096) return false;
     SpriteTextures* s = Load(sprite);
     if (!s || !s->texture) return false;
-    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH);
-    if (!tex) return false;
-    const SDL_Rect src{static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW))),
-                       static_cast<int>(std::lround(uv.v0 * static_cast<float>(fullH))), pw, ph};
-    const SDL_FRect dst{c[0].x, c[0].y, w, h};
     const SDL_Color k = ToSdl(color);
+    const int tint = (k.r != 255 || k.g != 255 || k.b != 255 ? 1 : 0) | (k.a != 255 ? 2 : 0);
+    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH, flip, tint);
+    if (!tex) return false;
+    // The drawn part of a mirrored copy is the mirror of the part asked for.
+    int srcX = static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW)));
+    int srcY = static_cast<int>(std::lround(uv.v0 * static_cast<float>(fullH)));
+    if (flip & SDL_FLIP_HORIZONTAL) srcX = fullW - srcX - pw;
+    if (flip & SDL_FLIP_VERTICAL) srcY = fullH - srcY - ph;
+    const SDL_Rect src{srcX, srcY, pw, ph};
+    const SDL_FRect dst{c[0].x, c[0].y, w, h};
     SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(tex, k.a);
-    if (flip == SDL_FLIP_NONE) return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;
-    return SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)) == 0;
+    return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;
 }
 
 void RenderDevice::Clear(Color color) {

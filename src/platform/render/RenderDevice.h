@@ -102,17 +102,24 @@ private:
     struct SurfaceDeleter {
         void operator()(SDL_Surface* s) const;
     };
-    // A copy of a sprite's image scaled to whole pixels `width` x `height`.
+    // A copy of a sprite's image scaled to whole pixels `width` x `height`,
+    // mirrored as `flip` says (SDL_RendererFlip bits): the software renderer
+    // draws a mirrored copy through temporary surfaces, one set per draw.
+    // A copy is also only ever drawn tinted or not, see-through or not
+    // (`tint`, 0-3): SDL re-registers a texture's blit with the window,
+    // taking memory from the heap, each time that changes between draws.
     struct Prescaled {
-        int width = 0, height = 0;
+        int width = 0, height = 0, flip = 0, tint = 0;
         TexturePtr texture;
     };
-    static constexpr int kPrescaledPerSprite = 6;
+    static constexpr int kPrescaledPerSprite = 6;  // for each tint
+    static constexpr int kTints = 4;
     struct SpriteTextures {
         TexturePtr texture;  // null: missing file, draws white
         std::unique_ptr<SDL_Surface, SurfaceDeleter> image;  // decoded pixels, kept for scaling
-        std::array<Prescaled, kPrescaledPerSprite> prescaled;
+        std::array<Prescaled, kPrescaledPerSprite * kTints> prescaled;
         int prescaledCount = 0;
+        std::array<int, kTints> perTint{};
     };
     using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
     struct Decoded {
@@ -131,7 +138,7 @@ private:
     // Draws an upright quad from a copy at its pixel size; false when the quad
     // is not upright or no copy can be had (the caller then draws it scaled).
     bool DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
-    SDL_Texture* PrescaledFor(SpriteTextures& s, int width, int height);
+    SDL_Texture* PrescaledFor(SpriteTextures& s, int width, int height, int flip, int tint);
     const TextCache::Entry* Glyph(char c, int pixelSize, FontStyle style);
 
     SDL_Renderer* renderer_;

@@ -59,6 +59,9 @@ public:
     // empty either; such a parameter is dropped (logged) and the event still sent.
     void LogEvent(std::string_view name);
     void LogEvent(std::string_view name, const AnalyticsParams& params);
+    // One whole-number parameter, without building a map: the end of a level
+    // logs from the frame's path, where nothing should come from the heap.
+    void LogEvent(std::string_view name, std::string_view key, std::int64_t value);
 
     // Every event in dataDir/analytics.jsonl, in file order. Lines that are not
     // events (a torn last line after a crash) are skipped with a log line.
@@ -70,11 +73,17 @@ private:
     };
 
     void Write(std::string_view name, const AnalyticsParams* params);
+    // The line for plain texts (printable UTF-8) built by hand in line_, which
+    // keeps its room; false: a text needs the full JSON writer.
+    bool BuildPlainLine(std::string_view name, const AnalyticsParams* params, std::string_view key,
+                        std::int64_t value);
+    void Put(std::string_view text);
 
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::filesystem::path path_;
     bool warnedNoFile_ = false;
     bool warnedWriteError_ = false;
+    std::string line_;
 };
 
 }  // namespace bv

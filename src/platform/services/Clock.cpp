@@ -1,5 +1,7 @@
 #include "platform/services/Clock.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -68,17 +70,25 @@ void Clock::UseRealTime() {
 }
 bool Clock::IsFixed() { return State().fixed; }
 
-std::string Clock::Format(LocalTime moment) {
+namespace {
+
+std::string_view FormatInto(Clock::LocalTime moment, std::array<char, Clock::kTextRoom>& text) {
     using namespace std::chrono;
     const auto day = floor<days>(moment);
     const year_month_day date{day};
     const hh_mm_ss time{moment - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return text;
+    const int n = std::snprintf(text.data(), text.size(), "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                                static_cast<int>(time.seconds().count()));
+    return {text.data(), static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(text.size()) - 1))};
+}
+
+}  // namespace
+
+std::string Clock::Format(LocalTime moment) {
+    std::array<char, kTextRoom> text{};
+    return std::string(FormatInto(moment, text));
 }
 
 std::optional<Clock::LocalTime> Clock::Parse(std::string_view text) {
@@ -96,6 +106,8 @@ std::optional<Clock::LocalTime> Clock::Parse(std::string_view text) {
 }
 
 std::string Clock::NowText() { return Format(Now()); }
+
+std::string_view Clock::NowTextInto(std::array<char, kTextRoom>& out) { return FormatInto(Now(), out); }
 
 std::int64_t Clock::WholeDaysBetween(LocalTime from, LocalTime to) {
     // duration_cast truncates toward zero, which is the rule for whole days.

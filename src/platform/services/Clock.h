@@ -11,7 +11,9 @@
 // characters, no time zone (e.g. "2026-12-23 18:04:05"). Locale-free, sorts as text.
 //
 // Single-threaded, like the rest of the game.
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +52,9 @@ public:
     static std::optional<LocalTime> Parse(std::string_view text);
     // Format(Now()).
     static std::string NowText();
+    // The same text into `out` (no heap), for writers on the frame's path.
+    static constexpr std::size_t kTextRoom = 32;
+    static std::string_view NowTextInto(std::array<char, kTextRoom>& out);
 
     // Complete 24-hour periods / complete hours from `from` to `to`, truncated toward
     // zero (47 h 59 min is 1 day; a moment in the future gives zero or less).

@@ -79,5 +79,35 @@ TEST_F(AudioSourceTest, MissingClipLogsOnceAndNeverPlays) {
     EXPECT_TRUE(log.Contains("AUDIO: refused clip name"));
 }
 
+TEST_F(AudioSourceTest, ClipIsReadWhenNamedNotAtTheFirstPlay) {
+    // The file is read when the scene names it: a clip that goes missing
+    // afterwards still plays, because nothing is read in the middle of play.
+    source->SetClip("button");
+    std::filesystem::remove(dir_ / "assets" / "sounds" / "button.wav");
+    LogCapture log;
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_EQ(log.CountContaining("AUDIO:"), 0);
+}
+
+TEST(AudioSourceBeforeInitTest, ClipNamedBeforeTheSoundSystemIsLookedUpAtPlay) {
+    // Before Init the lookup waits: it would miss the device's sound.
+    TempDataDir dir;
+    std::filesystem::create_directories(dir / "assets" / "sounds");
+    WriteWav(dir / "assets" / "sounds" / "late.wav", 0.5f);
+    RuntimeConfig cfg;
+    cfg.dataDir = dir.Path();
+    cfg.assetsDir = dir / "assets";
+    Runtime::Get().Boot(cfg);
+    Audio::Shutdown();
+    auto* early = GameObject::Create("early")->AddComponent<AudioSource>();
+    early->SetClip("late");
+    Audio::Init(true);
+    early->Play();
+    EXPECT_TRUE(early->isPlaying());
+    Runtime::Get().Reset();
+    Audio::Shutdown();
+}
+
 }  // namespace
 }  // namespace bv::test

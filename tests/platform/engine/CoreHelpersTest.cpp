@@ -1,7 +1,9 @@
 // Events, random, vector helpers, transforms and resources.
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "platform/engine/Event.h"
 #include "platform/engine/GameObject.h"
@@ -44,6 +46,56 @@ TEST(EventTest, SubscribingTwiceCallsTwiceAndRemovalDuringRaiseTakesEffectAtOnce
     byOwner.UnsubscribeAll(&owned);
     byOwner.Raise();
     EXPECT_EQ(owned, 0);
+}
+
+// A handler too big for std::function's own room, counting its copies.
+struct CountedHandler {
+    int* copies;
+    int* calls;
+    std::array<char, 64> bulk{};
+    CountedHandler(int* c, int* k) : copies(c), calls(k) {}
+    CountedHandler(const CountedHandler& o) : copies(o.copies), calls(o.calls), bulk(o.bulk) { ++*copies; }
+    CountedHandler(CountedHandler&&) = default;
+    void operator()() const { ++*calls; }
+};
+
+TEST(EventTest, RaisingCallsHandlersInPlaceAndOnesThatLeaveMidRaiseStayWhole) {
+    Event<> e;
+    int copies = 0, calls = 0;
+    e.Subscribe(CountedHandler(&copies, &calls));
+    const int afterSubscribe = copies;
+    for (int i = 0; i < 5; ++i) e.Raise();
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(copies, afterSubscribe) << "a raise copies no handler (each copy is a heap allocation)";
+
+    // A handler that leaves, subscribes others and still reads its captures.
+    Event<> self;
+    std::string seen;
+    Event<>::Token token = 0;
+    const std::string word(40, 'w');  // past the short-string room: the capture lives on the heap
+    token = self.Subscribe([&, word] {
+        self.Unsubscribe(token);
+        for (int i = 0; i < 50; ++i) self.Subscribe([&] { seen += '+'; });
+        seen += word;
+    });
+    self.Raise();
+    EXPECT_EQ(seen, word);
+    EXPECT_EQ(self.SubscriberCount(), 50);
+    self.Raise();
+    EXPECT_EQ(seen.size(), word.size() + 50);
+
+    // A raise nested in a handler sees those who joined in the outer one.
+    Event<> nest;
+    int inner = 0;
+    bool once = true;
+    nest.Subscribe([&] {
+        if (!once) return;
+        once = false;
+        nest.Subscribe([&] { ++inner; });
+        nest.Raise();
+    });
+    nest.Raise();
+    EXPECT_EQ(inner, 1);
 }
 
 TEST(RandomTest, SeededDrawsRepeatAndRangesKeepTheirBounds) {

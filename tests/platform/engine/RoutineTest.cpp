@@ -112,6 +112,21 @@ TEST_F(RoutineTest, FramesOfEndedRoutinesServeTheNextOnesAndTheHeapIsReachedByBl
     EXPECT_GT(host->ticks, 0);
 }
 
+TEST_F(RoutineTest, FramesReservedAheadServeThatManyRoutinesAtOnceWithoutTheHeap) {
+    // More at once than any other case here starts: room made ahead, not in the volley.
+    constexpr int kAtOnce = 2000;
+    ReserveRoutineFramesOf(kAtOnce, [&] { return host->SecondsCounter(0.05f); });
+    const std::size_t blocks = RoutineFrameBlocks();
+    for (int i = 0; i < kAtOnce; ++i) host->StartRoutine(host->SecondsCounter(0.05f));
+    Step(1);
+    EXPECT_EQ(RoutineFrameBlocks(), blocks);
+    host->StopAllRoutines();
+    Step(1);
+    // A frame too big for the pools has nothing to reserve, and says nothing.
+    ReserveRoutineFrames(1 << 20, 4);
+    EXPECT_EQ(RoutineFrameBlocks(), blocks);
+}
+
 TEST_F(RoutineTest, StopAllRoutinesEndsEveryRoutineOfThatBehaviourOnly) {
     Host* other = GameObject::Create("other")->AddComponent<Host>();
     RoutineHandle a = host->StartRoutine(host->Counter(&OneFrame));

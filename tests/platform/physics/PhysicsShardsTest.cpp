@@ -79,13 +79,18 @@ protected:
         std::vector<Vector2> at;
         std::vector<int> hits;
         int worlds = 0;
+        int sparesMade = 0, sparesLeft = 0;
     };
-    // Forty fast balls among a 9 x 3 wall of bricks in a closed box, 8 s.
-    Flight FlyTheRoom(int capacity) {
+    // Forty fast balls among a 9 x 3 wall of bricks in a closed box, 8 s;
+    // with `reserveFor`, worlds for that many balls are made ahead, as a level does.
+    Flight FlyTheRoom(int capacity, int reserveFor = 0) {
         Fresh(capacity);
         Walls();
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 9; ++c) Box("brick", {-4.4f + c * 1.1f, 2.0f + r * 1.1f}, {1, 1});
+        Flight f;
+        if (reserveFor > 0) physics().ReserveShards(reserveFor);
+        f.sparesMade = physics().spareShards();
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> px(-5.0f, 5.0f), py(-7.5f, 0.0f), angle(0.0f, 6.283f);
         std::vector<GameObject*> balls;
@@ -94,12 +99,12 @@ protected:
             balls.push_back(Ball("ball" + std::to_string(i), {px(rng), py(rng)}, {std::cos(a) * 25, std::sin(a) * 25}));
         }
         Physics(400);
-        Flight f;
         for (GameObject* b : balls) {
             f.at.push_back(b->transform().position().xy());
             f.hits.push_back(b->GetComponent<Hits>()->hits);
         }
         f.worlds = physics().shardCount();
+        f.sparesLeft = physics().spareShards();
         return f;
     }
     // Each ball's highest point over `steps` steps.
@@ -137,6 +142,33 @@ TEST_F(PhysicsShardsTest, BallsSpreadOverManyWorldsFlyAsTheyDoInOne) {
             EXPECT_NEAR(many.at[i].x, one.at[i].x, 1e-3f) << "ball " << i;
             EXPECT_NEAR(many.at[i].y, one.at[i].y, 1e-3f) << "ball " << i;
             EXPECT_EQ(many.hits[i], one.hits[i]) << "ball " << i;
+        }
+    }
+}
+
+TEST_F(PhysicsShardsTest, WorldsMadeAheadPlayExactlyAsWorldsOpenedInPlay) {
+    // A world made at level start and handed out later must be the world that
+    // would have been opened then: the same balls in it, the same game.
+    struct Case {
+        int capacity, reserveFor, worlds, spares, left;
+    } cases[] = {
+        {7, 40, 6, 5, 0},   // every shard the volley opens was made ahead
+        {7, 15, 6, 2, 0},   // too few made ahead: the rest open as before
+        {7, 200, 6, 15, 10}, // more than the volley needs: the rest wait
+        {64, 40, 1, 0, 0},  // one world is enough: none made
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", made ahead for " + std::to_string(c.reserveFor));
+        const Flight opened = FlyTheRoom(c.capacity);
+        const Flight ahead = FlyTheRoom(c.capacity, c.reserveFor);
+        EXPECT_EQ(ahead.worlds, c.worlds);
+        EXPECT_EQ(opened.worlds, c.worlds);
+        EXPECT_EQ(ahead.sparesMade, c.spares);
+        EXPECT_EQ(ahead.sparesLeft, c.left);
+        for (size_t i = 0; i < opened.at.size(); ++i) {
+            EXPECT_EQ(ahead.at[i].x, opened.at[i].x) << "ball " << i;
+            EXPECT_EQ(ahead.at[i].y, opened.at[i].y) << "ball " << i;
+            EXPECT_EQ(ahead.hits[i], opened.hits[i]) << "ball " << i;
         }
     }
 }

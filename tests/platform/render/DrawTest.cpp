@@ -76,6 +76,72 @@ TEST_F(DrawTest, AnUprightSpriteDrawsTheSameFromItsCopyAtItsSizeAndCopiesStayFew
     EXPECT_LE(device->prescaledCopies(), copies + 6);
 }
 
+TEST_F(DrawTest, AMirroredSpriteDrawsTheSameFromItsMirroredCopy) {
+    // An arrow-like picture (not symmetric) drawn mirrored each way: its copy
+    // is made mirrored once and drawn plainly.
+    SpriteRenderer* r = Quad("mirrored", {0, 0}, {1.3f, 0.9f}, Color::White());
+    r->sprite = Resources::LoadSprite("Skin/basketball");
+    ASSERT_NE(r->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    struct Case {
+        const char* what;
+        bool x, y;
+    } cases[] = {{"left to right", true, false}, {"upside down", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r->flipX = c.x;
+        r->flipY = c.y;
+        device->SetPrescaling(false);
+        const FrameImage scaled = Display::Capture();
+        const int copies = device->prescaledCopies();
+        device->SetPrescaling(true);
+        const FrameImage fromCopy = Display::Capture();
+        EXPECT_EQ(device->prescaledCopies(), copies + 1) << "one copy for each way of mirroring";
+        r->flipX = r->flipY = false;
+        const FrameImage upright = Display::Capture();
+        int lit = 0, differ = 0, unlikeUpright = 0;
+        for (int y = 400; y < 560; ++y)
+            for (int x = 180; x < 360; ++x) {
+                const Color a = scaled.At(x, y), b = fromCopy.At(x, y), u = upright.At(x, y);
+                lit += Lit(b);
+                differ += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.3f;
+                unlikeUpright += std::fabs(u.r - b.r) + std::fabs(u.g - b.g) + std::fabs(u.b - b.b) > 0.3f;
+            }
+        EXPECT_GT(lit, 1500);
+        EXPECT_LE(differ, 2 * (78 + 54)) << "the same picture, give or take its edge";
+        EXPECT_GT(unlikeUpright, 300) << "and mirrored";
+    }
+}
+
+TEST_F(DrawTest, EachTintKeepsItsOwnCopySoDrawsThatAlternateTintsMakeNoMore) {
+    // A copy always drawn the same way (plain, tinted, see-through, both):
+    // alternating them re-registers nothing with the window, and each looks
+    // as the stretched sprite does in that tint.
+    SpriteRenderer* r = Quad("tinted", {0, 0}, {1, 1}, Color::White());
+    r->sprite = Resources::LoadSprite("Skin/ball");
+    ASSERT_NE(r->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    const Color tints[] = {Color::White(), {1, 0.4f, 0.4f, 1}, {1, 1, 1, 0.5f}, {0.3f, 1, 0.3f, 0.6f}};
+    const int before = device->prescaledCopies();
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(tints); ++i) {
+            SCOPED_TRACE("tint " + std::to_string(i) + ", round " + std::to_string(round));
+            r->color = tints[i];
+            device->SetPrescaling(false);
+            const FrameImage scaled = Display::Capture();
+            device->SetPrescaling(true);
+            const FrameImage fromCopy = Display::Capture();
+            int differ = 0;
+            for (int y = 420; y < 540; ++y)
+                for (int x = 210; x < 330; ++x) {
+                    const Color a = scaled.At(x, y), b = fromCopy.At(x, y);
+                    differ += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.1f;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(device->prescaledCopies(), before + static_cast<int>(round == 0 ? i + 1 : std::size(tints)));
+        }
+}
+
 // In a window a picture is decoded on a worker thread: the frame that first
 // needs it is not held for it; the sprite is left out (not drawn white) until
 // its pixels are in.
