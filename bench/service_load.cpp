@@ -212,7 +212,9 @@ Layout MakeLayout() {
         l.services.resize(4);
         return l;
     }
-    // Of 11 cores: 3 for the generator, 1 nginx, 3 PostgreSQL, 1 for each service.
+    // Of 11 cores: one for each service, one for nginx, one for the load
+    // generator (it needs a tenth of one), the rest (5) for PostgreSQL, which
+    // does most of the work per event.
     const std::size_t n = gCores.size();
     const std::size_t perService = std::max<std::size_t>(1, (n - 7) / 4);
     std::size_t at = 0;
@@ -222,9 +224,9 @@ Layout MakeLayout() {
         return s;
     };
     for (int i = 0; i < 4; ++i) l.services.push_back(take(perService));
-    l.postgres = take(3);
     l.nginx = take(1);
-    l.generator = take(n - at);
+    l.generator = take(1);
+    l.postgres = take(n - at);
     return l;
 }
 
