@@ -487,6 +487,7 @@ private:
     }
 
     void OnReadError(const ErrorCode& ec) {
+        if (state_ == State::Closed) return;  // closed on our side (at stop): the read's end says nothing
         const bool began = buffer_.size() > 0 || (parser_ && !parser_->request.method.empty());
         if (deadlinePassed_ && !server_.stopping) {
             // Nothing of an answer has gone out while a request is read.
