@@ -5,12 +5,18 @@
 //   ingest_events_per_s_postgres_1   the same into one process on PostgreSQL
 //   ingest_events_per_s_postgres_4   the same through nginx into 4 processes on one PostgreSQL
 //
-//     build/service_load [--seconds S] [--only NAME]
+//     build/service_load [--seconds S] [--only NAME] [--cores FIRST-LAST]
 //
 // Starts everything itself in temporary folders (scripts/service-cluster.sh
-// for the 4-process run) and stops it at the end.
+// for the 4-process run) and stops it at the end. The PostgreSQL runs print,
+// on stderr, the cores each part used (load generator, nginx, each service,
+// PostgreSQL) and the machine's load. With --cores, those runs give each part
+// cores of its own out of FIRST-LAST, as separate machines would: the load
+// generator, nginx and PostgreSQL theirs, and every service process the same
+// share (the one-process run too), so the ratio compares like with like.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -70,6 +77,165 @@ long PeakRssKb(pid_t pid) {
     while (std::getline(in, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+// ---- who uses the cores: CPU time of process trees, and pinning them ----
+
+struct CoreSet {
+    std::vector<int> cores;
+    std::string Text() const {
+        if (cores.empty()) return "any";
+        return std::to_string(cores.front()) + "-" + std::to_string(cores.back());
+    }
+};
+std::vector<int> gCores;  // --cores; empty: nothing pinned
+
+std::vector<pid_t> Children(pid_t parent) {
+    std::vector<pid_t> out;
+    DIR* d = ::opendir("/proc");
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        const pid_t pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) out.push_back(pid);
+    }
+    ::closedir(d);
+    return out;
+}
+
+std::vector<pid_t> Tree(pid_t root) {
+    std::vector<pid_t> all{root};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (pid_t c : Children(all[i])) all.push_back(c);
+    return all;
+}
+
+// User + system seconds of a process (all its threads), 0 once it is gone.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Every thread of every process of the tree onto `cores` (its children made later inherit it).
+void Pin(pid_t root, const CoreSet& set) {
+    if (set.cores.empty()) return;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (int c : set.cores) CPU_SET(c, &mask);
+    for (pid_t pid : Tree(root)) {
+        DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+        if (!d) continue;
+        while (dirent* e = ::readdir(d))
+            if (const pid_t tid = std::atoi(e->d_name); tid > 0) ::sched_setaffinity(tid, sizeof mask, &mask);
+        ::closedir(d);
+    }
+}
+
+// The parts of one run, each a process tree, and the CPU they used during it.
+class CpuWatch {
+public:
+    void Add(std::string name, pid_t root) { parts_.push_back({std::move(name), root, {}}); }
+    void Begin() {
+        for (auto& p : parts_) p.start = Sum(p.root);
+        self_ = SelfSeconds();
+        t0_ = Clock::now();
+        std::ifstream("/proc/loadavg") >> load_;
+    }
+    void Report(const char* run) {
+        const double wall = std::chrono::duration<double>(Clock::now() - t0_).count();
+        std::string line = std::string(run) + ": cores used: load generator " + Fixed((SelfSeconds() - self_) / wall);
+        for (auto& p : parts_) {
+            double now = 0;
+            for (const auto& [pid, s] : Snapshot(p.root)) now += s - (p.start.count(pid) ? p.start.at(pid) : 0.0);
+            line += ", " + p.name + " " + Fixed(now / wall);
+        }
+        std::fprintf(stderr, "%s (load average %.1f at the start)\n", line.c_str(), load_);
+    }
+
+private:
+    using Seconds = std::map<pid_t, double>;
+    struct Part {
+        std::string name;
+        pid_t root;
+        Seconds start;
+    };
+    static Seconds Snapshot(pid_t root) {
+        Seconds s;
+        for (pid_t pid : Tree(root)) s[pid] = CpuSeconds(pid);
+        return s;
+    }
+    static Seconds Sum(pid_t root) { return Snapshot(root); }
+    static double SelfSeconds() {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    static std::string Fixed(double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f", v);
+        return b;
+    }
+    std::vector<Part> parts_;
+    double self_ = 0;
+    double load_ = 0;
+    Clock::time_point t0_;
+};
+
+// --cores split between the parts of the PostgreSQL runs: the load
+// generator, nginx and PostgreSQL get theirs, each of 4 service processes an equal share.
+struct Layout {
+    CoreSet generator, nginx, postgres;
+    std::vector<CoreSet> services;
+};
+Layout MakeLayout() {
+    Layout l;
+    if (gCores.empty()) {
+        l.services.resize(4);
+        return l;
+    }
+    // Of 11 cores: one for each service, one for nginx, one for the load
+    // generator (it needs a tenth of one), the rest (5) for PostgreSQL, which
+    // does most of the work per event.
+    const std::size_t n = gCores.size();
+    const std::size_t perService = std::max<std::size_t>(1, (n - 7) / 4);
+    std::size_t at = 0;
+    auto take = [&](std::size_t k) {
+        CoreSet s;
+        for (std::size_t i = 0; i < k && at < n; ++i) s.cores.push_back(gCores[at++]);
+        return s;
+    };
+    for (int i = 0; i < 4; ++i) l.services.push_back(take(perService));
+    l.nginx = take(1);
+    l.generator = take(1);
+    l.postgres = take(n - at);
+    return l;
+}
+
+void PinSelf(const CoreSet& set) {
+    if (set.cores.empty()) return;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (int c : set.cores) CPU_SET(c, &mask);
+    ::sched_setaffinity(0, sizeof mask, &mask);  // threads started after this inherit it
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -242,17 +408,30 @@ void IngestPostgres() {
         std::fprintf(stderr, "PostgreSQL did not start: %s\n", postgres.error().c_str());
         return;
     }
+    const Layout layout = MakeLayout();
+    if (!gCores.empty())
+        std::fprintf(stderr, "cores: load generator %s, nginx %s, postgresql %s, each service %zu\n",
+                     layout.generator.Text().c_str(), layout.nginx.Text().c_str(), layout.postgres.Text().c_str(),
+                     layout.services[0].cores.size());
+    Pin(postgres.pid(), layout.postgres);
+    PinSelf(layout.generator);
     {
         bv::test::TempDataDir dir;
         bv::test::ServiceProcess service;
         if (!service.Start({dir.path(), 0, 0, postgres.Connection("bv"), {"--analytics-rate", "0"}})) return;
+        Pin(service.pid(), layout.services[0]);
+        CpuWatch cpu;
+        cpu.Add("service", service.pid());
+        cpu.Add("postgresql", postgres.pid());
+        cpu.Begin();
         Figure("ingest_events_per_s_postgres_1", Ingest("127.0.0.1", service.port(), 8));
+        cpu.Report("postgres_1");
         service.Stop();
     }
     bv::test::TempDataDir cluster;
     const std::string script = std::string(BV_SOURCE_DIR) + "/scripts/service-cluster.sh";
     const std::string start = script + " start --processes 4 --dir '" + cluster.path().string() + "' --postgres '" +
-                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' -- --analytics-rate 0";
+                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' --analytics-rate 0 --feedback-rate 0";
     FILE* p = ::popen((start + " 2>&1").c_str(), "r");
     std::string out;
     char buf[512];
@@ -266,8 +445,23 @@ void IngestPostgres() {
         std::string w1, w2, https, http;
         words >> w1 >> w2 >> https >> http;
         const int port = std::stoi(http.substr(http.rfind(':') + 1));
+        std::vector<pid_t> pids;
+        std::ifstream pidFile(cluster.path() / "pids");
+        for (pid_t pid; pidFile >> pid;) pids.push_back(pid);
+        CpuWatch cpu;
+        for (std::size_t i = 0; i + 1 < pids.size() && i < layout.services.size(); ++i) {
+            Pin(pids[i], layout.services[i]);
+            cpu.Add("service " + std::to_string(i + 1), pids[i]);
+        }
+        if (!pids.empty()) {
+            Pin(pids.back(), layout.nginx);
+            cpu.Add("nginx", pids.back());
+        }
+        cpu.Add("postgresql", postgres.pid());
+        cpu.Begin();
         // Plain HTTP to nginx: the figure is the services', not this client's TLS.
         Figure("ingest_events_per_s_postgres_4", Ingest("127.0.0.1", port, 32));
+        cpu.Report("postgres_4");
         // What a crowd of players sends: a batch of one or two events every ten seconds each.
         double batches = 0;
         Ingest("127.0.0.1", port, 64, 2, &batches);
@@ -283,6 +477,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--seconds") gSeconds = std::atof(argv[i + 1]);
         if (std::string(argv[i]) == "--only") only = argv[i + 1];
+        if (std::string(argv[i]) == "--cores") {
+            int first = 0, last = -1;
+            if (std::sscanf(argv[i + 1], "%d-%d", &first, &last) == 2)
+                for (int c = first; c <= last; ++c) gCores.push_back(c);
+        }
     }
     // Room for the slow clients' sockets, on both ends (the service inherits it).
     rlimit files{};

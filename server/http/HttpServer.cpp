@@ -281,6 +281,7 @@ struct HttpServer::Impl {
     mutable std::mutex sessionsMutex;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
     std::map<std::string, std::size_t> perPeer;
+    std::size_t connections = 0;  // the sum of perPeer
 
     asio::io_context io;
     // Keeps the loop threads running while no socket waits (a handler busy
@@ -293,22 +294,64 @@ struct HttpServer::Impl {
 
     Impl(const Router& r, HttpLimits l) : router(r), limits(l), budget(l.maxBodyBytesInFlight) {}
 
+    // Connections refused at accept, folded per reason: a flood of them is a
+    // line a second with a count, not a line each.
+    struct RefusalFold {
+        std::chrono::steady_clock::time_point lastLine{};
+        std::size_t held = 0;
+        std::string lastPeer;
+        std::string reason;
+        bool flushQueued = false;
+    };
+    RefusalFold foldedAll, foldedPeer;  // guarded by sessionsMutex
+
     // Counts a new connection in; false (and logged) when a cap is reached.
     bool Admit(const std::string& peer) {
         std::lock_guard lock(sessionsMutex);
-        std::size_t total = 0;
-        for (const auto& [p, n] : perPeer) total += n;
-        std::string why;
-        if (total >= limits.maxConnections) why = "too many connections (" + std::to_string(total) + ")";
-        else if (perPeer[peer] >= limits.maxConnectionsPerPeer)
-            why = "too many connections from this peer (" + std::to_string(perPeer[peer]) + ")";
-        if (!why.empty()) {
-            if (perPeer[peer] == 0) perPeer.erase(peer);
-            LogWarning(kTag, "connection from " + peer + " refused: " + why);
+        if (connections >= limits.maxConnections) {
+            RefuseAtAccept(foldedAll, peer, "too many connections (" + std::to_string(connections) + ")");
+            return false;
+        }
+        auto it = perPeer.find(peer);
+        if (it != perPeer.end() && it->second >= limits.maxConnectionsPerPeer) {
+            RefuseAtAccept(foldedPeer, peer, "too many connections from this peer (" + std::to_string(it->second) + ")");
             return false;
         }
         ++perPeer[peer];
+        ++connections;
         return true;
+    }
+    // Called with sessionsMutex held.
+    void RefuseAtAccept(RefusalFold& fold, const std::string& peer, const std::string& why) {
+        const auto now = std::chrono::steady_clock::now();
+        if (fold.held == 0 && now - fold.lastLine >= std::chrono::seconds(1)) {
+            fold.lastLine = now;
+            LogWarning(kTag, "connection from " + peer + " refused: " + why);
+            return;
+        }
+        ++fold.held;
+        fold.lastPeer = peer;
+        fold.reason = why.substr(0, why.find(" ("));
+        if (fold.flushQueued) return;
+        // The count goes out a second after the last line, even if the flood stops now.
+        fold.flushQueued = true;
+        auto timer = std::make_shared<asio::steady_timer>(io, fold.lastLine + std::chrono::seconds(1));
+        timer->async_wait([this, timer, &fold](const ErrorCode&) {
+            std::lock_guard lock(sessionsMutex);
+            FlushRefusals(fold);
+        });
+    }
+    void FlushRefusals(RefusalFold& fold) {
+        fold.flushQueued = false;
+        if (fold.held == 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - fold.lastLine).count();
+        char span[32];
+        std::snprintf(span, sizeof span, "%.1f", seconds);
+        LogWarning(kTag, std::to_string(fold.held) + " more connections refused in the last " + span + " s: " + fold.reason +
+                             " (the last from " + fold.lastPeer + ")");
+        fold.held = 0;
+        fold.lastLine = now;
     }
     void Register(SessionBase* raw, std::weak_ptr<SessionBase> weak) {
         std::lock_guard lock(sessionsMutex);
@@ -317,7 +360,10 @@ struct HttpServer::Impl {
     void Leave(SessionBase* raw, const std::string& peer) {
         std::lock_guard lock(sessionsMutex);
         sessions.erase(raw);
-        if (auto it = perPeer.find(peer); it != perPeer.end() && --it->second == 0) perPeer.erase(it);
+        if (auto it = perPeer.find(peer); it != perPeer.end()) {
+            --connections;
+            if (--it->second == 0) perPeer.erase(it);
+        }
     }
     std::size_t Open() const {
         std::lock_guard lock(sessionsMutex);
@@ -337,7 +383,7 @@ public:
     template <class... Args>
     Session(Impl& server, std::string peer, bool trustForwarded, Args&&... args)
         : server_(server), peer_(std::move(peer)), trustForwarded_(trustForwarded),
-          stream_(std::forward<Args>(args)...) {}
+          stream_(std::forward<Args>(args)...), deadline_(stream_.get_executor()) {}
     ~Session() override { server_.Leave(this, peer_); }
 
     void Begin() {
@@ -382,7 +428,7 @@ private:
         parser_ = std::make_shared<RequestParser>(server_.limits.maxHeaderCount, server_.budget);
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
         parser_->body_limit(static_cast<std::uint64_t>(server_.limits.maxBodyBytes));
-        beast::get_lowest_layer(stream_).expires_after(server_.limits.headerDeadline);
+        ArmDeadline(server_.limits.headerDeadline);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](const ErrorCode& ec, std::size_t) {
                                     self->OnHeader(ec);
@@ -391,6 +437,7 @@ private:
 
     void OnHeader(const ErrorCode& ec) {
         if (ec) return OnReadError(ec);
+        deadline_.cancel();
         if (parser_->is_done()) return Dispatch();
         state_ = State::Body;
         if (parser_->expectContinue) {
@@ -408,8 +455,9 @@ private:
     }
 
     void ReadBody() {
-        beast::get_lowest_layer(stream_).expires_after(server_.limits.bodyDeadline);
+        ArmDeadline(server_.limits.bodyDeadline);
         http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](const ErrorCode& ec, std::size_t) {
+            self->deadline_.cancel();
             if (ec) return self->OnReadError(ec);
             self->Dispatch();
         });
@@ -420,18 +468,37 @@ private:
         return parser_->request.method + " " + DecodePath(parser_->target.substr(0, parser_->target.find('?')));
     }
 
+    // The header and body deadlines are the session's own timer, not the
+    // stream's: the stream's closes the socket when it passes, and the client
+    // should hear why (408) before that.
+    void ArmDeadline(std::chrono::milliseconds after) {
+        beast::get_lowest_layer(stream_).expires_never();
+        deadlinePassed_ = false;
+        const unsigned armed = ++deadlineRound_;
+        deadline_.expires_after(after);
+        deadline_.async_wait([weak = this->weak_from_this(), armed](const ErrorCode& ec) {
+            auto self = weak.lock();
+            if (ec || !self || armed != self->deadlineRound_) return;  // the read finished first
+            if (self->state_ != State::Header && self->state_ != State::Body) return;
+            self->deadlinePassed_ = true;
+            ErrorCode ignored;
+            beast::get_lowest_layer(self->stream_).socket().cancel(ignored);  // the read ends with operation_aborted
+        });
+    }
+
     void OnReadError(const ErrorCode& ec) {
+        if (state_ == State::Closed) return;  // closed on our side (at stop): the read's end says nothing
         const bool began = buffer_.size() > 0 || (parser_ && !parser_->request.method.empty());
+        if (deadlinePassed_ && !server_.stopping) {
+            // Nothing of an answer has gone out while a request is read.
+            if (state_ == State::Body) return Refuse(408, What() + ": body not received within the body deadline");
+            if (!began) return Close();  // an idle keep-alive connection, or one that never spoke: nothing refused
+            return Refuse(408, What() + ": headers not received within the header deadline");
+        }
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == asio::error::operation_aborted || ec == asio::ssl::error::stream_truncated) {
             if (began && state_ == State::Body) LogWarning(kTag, What() + " from " + peer_ + " refused: the body ended early");
             return Close();
-        }
-        if (ec == beast::error::timeout) {
-            // The deadline has closed the socket: logged, nothing more to say to it.
-            if (state_ == State::Body) return Refuse(0, What() + ": body not received within the body deadline");
-            if (!began) return Close();  // an idle keep-alive connection, or one that never spoke: nothing refused
-            return Refuse(0, What() + ": headers not received within the header deadline");
         }
         if (ec == http::error::header_limit) {
             if (parser_->tooManyHeaders)
@@ -601,6 +668,7 @@ private:
     void Close() {
         if (state_ == State::Closed) return;
         state_ = State::Closed;
+        deadline_.cancel();
         ErrorCode ignored;
         auto& socket = beast::get_lowest_layer(stream_).socket();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -613,6 +681,9 @@ private:
     Stream stream_;
     beast::flat_buffer buffer_;
     std::shared_ptr<RequestParser> parser_;
+    asio::steady_timer deadline_;
+    unsigned deadlineRound_ = 0;
+    bool deadlinePassed_ = false;
     State state_ = State::Header;
     bool closeAfter_ = false;
     bool refused_ = false;
@@ -729,6 +800,11 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     if (s.Open() > 0) LogWarning(kTag, std::to_string(s.Open()) + " connections still open at stop; closed");
     s.keepRunning.reset();
     s.io.stop();
+    {
+        std::lock_guard lock(s.sessionsMutex);
+        s.FlushRefusals(s.foldedAll);
+        s.FlushRefusals(s.foldedPeer);
+    }
     for (auto& t : s.ioThreads) t.join();
     s.ioThreads.clear();
     s.workers.Stop();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <map>
 
 #include <condition_variable>
@@ -302,6 +303,23 @@ bool PlainText(const Json& value, std::size_t maxLength) {
     return true;
 }
 
+// A time that starts like "YYYY-MM-DD HH:MM:SS" must be a real one: the
+// rollups read it as a timestamp, and a 13th month would fail the whole batch
+// for ever. Times of any other shape are kept as text.
+bool RealTimeIfShaped(const std::string& t) {
+    static constexpr std::string_view kShape = "0000-00-00 00:00:00";
+    if (t.size() < kShape.size()) return true;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = t[i] >= '0' && t[i] <= '9';
+        if (kShape[i] == '0' ? !digit : t[i] != kShape[i]) return true;
+    }
+    auto number = [&](std::size_t at, std::size_t length) { return std::stoi(t.substr(at, length)); };
+    const std::chrono::year_month_day date{std::chrono::year(number(0, 4)),
+                                           std::chrono::month(static_cast<unsigned>(number(5, 2))),
+                                           std::chrono::day(static_cast<unsigned>(number(8, 2)))};
+    return number(0, 4) >= 1 && date.ok() && number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) < 60;
+}
+
 bool StreamIdOk(std::string_view stream) {
     if (stream.size() < 8 || stream.size() > 64) return false;
     for (char c : stream)
@@ -472,7 +490,8 @@ void HandleAnalyticsBatch(const ServiceContext& ctx, const HttpRequest& req, Htt
                             e["seq"].get<std::int64_t>() >= 0 && e.contains("event") &&
                             PlainText(e["event"], kMaxEventNameLength) &&
                             !e["event"].get_ref<const std::string&>().empty() &&
-                            (!e.contains("t") || PlainText(e["t"], kMaxEventTimeLength)) &&
+                            (!e.contains("t") || (PlainText(e["t"], kMaxEventTimeLength) &&
+                                                  RealTimeIfShaped(e["t"].get_ref<const std::string&>()))) &&
                             (!e.contains("params") || e["params"].is_object());
         std::string params = shaped && e.contains("params") ? e["params"].dump() : "{}";
         if (!shaped || params.size() > kMaxParamsBytes) {

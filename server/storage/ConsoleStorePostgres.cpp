@@ -36,70 +36,115 @@ CREATE TABLE IF NOT EXISTS console_daily (
     n BIGINT NOT NULL, PRIMARY KEY (day, rid, grp, name, level));
 CREATE TABLE IF NOT EXISTS console_active (day TEXT NOT NULL, stream TEXT NOT NULL, PRIMARY KEY (day, stream));
 CREATE TABLE IF NOT EXISTS console_stop (level INTEGER PRIMARY KEY, n BIGINT NOT NULL);
+-- What batches add, appended without a key: a popular counter (a day's
+-- $active, level 1's plays) is no row every batch must lock in turn. Folded
+-- into the keyed tables now and then; readers add both.
+CREATE TABLE IF NOT EXISTS console_daily_new (
+    day TEXT NOT NULL, rid BIGINT NOT NULL, grp INTEGER NOT NULL, name TEXT NOT NULL, level INTEGER NOT NULL, n BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS console_stop_new (level INTEGER NOT NULL, n BIGINT NOT NULL);
+-- One statement each: rows appended meanwhile stay for the next fold, and a
+-- concurrent fold cannot move a row twice.
+CREATE OR REPLACE FUNCTION console_fold() RETURNS void LANGUAGE sql AS $fold$
+    WITH moved AS (DELETE FROM console_daily_new RETURNING *)
+    INSERT INTO console_daily SELECT day, rid, grp, name, level, sum(n) FROM moved
+    GROUP BY day, rid, grp, name, level ORDER BY day, rid, grp, name, level
+    ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + EXCLUDED.n;
+    WITH moved AS (DELETE FROM console_stop_new RETURNING *)
+    INSERT INTO console_stop SELECT level, sum(n) FROM moved GROUP BY level ORDER BY level
+    ON CONFLICT (level) DO UPDATE SET n = console_stop.n + EXCLUDED.n;
+$fold$;
 CREATE INDEX IF NOT EXISTS feedback_received ON feedback (received_at);
 
-CREATE OR REPLACE FUNCTION console_rollup() RETURNS trigger LANGUAGE plpgsql AS $fn$
-DECLARE
-    well_formed BOOLEAN := NEW.event_time ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}';
-    d TEXT;
-    t TEXT;
-    digits CONSTANT TEXT := '0123456789abcdefghijklmnopqrstuvwxyz';
-    bucket INTEGER;
-    r RECORD;
-    g INTEGER := 0;
-    lvl INTEGER := 0;
-    raw TEXT;
-    inst RECORD;
-    known BOOLEAN;
+-- Once per batch, not once per event: the batch's new rows (only those
+-- stored, not the duplicates) are rolled up set-wise in one statement, each
+-- counter appended once with the batch's total. (Per event, with the counters
+-- updated in place, this cost ~200 us of the database's time per event, and
+-- concurrent batches queued one behind the other on the counter rows.)
+-- Within an install the events go in seq order, as it made them.
+CREATE OR REPLACE FUNCTION console_rollup_batch() RETURNS trigger LANGUAGE plpgsql AS $fn$
 BEGIN
-    d := CASE WHEN well_formed THEN substr(NEW.event_time, 1, 10) ELSE substr(NEW.received_at, 1, 10) END;
-    t := CASE WHEN well_formed THEN substr(NEW.event_time, 1, 19) ELSE NEW.received_at END;
-    bucket := ((strpos(digits, substr(NEW.stream, 1, 1)) - 1) * 46656 + (strpos(digits, substr(NEW.stream, 2, 1)) - 1) * 1296
-               + (strpos(digits, substr(NEW.stream, 3, 1)) - 1) * 36 + (strpos(digits, substr(NEW.stream, 4, 1)) - 1)) % 100;
-    SELECT rid, share INTO r FROM console_rollout_now WHERE id = 1;
-    IF r.rid > 0 AND bucket < r.share THEN g := 1; END IF;
-    BEGIN
-        raw := NEW.params::jsonb ->> 'level_number';
-        IF raw ~ '^[0-9]{1,6}$' AND raw::integer BETWEEN 1 AND 100000 THEN lvl := raw::integer; END IF;
-    EXCEPTION WHEN others THEN lvl := 0;
-    END;
-    SELECT * INTO inst FROM console_installs WHERE stream = NEW.stream;
-    known := FOUND;
-    IF NOT known THEN
-        INSERT INTO console_daily VALUES (d, r.rid, g, '$install', 0, 1)
-            ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + 1;
-    END IF;
-    IF NOT known OR (t::timestamp - inst.last_time::timestamp) > interval '30 minutes' THEN
-        INSERT INTO console_daily VALUES (d, r.rid, g, '$session', 0, 1)
-            ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + 1;
-    END IF;
-    INSERT INTO console_active VALUES (d, NEW.stream) ON CONFLICT DO NOTHING;
-    IF FOUND THEN
-        INSERT INTO console_daily VALUES (d, r.rid, g, '$active', 0, 1)
-            ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + 1;
-    END IF;
-    INSERT INTO console_installs (stream, first_day, last_time) VALUES (NEW.stream, d, t)
-        ON CONFLICT (stream) DO UPDATE SET last_time = GREATEST(console_installs.last_time, EXCLUDED.last_time);
-    IF NEW.name = 'game_play_level' AND lvl > 0 THEN
-        IF NOT known OR inst.max_level < lvl THEN
-            IF known AND inst.max_level > 0 THEN
-                UPDATE console_stop SET n = n - 1 WHERE level = inst.max_level;
-            END IF;
-            INSERT INTO console_stop VALUES (lvl, 1) ON CONFLICT (level) DO UPDATE SET n = console_stop.n + 1;
-        END IF;
-        UPDATE console_installs SET cur_level = lvl, max_level = GREATEST(max_level, lvl) WHERE stream = NEW.stream;
-    END IF;
-    IF NEW.name = 'watch_video' THEN
-        lvl := COALESCE((SELECT cur_level FROM console_installs WHERE stream = NEW.stream), 0);
-    END IF;
-    IF substr(NEW.name, 1, 1) <> '$' THEN
-        INSERT INTO console_daily VALUES (d, r.rid, g, NEW.name, lvl, 1)
-            ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + 1;
+    WITH now_r AS (SELECT rid, share FROM console_rollout_now WHERE id = 1),
+    raw AS (
+        SELECT a.stream, a.seq, a.name, a.event_time ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}' AS wf,
+               a.event_time, a.received_at,
+               -- The service stores params as its own dump of a parsed object;
+               -- jsonb cannot hold \u0000, which leaves such an event without a level.
+               CASE WHEN strpos(a.params, '\u0000') = 0 THEN a.params::jsonb ->> 'level_number' END AS lv,
+               ((strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 1, 1)) - 1) * 46656
+                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 2, 1)) - 1) * 1296
+                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 3, 1)) - 1) * 36
+                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 4, 1)) - 1)) % 100 AS bucket
+        FROM added a),
+    ev AS MATERIALIZED (
+        SELECT x.stream, x.seq, x.name,
+               CASE WHEN x.wf THEN substr(x.event_time, 1, 10) ELSE substr(x.received_at, 1, 10) END AS d,
+               CASE WHEN x.wf THEN substr(x.event_time, 1, 19) ELSE x.received_at END AS t,
+               CASE WHEN x.lv ~ '^[0-9]{1,6}$' AND x.lv::integer BETWEEN 1 AND 100000 THEN x.lv::integer ELSE 0 END AS lvl,
+               n.rid, CASE WHEN n.rid > 0 AND x.bucket < n.share THEN 1 ELSE 0 END AS g,
+               i.stream IS NOT NULL AS known_before, i.last_time AS prior_last, COALESCE(i.cur_level, 0) AS prior_cur,
+               COALESCE(i.max_level, 0) AS prior_max,
+               row_number() OVER (PARTITION BY x.stream ORDER BY x.seq) AS pos
+        FROM raw x CROSS JOIN now_r n LEFT JOIN console_installs i ON i.stream = x.stream),
+    seqd AS (
+        SELECT e.*,
+               GREATEST(e.prior_last, max(e.t) OVER (PARTITION BY e.stream ORDER BY e.seq
+                                                     ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)) AS last_before
+        FROM ev e),
+    counted AS (
+        -- Events under their own names (a continue on the level being played).
+        SELECT e.d, e.rid, e.g, e.name,
+               CASE WHEN e.name = 'watch_video' THEN COALESCE(
+                        (SELECT p.lvl FROM ev p WHERE p.stream = e.stream AND p.seq < e.seq AND p.name = 'game_play_level'
+                         AND p.lvl > 0 ORDER BY p.seq DESC LIMIT 1), e.prior_cur)
+                    ELSE e.lvl END AS level
+        FROM ev e WHERE substr(e.name, 1, 1) <> '$'
+        UNION ALL
+        SELECT e.d, e.rid, e.g, '$install', 0 FROM ev e WHERE NOT e.known_before AND e.pos = 1
+        UNION ALL
+        SELECT e.d, e.rid, e.g, '$session', 0 FROM seqd e
+        WHERE (NOT e.known_before AND e.pos = 1) OR (e.t::timestamp - e.last_before::timestamp) > interval '30 minutes'),
+    active AS (
+        INSERT INTO console_active SELECT DISTINCT d, stream FROM ev ORDER BY 1, 2 ON CONFLICT DO NOTHING
+        RETURNING day, stream),
+    per_install AS (
+        SELECT e.stream, min(e.d) FILTER (WHERE e.pos = 1) AS first_day, max(e.t) AS last_t,
+               COALESCE((array_agg(e.lvl ORDER BY e.seq DESC) FILTER (WHERE e.name = 'game_play_level' AND e.lvl > 0))[1], 0)
+                   AS cur,
+               COALESCE(max(e.lvl) FILTER (WHERE e.name = 'game_play_level'), 0) AS top,
+               bool_or(e.known_before) AS known, max(e.prior_max) AS prior_max
+        FROM ev e GROUP BY e.stream),
+    installs AS (
+        INSERT INTO console_installs (stream, first_day, last_time, cur_level, max_level)
+        SELECT stream, first_day, last_t, cur, top FROM per_install ORDER BY stream
+        ON CONFLICT (stream) DO UPDATE SET last_time = GREATEST(console_installs.last_time, EXCLUDED.last_time),
+            cur_level = CASE WHEN EXCLUDED.cur_level > 0 THEN EXCLUDED.cur_level ELSE console_installs.cur_level END,
+            max_level = GREATEST(console_installs.max_level, EXCLUDED.max_level)
+        RETURNING 1),
+    -- The highest level started moves the install's stop level from the old to the new.
+    stop_moves AS (
+        SELECT level, sum(delta) AS delta FROM (
+            SELECT top AS level, 1 AS delta FROM per_install WHERE top > prior_max
+            UNION ALL
+            SELECT prior_max, -1 FROM per_install WHERE top > prior_max AND known AND prior_max > 0) m
+        GROUP BY level),
+    stops AS (INSERT INTO console_stop_new SELECT level, delta FROM stop_moves WHERE delta <> 0 RETURNING 1)
+    INSERT INTO console_daily_new (day, rid, grp, name, level, n)
+    SELECT day, rid, grp, name, level, count(*) FROM (
+        SELECT d AS day, rid, g AS grp, name, level FROM counted
+        UNION ALL
+        SELECT a.day, e.rid, e.g, '$active', 0 FROM active a JOIN ev e ON e.stream = a.stream AND e.pos = 1) c
+    GROUP BY day, rid, grp, name, level;
+    -- About one batch in fifty folds, and only one at a time: the others go on.
+    IF random() < 0.02 AND pg_try_advisory_xact_lock(7166993301380542513) THEN  -- "cvFold01"
+        PERFORM console_fold();
     END IF;
     RETURN NULL;
 END
 $fn$;
-CREATE OR REPLACE TRIGGER console_rollup AFTER INSERT ON analytics_events FOR EACH ROW EXECUTE FUNCTION console_rollup();
+DROP TRIGGER IF EXISTS console_rollup ON analytics_events;
+DROP FUNCTION IF EXISTS console_rollup();
+CREATE OR REPLACE TRIGGER console_rollup_batch AFTER INSERT ON analytics_events REFERENCING NEW TABLE AS added
+    FOR EACH STATEMENT EXECUTE FUNCTION console_rollup_batch();
 )sql";
 
 struct Closer {
@@ -307,7 +352,8 @@ public:
         list += "}";
         const std::string sql = std::string("SELECT ") + (byDay ? "day" : "''") + ", " + (rid >= 0 ? "grp" : "0") + ", name, " +
                                 (byLevel ? "level" : "0") +
-                                ", SUM(n) FROM console_daily WHERE day BETWEEN $1 AND $2 AND name = ANY($3::text[])" +
+                                ", SUM(n) FROM (SELECT * FROM console_daily UNION ALL SELECT * FROM console_daily_new) d "
+                                "WHERE day BETWEEN $1 AND $2 AND name = ANY($3::text[])" +
                                 (rid >= 0 ? " AND rid = $4::bigint" : "") + " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";
         std::vector<std::string> params = {from, to, list};
         if (rid >= 0) params.push_back(std::to_string(rid));
@@ -321,7 +367,8 @@ public:
     std::vector<std::pair<int, std::int64_t>> StopLevels() override {
         std::lock_guard lock(m_);
         std::vector<std::pair<int, std::int64_t>> out;
-        Result r = Q("SELECT level, n FROM console_stop WHERE n > 0 ORDER BY level", {});
+        Result r = Q("SELECT level, SUM(n) FROM (SELECT * FROM console_stop UNION ALL SELECT * FROM console_stop_new) s "
+                     "GROUP BY level HAVING SUM(n) > 0 ORDER BY level", {});
         if (!Ok(r, PGRES_TUPLES_OK, "read stop levels")) return out;
         for (int i = 0; i < PQntuples(r.get()); ++i)
             out.emplace_back(std::stoi(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)));

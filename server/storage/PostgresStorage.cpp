@@ -31,6 +31,9 @@ CREATE TABLE IF NOT EXISTS feedback (
     star INTEGER,
     message TEXT NOT NULL
 );
+-- Split by stream into 8 tables: concurrent batches (each one install's)
+-- mostly land in different ones, instead of all queueing for the one lock
+-- that grows a table's file. (A database made before keeps its single table.)
 CREATE TABLE IF NOT EXISTS analytics_events (
     stream TEXT COLLATE "C" NOT NULL,  -- byte order: the export pages through the key's own index
     seq BIGINT NOT NULL,
@@ -40,7 +43,17 @@ CREATE TABLE IF NOT EXISTS analytics_events (
     params TEXT NOT NULL,
     received_at TEXT NOT NULL,
     PRIMARY KEY (stream, seq)
-);
+) PARTITION BY HASH (stream);
+DO $parts$
+BEGIN
+    IF (SELECT relkind FROM pg_class WHERE oid = 'analytics_events'::regclass) = 'p' THEN
+        FOR i IN 0..7 LOOP
+            EXECUTE format('CREATE TABLE IF NOT EXISTS analytics_events_%s PARTITION OF analytics_events '
+                           'FOR VALUES WITH (MODULUS 8, REMAINDER %s)', i, i);
+        END LOOP;
+    END IF;
+END
+$parts$;
 CREATE TABLE IF NOT EXISTS analytics_streams (
     stream TEXT PRIMARY KEY,
     secret_hash TEXT NOT NULL,

@@ -3,6 +3,9 @@
 // database keeps as events arrive (a known set of events, counted once).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <random>
 
 #include "storage/ConsoleStore.h"
@@ -93,6 +96,71 @@ TEST_P(ConsoleStoreTest, RollupsCountAKnownSetOfEventsOnce) {
 
     const auto stops = store->StopLevels();
     EXPECT_EQ(stops, (std::vector<std::pair<int, std::int64_t>>{{1, 1}, {2, 1}}));
+}
+
+TEST_P(ConsoleStoreTest, RollupsCarryAnInstallsStateFromBatchToBatch) {
+    const std::string x = "xxxx0001", y = "yyyy0002";
+    // Each row a batch of its own, stored in this order.
+    const std::vector<std::vector<AnalyticsEvent>> batches = {
+        {E(x, 0, "game_play_level", "2026-12-20 10:00:00", 3), E(x, 1, "watch_video", "2026-12-20 10:01:00")},
+        {E(x, 2, "game_play_level", "2026-12-20 10:10:00", 5), E(x, 3, "watch_video", "2026-12-20 10:11:00"),
+         E(x, 4, "game_play_level", "2026-12-20 10:12:00", 4), E(x, 5, "watch_video", "2026-12-20 10:13:00")},
+        {E(x, 6, "game_win_level", "2026-12-20 11:00:00", 4), E(x, 7, "game_win_level", "2026-12-21 08:00:00", 4)},
+        {E(y, 0, "game_play_level", "2026-12-20 12:00:00", 5), E(x, 8, "watch_video", "2026-12-21 08:05:00")},
+    };
+    for (const auto& b : batches) ASSERT_TRUE(storage->AddAnalytics(b));
+
+    const auto levels = store->Counts("2026-12-01", "2026-12-31", {"game_play_level", "watch_video"}, -1, false, true);
+    struct Case {
+        const char* name;
+        int level;
+        std::int64_t n;
+    };
+    for (const Case& c : {Case{"game_play_level", 3, 1}, Case{"game_play_level", 5, 2}, Case{"game_play_level", 4, 1},
+                          Case{"watch_video", 3, 1}, Case{"watch_video", 5, 1},
+                          // The level being played is the last one started, not the highest.
+                          Case{"watch_video", 4, 2}})
+        EXPECT_EQ(Count(levels, c.name, c.level), c.n) << c.name << " " << c.level;
+
+    const auto days = store->Counts("2026-12-01", "2026-12-31", {"$install", "$active", "$session"}, -1, true, false);
+    struct DayCase {
+        const char* name;
+        const char* day;
+        std::int64_t n;
+    };
+    for (const DayCase& c : {DayCase{"$install", "2026-12-20", 2}, DayCase{"$install", "2026-12-21", 0},
+                             DayCase{"$active", "2026-12-20", 2}, DayCase{"$active", "2026-12-21", 1},
+                             DayCase{"$session", "2026-12-20", 3}, DayCase{"$session", "2026-12-21", 1}})
+        EXPECT_EQ(Count(days, c.name, 0, c.day), c.n) << c.name << " " << c.day;
+    // x's stop level moved from 3 to 5; y stopped at 5 too.
+    EXPECT_EQ(store->StopLevels(), (std::vector<std::pair<int, std::int64_t>>{{5, 2}}));
+}
+
+TEST_P(ConsoleStoreTest, ConcurrentBatchesAreEachCountedOnce) {
+    constexpr int kThreads = 8, kBatches = 50, kPerBatch = 10;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int b = 0; b < kBatches; ++b) {
+                // A new install each batch, all on the same day and levels: the same counters every time.
+                const std::string stream = "conc" + std::to_string(t) + "x" + std::to_string(1000 + b);
+                std::vector<AnalyticsEvent> batch;
+                for (int i = 0; i < kPerBatch; ++i)
+                    batch.push_back(E(stream, i, i == 0 ? "game_play_level" : "game_win_level", "2026-12-20 10:00:00",
+                                      1 + i % 3));
+                if (!storage->AddAnalytics(batch)) ++failed;
+            }
+        });
+    for (auto& th : threads) th.join();
+    ASSERT_EQ(failed, 0);
+    const int installs = kThreads * kBatches;
+    const auto counts = store->Counts("2026-12-20", "2026-12-20", {"game_win_level", "game_play_level", "$install"}, -1,
+                                      false, false);
+    EXPECT_EQ(Count(counts, "game_win_level"), installs * (kPerBatch - 1));
+    EXPECT_EQ(Count(counts, "game_play_level"), installs);
+    EXPECT_EQ(Count(counts, "$install"), installs);
+    EXPECT_EQ(store->StopLevels(), (std::vector<std::pair<int, std::int64_t>>{{1, installs}}));
 }
 
 TEST_P(ConsoleStoreTest, EventsAreCountedInTheGroupTheServiceGivesTheirInstall) {

@@ -156,13 +156,13 @@ TEST_F(HttpListenerTest, HostileRequestsAreRefusedAndLoggedOnce) {
         const char* name;
         std::string first;         // sent at once
         std::string dribble;       // then one byte of this every 100 ms, for 1.2 s
-        int status;                // 0: closed without an answer (a deadline passed: the client stopped talking)
+        int status;
         const char* logged;        // in the one log line of the refusal
     };
     std::string manyHeaders = "GET /hello HTTP/1.1\r\nHost: x\r\n";
     for (int i = 0; i < 40; ++i) manyHeaders += "X-Flood-" + std::to_string(i) + ": v\r\n";
     const std::vector<Case> cases = {
-        {"headers dribbled past the deadline", "GET /hello HTTP/1.1\r\nHost: x\r\n", "X-Slow: aaaaaaaaaaaaa", 0,
+        {"headers dribbled past the deadline", "GET /hello HTTP/1.1\r\nHost: x\r\n", "X-Slow: aaaaaaaaaaaaa", 408,
          "headers not received within the header deadline"},
         {"more header lines than the cap", manyHeaders + "\r\n", "", 431, "more than 20 header lines"},
         {"header bytes over the cap", "GET /hello HTTP/1.1\r\nX-Big: " + std::string(5000, 'b') + "\r\n\r\n", "", 431,
@@ -174,7 +174,7 @@ TEST_F(HttpListenerTest, HostileRequestsAreRefusedAndLoggedOnce) {
              "\r\n5\r\nccccc\r\n0\r\n\r\n",
          "", 413, "body larger than 1000 bytes"},
         {"body slower than its deadline", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc", "defgh",
-         0, "body not received within the body deadline"},
+         408, "body not received within the body deadline"},
         {"not HTTP", "HELLO THERE\r\n\r\n", "", 400, "malformed request"},
         {"no such address, with an escape byte", "GET /nothing%1b%5b31m HTTP/1.1\r\nHost: x\r\n\r\n", "", 404,
          "/nothing\\x1b[31m from 127.0.0.1 refused: no such address"},
@@ -198,6 +198,7 @@ TEST_F(HttpListenerTest, HostileRequestsAreRefusedAndLoggedOnce) {
         EXPECT_EQ(StatusOf(answer), c.status) << c.name << ": " << answer.substr(0, 80);
         if (c.status != 404 && c.status != 405) {
             EXPECT_TRUE(closed) << c.name;
+            EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << c.name;
         }
         // The socket may close a moment before its line is written.
         int matching = 0;
@@ -291,6 +292,32 @@ TEST_F(HttpListenerTest, ConnectionsPerPeerAreCapped) {
         if (line.find("connection from 127.0.0.1 refused: too many connections from this peer") != std::string::npos)
             ++refusals;
     EXPECT_EQ(refusals, 1);
+
+    // A flood of refusals is folded: a line a second at most, with the count.
+    const auto floodStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) {
+        RawClient more(port);
+        more.ReadUntilClosed(500ms);
+    }
+    const double floodSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+    std::this_thread::sleep_for(1500ms);  // the last count goes out a second after the line before it
+    int lines = 0;
+    long counted = 0;
+    for (const auto& line : LogLines()) {
+        if (line.find("refused: too many connections from this peer") != std::string::npos) {
+            ++lines;
+            ++counted;
+        }
+        const auto more = line.find(" more connections refused in the last ");
+        if (more != std::string::npos) {
+            EXPECT_NE(line.find(": too many connections from this peer (the last from 127.0.0.1)"), std::string::npos)
+                << line;
+            ++lines;
+            counted += std::stol(line.substr(line.rfind(' ', more - 1) + 1));
+        }
+    }
+    EXPECT_EQ(counted, 41);
+    EXPECT_LE(lines, 2 + static_cast<int>(floodSeconds));
     held.clear();  // room again
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(Client().Get("/hello"));

@@ -81,6 +81,14 @@ TEST_F(ServiceLimitsTest, BatchesAreTakenAtEveryDocumentedSizeAndStreamsKeepThei
          true, 200, 1, 0},
         {"params over 4,096 bytes are dropped alone",
          Batch("single01", Json::array({MaximalEvent(0, 4097), MaximalEvent(1, 100)})).dump(), true, 200, 1, 1},
+        {"times shaped like one but not real are dropped alone",
+         Batch("badtime0", Json::array({{{"seq", 0}, {"t", "2026-13-05 10:00:00"}, {"event", "game_start"}},
+                                        {{"seq", 1}, {"t", "2026-02-30 10:00:00"}, {"event", "game_start"}},
+                                        {{"seq", 2}, {"t", "2026-12-24 24:00:00"}, {"event", "game_start"}},
+                                        {{"seq", 3}, {"t", "2028-02-29 23:59:59"}, {"event", "game_start"}},
+                                        {{"seq", 4}, {"t", "yesterday"}, {"event", "game_start"}}}))
+             .dump(),
+         true, 200, 2, 3},
         {"not JSON", "{\"stream\": ", true, 400, -1, -1},
         // A few MB of "[[[[" would cost the parser hundreds of MB: refused before parsing.
         {"JSON nested a million deep", "{\"stream\":\"deep0000\",\"events\":" + std::string(1 << 20, '['), true, 400,

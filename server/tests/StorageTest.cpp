@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "storage/ConsoleStore.h"
 #include "storage/Storage.h"
 #include "support/PostgresServer.h"
 #include "support/ServiceProcess.h"
@@ -179,6 +180,42 @@ INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlit
 
 // A database restart cuts the service's connection: the call that meets the
 // cut fails (its sender retries), the next ones reconnect, nothing stored is lost.
+// A database made by an earlier service: one unsplit events table, rolled up
+// per event. The service starts on it, keeps its rows and rolls up once.
+TEST(PostgresUpgrade, ADatabaseFromBeforeKeepsItsTableAndItsEvents) {
+    if (test::PostgresServer::FindBinaries().empty())
+        GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";
+    test::PostgresServer postgres;
+    ASSERT_TRUE(postgres.Start()) << postgres.error();
+    PGconn* conn = PQconnectdb(postgres.Connection().c_str());
+    PGresult* made = PQexec(conn,
+                            "CREATE TABLE analytics_events (stream TEXT COLLATE \"C\" NOT NULL, seq BIGINT NOT NULL, "
+                            "package_id TEXT NOT NULL, name TEXT NOT NULL, event_time TEXT NOT NULL, params TEXT NOT NULL, "
+                            "received_at TEXT NOT NULL, PRIMARY KEY (stream, seq)); "
+                            "INSERT INTO analytics_events VALUES ('oldinstall', 0, 'p', 'game_start', '', '{}', '2026-12-01 10:00:00'); "
+                            "CREATE FUNCTION console_rollup() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "RAISE EXCEPTION 'the per-event rollup still runs'; END $$; "
+                            "CREATE TRIGGER console_rollup AFTER INSERT ON analytics_events FOR EACH ROW "
+                            "EXECUTE FUNCTION console_rollup();");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(made);
+    PQfinish(conn);
+
+    auto storage = OpenPostgresStorage(postgres.Connection());
+    ASSERT_TRUE(storage);
+    auto console = OpenPostgresConsoleStore(postgres.Connection());
+    ASSERT_TRUE(console);
+    const auto stored = storage->AddAnalytics({{"oldinstall", 1, "p", "game_win_level", "2026-12-20 10:00:00",
+                                                "{\"level_number\":2}"}});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->accepted, 1);
+    EXPECT_EQ(storage->CountAnalytics(), 2);
+    const auto counts = console->Counts("2026-12-20", "2026-12-20", {"game_win_level"}, -1, false, true);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].level, 2);
+    EXPECT_EQ(counts[0].n, 1);
+}
+
 TEST(PostgresRestart, StorageReconnectsAfterTheDatabaseRestarts) {
     if (test::PostgresServer::FindBinaries().empty())
         GTEST_SKIP() << "PostgreSQL's initdb and postgres are not installed (scripts/setup.sh installs them)";

@@ -2,8 +2,13 @@
 // (TLS), two service processes, one PostgreSQL, all started by
 // scripts/service-cluster.sh in a temporary folder. One service is killed with
 // SIGKILL and the database restarted mid-upload; every event is stored once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -49,6 +55,33 @@ bool Alive(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// One request on a new connection from 127.0.0.X (all of 127/8 is this
+// machine): the whole answer, read until the peer closes.
+std::string AskFrom(int lastByte, int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(0x7f000000u | static_cast<unsigned>(lastByte));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buf[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answer.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
 std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -78,8 +111,10 @@ TEST_F(ServiceClusterTest, TheGameThroughNginxAndTwoServicesOnPostgresStoresEver
     ASSERT_TRUE(postgres.Start()) << postgres.error();
     ASSERT_TRUE(postgres.CreateDatabase("bv"));
 
+    // Analytics 2 batches a second per peer (bursts of 20), feedback 1 (bursts of 10).
     const std::string out = RunScript("start --processes 2 --dir " + Quote(clusterDir.path().string()) + " --postgres " +
-                                Quote(postgres.Connection("bv")) + " --exe " + Quote(BV_SERVICE_EXE_PATH));
+                                      Quote(postgres.Connection("bv")) + " --exe " + Quote(BV_SERVICE_EXE_PATH) +
+                                      " --analytics-rate 2 --feedback-rate 1");
     started = true;
     const auto at = out.find("service-cluster ready ");
     ASSERT_NE(at, std::string::npos) << out;
@@ -151,6 +186,67 @@ TEST_F(ServiceClusterTest, TheGameThroughNginxAndTwoServicesOnPostgresStoresEver
     auto page = front.Get("/index.php/fb?id=com.brickvolley.game&dev=d&ver=1&star=-1");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+
+    // The per-peer limits hold once for the whole cluster: a peer's burst is
+    // taken, then 429 with Retry-After, wherever nginx would have sent the
+    // request; another peer is not held back by it.
+    const int httpPort = std::stoi(http.substr(http.rfind(':') + 1));
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> request;  // the i-th request of the flood
+        int burst;
+        double perSecond;
+        const char* contentType;
+    };
+    const std::vector<Case> limits = {
+        {"analytics batches",
+         [](int i) {
+             const std::string body = Json({{"stream", "floodstream" + std::to_string(i)},
+                                            {"events", Json::array({{{"seq", 0}, {"t", "2026-12-31 01:00:00"},
+                                                                     {"event", "game_start"}, {"params", Json::object()}}})}})
+                                          .dump();
+             return "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\n"
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+         },
+         20, 2.0, "application/json"},
+        {"feedback pages and messages",
+         [](int i) {
+             if (i % 2) return std::string("GET /index.php/fb?id=com.brickvolley.game&dev=d&ver=1&star=-1 HTTP/1.1\r\n"
+                                           "Host: x\r\nConnection: close\r\n\r\n");
+             const std::string body = "id=com.brickvolley.game&dev=d&ver=1&star=4&message=m" + std::to_string(i);
+             return "POST /index.php/fb HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body;
+         },
+         10, 1.0, "text/html"},
+    };
+    int peer = 30;
+    for (const auto& c : limits) {
+        const int flooder = ++peer, other = ++peer;
+        int admitted = 0, limited = 0;
+        const auto floodStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < 2 * c.burst + 6; ++i) {
+            const std::string answer = AskFrom(flooder, httpPort, c.request(i));
+            ASSERT_EQ(answer.rfind("HTTP/1.1 ", 0), 0u) << c.name << ": " << answer;
+            const int status = std::stoi(answer.substr(9, 3));
+            if (status == 200) {
+                ++admitted;
+                continue;
+            }
+            ASSERT_EQ(status, 429) << c.name << ": " << answer.substr(0, 300);
+            ++limited;
+            EXPECT_NE(answer.find("\r\nRetry-After: 1\r\n"), std::string::npos) << c.name << ": " << answer;
+            EXPECT_NE(answer.find("Content-Type: " + std::string(c.contentType)), std::string::npos) << c.name;
+        }
+        // The burst, and what the rate gave back while the flood lasted; two
+        // processes each holding their own limit would take twice the burst.
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStart).count();
+        EXPECT_GE(admitted, c.burst) << c.name;
+        EXPECT_LE(admitted, c.burst + 1 + static_cast<int>(c.perSecond * seconds)) << c.name << " in " << seconds << " s";
+        EXPECT_GT(limited, 0) << c.name;
+        const std::string otherAnswer = AskFrom(other, httpPort, c.request(1000));
+        EXPECT_EQ(otherAnswer.rfind("HTTP/1.1 200 ", 0), 0u) << c.name << ": " << otherAnswer.substr(0, 200);
+    }
 
     // Stop takes down what start began, and only that.
     EXPECT_NE(RunScript("stop --dir " + Quote(clusterDir.path().string())).find("stopped"), std::string::npos);

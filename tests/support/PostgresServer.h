@@ -32,6 +32,8 @@ public:
     std::string Connection(const std::string& name = "postgres") const;
     bool CreateDatabase(const std::string& name);
     const std::string& error() const { return error_; }
+    // The postmaster (its backends are its children); -1 when not running.
+    pid_t pid() const { return pid_; }
 
 private:
     bool Launch();
