@@ -30,7 +30,7 @@ namespace bv {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 enum class Fault {
     Refused, Timeout, Drip, Status500, BadJson, WrongTypes, Huge, UntrustedCert, RedirectLoop, SchemeChange,
@@ -193,11 +193,11 @@ TEST_P(NetworkFaultTest, TheGameKeepsRunningAndKeepsItsData) {
     // after the answer), for at most 6 s of wall time.
     double worst = 0;
     int frames = 0;
-    const auto until = Clock::now() + 6s;
-    while (Clock::now() < until) {
-        const auto t0 = Clock::now();
+    const auto until = SteadyClock::now() + 6s;
+    while (SteadyClock::now() < until) {
+        const auto t0 = SteadyClock::now();
         Step();
-        worst = std::max(worst, std::chrono::duration<double>(Clock::now() - t0).count());
+        worst = std::max(worst, std::chrono::duration<double>(SteadyClock::now() - t0).count());
         ++frames;
         if (frames > 60 && WebClient::Instance().pending() == 0) break;
         std::this_thread::sleep_for(2ms);
