@@ -24,6 +24,7 @@
 #include "screens/ScreensFixture.h"
 #include "services/AdsItem.h"
 #include "services/MoreAppController.h"
+#include "support/SpriteFile.h"
 #include "support/TestCertificates.h"
 
 namespace bv {
@@ -50,13 +51,6 @@ const FaultCase kFaults[] = {
     {"redirect loop", Fault::RedirectLoop}, {"redirect to http", Fault::SchemeChange},
     {"broken picture", Fault::BrokenPicture},
 };
-
-std::string Asset(const char* path) {
-    std::ifstream in(std::string(BV_DEFAULT_ASSETS_DIR) + "/sprites/" + path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class NetworkFaultTest : public test::ScreensFixture, public ::testing::WithParamInterface<FaultCase> {
 protected:
@@ -162,9 +156,9 @@ protected:
                 if (path == std::string(MoreAppController::kPath)) {
                     res.set_content(GoodMoreApp(), "application/json");
                 } else if (path == "/pictures/ok.png") {
-                    res.set_content(Asset("Skin/Panda.png"), "image/png");
+                    res.set_content(test::SpriteFile("Skin/Panda.png"), "image/png");
                 } else if (path == "/pictures/broken.png") {
-                    res.set_content(Asset("Skin/Bear.png").substr(0, 200), "image/png");
+                    res.set_content(test::SpriteFile("Skin/Bear.png").substr(0, 200), "image/png");
                 } else {
                     res.status = 404;
                 }
