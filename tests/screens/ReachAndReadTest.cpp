@@ -210,8 +210,6 @@ TEST_F(ReachAndRead, AButtonThatOpensAPanelHandsTheRingToThatPanel) {
     }
 }
 
-float Contrast(Color a, Color b);
-
 // The ring around the newest level (which glows yellow behind its button)
 // and around a button on a panel shows a whole band at least 3:1 against
 // what it covers, on every side, in the rendered frame.
