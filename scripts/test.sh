@@ -13,8 +13,12 @@ echo "== set-up and builds took $(( $(date +%s) - start )) s"
 jobs=${BV_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo "== tests (release build)"
+suite_start=$(date +%s)
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+echo "== the release build's tests took $(( $(date +%s) - suite_start )) s"
 echo "== tests (address and undefined-behaviour sanitizers)"
+suite_start=$(date +%s)
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+echo "== the sanitizer build's tests took $(( $(date +%s) - suite_start )) s"
 echo "== the whole run took $(( $(date +%s) - start )) s"

@@ -13,12 +13,12 @@
 #include "storage/BackupStore.h"
 #include "support/PostgresServer.h"
 #include "support/TempDataDir.h"
+#include "tests/StorageBackends.h"
 
 namespace bv::service {
 namespace {
 
 using Json = nlohmann::json;
-enum class Backend { Sqlite, Postgres };
 
 struct Answer {
     int status = 0;
@@ -302,7 +302,7 @@ TEST(TransferCodeTest, CodesAreRandomTypableAndNormalised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackupRoutesTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& info) { return BackendName(info.param); });
 
 }  // namespace
 }  // namespace bv::service

@@ -12,11 +12,10 @@
 #include "storage/Storage.h"
 #include "support/PostgresServer.h"
 #include "support/TempDataDir.h"
+#include "tests/StorageBackends.h"
 
 namespace bv::service {
 namespace {
-
-enum class Backend { Sqlite, Postgres };
 
 class ConsoleStoreTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -264,7 +263,7 @@ TEST_P(ConsoleStoreTest, FeedbackSearchTakesTheTextLiterally) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConsoleStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& info) { return BackendName(info.param); });
 
 TEST(InstallBucket, MatchesTheBase36Rule) {
     EXPECT_EQ(InstallBucket("aaaa0001"), 90);

@@ -15,11 +15,10 @@
 #include "support/PostgresServer.h"
 #include "support/ServiceProcess.h"
 #include "support/TempDataDir.h"
+#include "tests/StorageBackends.h"
 
 namespace bv::service {
 namespace {
-
-enum class Backend { Sqlite, Postgres };
 
 class StorageTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -176,7 +175,7 @@ TEST_P(StorageTest, StreamsBindToTheirFirstSecretAndExportsPageInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
-                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& info) { return BackendName(info.param); });
 
 // A database restart cuts the service's connection: the call that meets the
 // cut fails (its sender retries), the next ones reconnect, nothing stored is lost.

@@ -15,18 +15,12 @@
 #include "platform/net/LocalServer.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "support/AppProcess.h"
+#include "support/SpriteFile.h"
 #include "support/TempDataDir.h"
 #include "support/TestCertificates.h"
 
 namespace bv {
 namespace {
-
-std::string Asset(const char* path) {
-    std::ifstream in(std::string(BV_DEFAULT_ASSETS_DIR) + "/sprites/" + path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The services, each answer after a random wait of up to 300 ms of wall time.
 class SlowServices {
@@ -61,7 +55,7 @@ private:
         });
         s.Get("/pictures/p.png", [this](const httplib::Request&, httplib::Response& res) {
             Wait();
-            res.set_content(Asset("Skin/Panda.png"), "image/png");
+            res.set_content(test::SpriteFile("Skin/Panda.png"), "image/png");
         });
         s.Get("/remote-settings", [this](const httplib::Request&, httplib::Response& res) {
             Wait();

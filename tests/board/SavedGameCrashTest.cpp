@@ -38,7 +38,7 @@ void FillFor(PlayGameControll& c, int level) {
     PlayGameControll::valuesDim = &c.values;
 }
 
-std::vector<std::string> Split(const std::string& text) {
+std::vector<std::string> SplitCommas(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream in(text);
     for (std::string piece; std::getline(in, piece, ',');) out.push_back(piece);
@@ -81,8 +81,8 @@ TEST_F(SavedGameCrash, KilledAtRandomTheSaveIsAlwaysWhole) {
         EXPECT_EQ(prefs.GetInt("o"), level);
         EXPECT_EQ(prefs.GetInt("f"), 3 * level);
         EXPECT_EQ(prefs.GetInt("d"), 10 * level);
-        const std::vector<std::string> codes = Split(prefs.GetString("h"));
-        const std::vector<std::string> numbers = Split(prefs.GetString("i"));
+        const std::vector<std::string> codes = SplitCommas(prefs.GetString("h"));
+        const std::vector<std::string> numbers = SplitCommas(prefs.GetString("i"));
         ASSERT_EQ(codes.size(), numbers.size()) << "\"h\" and \"i\" of different saves";
         ASSERT_EQ(static_cast<int>(codes.size()), SavedCellsOf(level)) << "the board is not level " << level << "'s";
         const size_t zeros = SlAdvanceOf(level) < 0 ? 9 : 0;

@@ -35,13 +35,13 @@ struct BadValue {
 
 void PrintTo(const BadValue& b, std::ostream* os) { *os << b.name; }
 
-auto Int(int v) {
+auto StoreInt(int v) {
     return [v](PlayerPrefs& p, const std::string& k) { p.SetInt(k, v); };
 }
-auto Float(float v) {
+auto StoreFloat(float v) {
     return [v](PlayerPrefs& p, const std::string& k) { p.SetFloat(k, v); };
 }
-auto Text(std::string v) {
+auto StoreText(std::string v) {
     return [v](PlayerPrefs& p, const std::string& k) { p.SetString(k, v); };
 }
 // "9," a million times over: 2 million pieces and 2 MB of text.
@@ -53,50 +53,50 @@ std::string HugeSkinList() {
 }
 
 const BadValue kBadValues[] = {
-    {"BricksAsText", "brick_number", Text("lots")},
-    {"BricksNegative", "brick_number", Int(-40)},
-    {"BricksAsFloat", "brick_number", Float(1e30f)},
-    {"RocketStockNegative", "rocket_num", Int(-1)},
-    {"BallsStockAsText", "temp_add_ball_num", Text("")},
-    {"RemoveOneStockAsFloat", "destory_one", Float(2.5f)},
-    {"MoveUpStockNegative", "move_up_one", Int(std::numeric_limits<int>::min())},
-    {"RemoveTwoStockAsText", "destory_two", Text("2")},
-    {"SkinZero", "ball_skin", Int(0)},
-    {"SkinSixteen", "ball_skin", Int(16)},
-    {"SkinHuge", "ball_skin", Int(kMaxInt)},
-    {"SkinAsText", "ball_skin", Text("3")},
-    {"OwnedSkinsEmpty", "have_ball_skin", Text("")},
-    {"OwnedSkinsGarbage", "have_ball_skin", Text("a,,-4,99,3")},
-    {"OwnedSkinsHuge", "have_ball_skin", Text(HugeSkinList())},
-    {"OwnedSkinsAsInt", "have_ball_skin", Int(7)},
-    {"SignDaysNegative", "sign_days", Int(-3)},
-    {"SignDaysHuge", "sign_days", Int(1000)},
-    {"AdClicksNegative", "Ad_Clicks", Int(-9)},
-    {"FirstAdClickAsInt", "FirstAdClickTime", Int(5)},
-    {"FirstAdClickHuge", "FirstAdClickTime", Text(std::string(100000, '7'))},
-    {"UnlockedZero", "b", Int(0), 1},  // "b" is read when a level is chosen
-    {"UnlockedNegative", "b", Int(-7), 1},
-    {"UnlockedAtTheLimit", "b", Int(kMaxInt), 1},
-    {"UnlockedAsText", "b", Text("1"), 1},
-    {"ResumeFlagSeven", "j", Int(7)},
-    {"ResumeFlagAsFloat", "j", Float(1.0f)},
-    {"SavedLevelNegative", "o", Int(-1), 1},  // read when a level is chosen
-    {"SavedLevelZero", "e", Int(0)},
-    {"SavedLevelAsText", "e", Text("1")},
-    {"SavedBallsNegative", "f", Int(-50)},
-    {"SavedBallsZero", "f", Int(0)},
-    {"SavedBallsHuge", "f", Int(kMaxInt)},
-    {"SavedScoreNegative", "d", Int(-10)},
-    {"SavedScoreAsText", "d", Text("100")},
-    {"LaunchXInfinite", "m", Float(kInf)},
-    {"LaunchXHuge", "m", Float(3e38f)},
-    {"LaunchXNotANumber", "m", Float(std::nanf(""))},
-    {"LaunchXAsInt", "m", Int(1)},
-    {"LaunchYInfinite", "n", Float(-kInf)},
-    {"LaunchYFarAway", "n", Float(1e6f)},
-    {"SavedCodesAsInt", "h", Int(1)},
-    {"SavedCodesHuge", "h", Text(std::string(5u << 20, '1'))},
-    {"SavedNumbersAsFloat", "i", Float(4.0f)},
+    {"BricksAsText", "brick_number", StoreText("lots")},
+    {"BricksNegative", "brick_number", StoreInt(-40)},
+    {"BricksAsFloat", "brick_number", StoreFloat(1e30f)},
+    {"RocketStockNegative", "rocket_num", StoreInt(-1)},
+    {"BallsStockAsText", "temp_add_ball_num", StoreText("")},
+    {"RemoveOneStockAsFloat", "destory_one", StoreFloat(2.5f)},
+    {"MoveUpStockNegative", "move_up_one", StoreInt(std::numeric_limits<int>::min())},
+    {"RemoveTwoStockAsText", "destory_two", StoreText("2")},
+    {"SkinZero", "ball_skin", StoreInt(0)},
+    {"SkinSixteen", "ball_skin", StoreInt(16)},
+    {"SkinHuge", "ball_skin", StoreInt(kMaxInt)},
+    {"SkinAsText", "ball_skin", StoreText("3")},
+    {"OwnedSkinsEmpty", "have_ball_skin", StoreText("")},
+    {"OwnedSkinsGarbage", "have_ball_skin", StoreText("a,,-4,99,3")},
+    {"OwnedSkinsHuge", "have_ball_skin", StoreText(HugeSkinList())},
+    {"OwnedSkinsAsInt", "have_ball_skin", StoreInt(7)},
+    {"SignDaysNegative", "sign_days", StoreInt(-3)},
+    {"SignDaysHuge", "sign_days", StoreInt(1000)},
+    {"AdClicksNegative", "Ad_Clicks", StoreInt(-9)},
+    {"FirstAdClickAsInt", "FirstAdClickTime", StoreInt(5)},
+    {"FirstAdClickHuge", "FirstAdClickTime", StoreText(std::string(100000, '7'))},
+    {"UnlockedZero", "b", StoreInt(0), 1},  // "b" is read when a level is chosen
+    {"UnlockedNegative", "b", StoreInt(-7), 1},
+    {"UnlockedAtTheLimit", "b", StoreInt(kMaxInt), 1},
+    {"UnlockedAsText", "b", StoreText("1"), 1},
+    {"ResumeFlagSeven", "j", StoreInt(7)},
+    {"ResumeFlagAsFloat", "j", StoreFloat(1.0f)},
+    {"SavedLevelNegative", "o", StoreInt(-1), 1},  // read when a level is chosen
+    {"SavedLevelZero", "e", StoreInt(0)},
+    {"SavedLevelAsText", "e", StoreText("1")},
+    {"SavedBallsNegative", "f", StoreInt(-50)},
+    {"SavedBallsZero", "f", StoreInt(0)},
+    {"SavedBallsHuge", "f", StoreInt(kMaxInt)},
+    {"SavedScoreNegative", "d", StoreInt(-10)},
+    {"SavedScoreAsText", "d", StoreText("100")},
+    {"LaunchXInfinite", "m", StoreFloat(kInf)},
+    {"LaunchXHuge", "m", StoreFloat(3e38f)},
+    {"LaunchXNotANumber", "m", StoreFloat(std::nanf(""))},
+    {"LaunchXAsInt", "m", StoreInt(1)},
+    {"LaunchYInfinite", "n", StoreFloat(-kInf)},
+    {"LaunchYFarAway", "n", StoreFloat(1e6f)},
+    {"SavedCodesAsInt", "h", StoreInt(1)},
+    {"SavedCodesHuge", "h", StoreText(std::string(5u << 20, '1'))},
+    {"SavedNumbersAsFloat", "i", StoreFloat(4.0f)},
 };
 
 class BadStore : public PlaySceneFixture, public ::testing::WithParamInterface<BadValue> {};

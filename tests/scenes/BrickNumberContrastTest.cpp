@@ -22,16 +22,10 @@
 #include "platform/render/TextRenderer.h"
 #include "profile/PlayerOptions.h"
 #include "scenes/SceneData.h"
+#include "support/Contrast.h"
 
 namespace bv::test {
 namespace {
-
-float Linear(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float Luminance(Color c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
-float Contrast(Color a, Color b) {
-    const float la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
 
 struct Measure {
     int corePixels = 0;     // pixels the number covers fully
@@ -86,7 +80,7 @@ protected:
     }
 };
 
-struct Kind {
+struct PoolKind {
     const char* name;
     ObjectPooler* PoolerManager::*pool;
     std::vector<int> firsts;  // one-digit values; each case also adds two- and three-digit ones
@@ -100,7 +94,7 @@ TEST_F(BrickNumberContrastTest, EveryKindColourAndLengthOfNumberReachesFourAndAH
     ASSERT_NE(pools, nullptr);
     // Plain bricks take the colour of their number (value mod 8): 8 and 1 to 7
     // run through all eight bodies.
-    const Kind kinds[] = {
+    const PoolKind kinds[] = {
         {"square", &PoolerManager::squarePooler, {8, 1, 2, 3, 4, 5, 6, 7}},
         {"triangle bottom left", &PoolerManager::triangleBottomLeftPooler, {7}},
         {"triangle bottom right", &PoolerManager::triagleBottomRightPooler, {7}},
@@ -116,7 +110,7 @@ TEST_F(BrickNumberContrastTest, EveryKindColourAndLengthOfNumberReachesFourAndAH
     for (const bool large : {false, true}) {
     PlayerOptions::Set(PlayerOptions::Option::ColourBlind, safe);
     PlayerOptions::Set(PlayerOptions::Option::LargeNumbers, large);
-    for (const Kind& kind : kinds) {
+    for (const PoolKind& kind : kinds) {
         for (int first : kind.firsts) {
             // Same colour at every length: 16 and 200 keep the remainder mod 8.
             for (int value : {first, first + 16, first + 200}) {

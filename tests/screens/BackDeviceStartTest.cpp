@@ -13,7 +13,7 @@ namespace {
 
 using HomeBackKey = ScreensFixture;
 
-int hides = 0;
+int startHides = 0;
 
 struct HomeRow {
     const char* name;
@@ -43,18 +43,18 @@ class HomeBackKeyTable : public ScreensFixture, public ::testing::WithParamInter
 
 TEST_P(HomeBackKeyTable, BackKeyActsOnTheStatus) {
     const HomeRow& row = GetParam();
-    hides = 0;
+    startHides = 0;
     BackDeviceStart::status = 7;  // left over from anywhere: the screen resets it
     OpenHome();
     // After the launch: the cross-promotion loader installs its own hook there.
-    BackDeviceGame::hideSmartMoreApp = [] { ++hides; };
+    BackDeviceGame::hideSmartMoreApp = [] { ++startHides; };
     EXPECT_EQ(BackDeviceStart::status, 0);
     row.arrange(*this);
     ASSERT_EQ(BackDeviceStart::status, row.status);
     Back();
     EXPECT_EQ(BackDeviceStart::status, row.statusAfter);
     EXPECT_EQ(Active("panelOutGame"), row.quitUpAfter);
-    EXPECT_EQ(hides, row.hidesAfter);
+    EXPECT_EQ(startHides, row.hidesAfter);
     EXPECT_FALSE(Runtime::Get().quitRequested()) << "the back key never quits by itself";
 }
 

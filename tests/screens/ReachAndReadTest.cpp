@@ -29,6 +29,7 @@
 #include "screens/ScreensFixture.h"
 #include "turn/EndPanels.h"
 #include "turn/EndlessRun.h"
+#include "support/Contrast.h"
 
 namespace bv::test {
 namespace {
@@ -210,8 +211,6 @@ TEST_F(ReachAndRead, AButtonThatOpensAPanelHandsTheRingToThatPanel) {
                   0);
     }
 }
-
-float Contrast(Color a, Color b);
 
 // The ring around the newest level (which glows yellow behind its button)
 // and around a button on a panel shows a whole band at least 3:1 against
@@ -398,13 +397,6 @@ TEST_F(ReachAndRead, ANoticeCoversNoButtonInReachOnAnyShape) {
             EXPECT_FALSE(line.Overlaps({b->gameObject().name(), a.x, a.y, z.x, z.y})) << b->gameObject().name();
         }
     }
-}
-
-float Linear(float c) { return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float Luminance(Color c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
-float Contrast(Color a, Color b) {
-    const float la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
 struct LabelMeasure {

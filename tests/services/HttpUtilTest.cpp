@@ -26,7 +26,7 @@
 namespace bv {
 namespace {
 
-void Routes(httplib::Server& s) {
+void UtilRoutes(httplib::Server& s) {
     s.Get("/ok", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content("body of " + req.get_param_value("n"), "text/plain");
     });
@@ -56,7 +56,7 @@ protected:
     bool Await(const std::function<bool()>& done) {
         return test::PumpUntil([this] { Step(); }, done);
     }
-    test::LocalServer server{Routes};
+    test::LocalServer server{UtilRoutes};
 };
 
 TEST_F(HttpUtilTest, OneSharedObjectThatOutlivesSceneChanges) {

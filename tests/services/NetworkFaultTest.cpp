@@ -24,13 +24,14 @@
 #include "screens/ScreensFixture.h"
 #include "services/AdsItem.h"
 #include "services/MoreAppController.h"
+#include "support/SpriteFile.h"
 #include "support/TestCertificates.h"
 
 namespace bv {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 enum class Fault {
     Refused, Timeout, Drip, Status500, BadJson, WrongTypes, Huge, UntrustedCert, RedirectLoop, SchemeChange,
@@ -50,13 +51,6 @@ const FaultCase kFaults[] = {
     {"redirect loop", Fault::RedirectLoop}, {"redirect to http", Fault::SchemeChange},
     {"broken picture", Fault::BrokenPicture},
 };
-
-std::string Asset(const char* path) {
-    std::ifstream in(std::string(BV_DEFAULT_ASSETS_DIR) + "/sprites/" + path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class NetworkFaultTest : public test::ScreensFixture, public ::testing::WithParamInterface<FaultCase> {
 protected:
@@ -162,9 +156,9 @@ protected:
                 if (path == std::string(MoreAppController::kPath)) {
                     res.set_content(GoodMoreApp(), "application/json");
                 } else if (path == "/pictures/ok.png") {
-                    res.set_content(Asset("Skin/Panda.png"), "image/png");
+                    res.set_content(test::SpriteFile("Skin/Panda.png"), "image/png");
                 } else if (path == "/pictures/broken.png") {
-                    res.set_content(Asset("Skin/Bear.png").substr(0, 200), "image/png");
+                    res.set_content(test::SpriteFile("Skin/Bear.png").substr(0, 200), "image/png");
                 } else {
                     res.status = 404;
                 }
@@ -193,11 +187,11 @@ TEST_P(NetworkFaultTest, TheGameKeepsRunningAndKeepsItsData) {
     // after the answer), for at most 6 s of wall time.
     double worst = 0;
     int frames = 0;
-    const auto until = Clock::now() + 6s;
-    while (Clock::now() < until) {
-        const auto t0 = Clock::now();
+    const auto until = SteadyClock::now() + 6s;
+    while (SteadyClock::now() < until) {
+        const auto t0 = SteadyClock::now();
         Step();
-        worst = std::max(worst, std::chrono::duration<double>(Clock::now() - t0).count());
+        worst = std::max(worst, std::chrono::duration<double>(SteadyClock::now() - t0).count());
         ++frames;
         if (frames > 60 && WebClient::Instance().pending() == 0) break;
         std::this_thread::sleep_for(2ms);

@@ -22,14 +22,14 @@ namespace {
 using namespace std::chrono;
 using ToolsExtend::NotificationSystem;
 
-std::int64_t Int(const PluginArg& a) {
+std::int64_t ArgInt(const PluginArg& a) {
     if (const auto* v = std::get_if<std::int32_t>(&a)) return *v;
     if (const auto* v = std::get_if<std::int64_t>(&a)) return *v;
     ADD_FAILURE() << "a text where a number was expected";
     return 0;
 }
 
-std::string Text(const PluginArg& a) {
+std::string ArgText(const PluginArg& a) {
     const auto* v = std::get_if<std::string>(&a);
     return v ? *v : "<not a text>";
 }
@@ -72,8 +72,8 @@ protected:
             if (c.call != "startNotify") continue;
             EXPECT_EQ(c.args.size(), 9u);
             if (c.args.size() != 9) continue;
-            out.push_back({Text(c.args[0]), Text(c.args[1]), Text(c.args[2]), Text(c.args[3]), Int(c.args[4]),
-                           Int(c.args[5]), Int(c.args[6]), Int(c.args[7]), Text(c.args[8])});
+            out.push_back({ArgText(c.args[0]), ArgText(c.args[1]), ArgText(c.args[2]), ArgText(c.args[3]), ArgInt(c.args[4]),
+                           ArgInt(c.args[5]), ArgInt(c.args[6]), ArgInt(c.args[7]), ArgText(c.args[8])});
         }
         return out;
     }
@@ -96,7 +96,7 @@ TEST_F(NotificationSystemTest, StartUpTellsTheDeviceThenCancelsThenSchedulesInOr
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].call, "setAppActivity");
     ASSERT_EQ(calls[0].args.size(), 1u);
-    EXPECT_EQ(Int(calls[0].args[0]), 1);
+    EXPECT_EQ(ArgInt(calls[0].args[0]), 1);
     EXPECT_EQ(calls[1].call, "cancelAllNotify");
     EXPECT_TRUE(calls[1].args.empty());
     EXPECT_EQ(calls[2].call, "startNotify");
@@ -217,7 +217,7 @@ TEST_F(NotificationSystemTest, SwitchedOffItStillFollowsPauseAndResume) {
     const std::int64_t expected[] = {1, 0, 1};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(calls[i].call, "setAppActivity");
-        EXPECT_EQ(Int(calls[i].args.at(0)), expected[i]);
+        EXPECT_EQ(ArgInt(calls[i].args.at(0)), expected[i]);
     }
     EXPECT_TRUE(log.Contains("paused is: True"));
     EXPECT_TRUE(log.Contains("paused is: False"));

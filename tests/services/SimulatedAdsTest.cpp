@@ -19,7 +19,7 @@ using ads::AdFormat;
 using ads::LoadOutcome;
 using ads::SimulatedAdNetwork;
 
-struct Recorder final : SimulatedAdNetwork::Listener {
+struct AdRecorder final : SimulatedAdNetwork::Listener {
     std::vector<std::string> events;
     void OnLoaded(AdFormat f, const std::string& id) override { events.push_back("loaded " + Name(f) + " " + id); }
     void OnFailedToLoad(AdFormat f, const std::string& id, const std::string& e) override {
@@ -42,7 +42,7 @@ ads::SimulatedAdsConfig Config(float fill = 1.0f) {
 
 class SimulatedAds : public RuntimeFixture {
 protected:
-    Recorder rec;
+    AdRecorder rec;
 };
 
 TEST_F(SimulatedAds, ALoadAnswersAfterItsLatencyAtTheEndOfAFrame) {
@@ -79,7 +79,7 @@ TEST_F(SimulatedAds, ForcedOutcomesFailStallOrFillWhateverTheFillRate) {
 TEST_F(SimulatedAds, TheFillRateRepeatsWithTheSeed) {
     auto run = [&](uint64_t seed) {
         Random::Seed(seed);
-        Recorder r;
+        AdRecorder r;
         SimulatedAdNetwork net("test", Config(0.5f), r);
         std::string outcomes;
         for (int i = 0; i < 24; ++i) {
@@ -108,7 +108,7 @@ TEST_F(SimulatedAds, ARewardedVideoPaysOnlyWhenItRunsToItsEnd) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Recorder r;
+        AdRecorder r;
         SimulatedAdNetwork net("test", Config(), r);
         net.Request(AdFormat::RewardedVideo, "v");
         StepSeconds(1.1f);

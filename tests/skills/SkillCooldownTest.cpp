@@ -16,12 +16,12 @@ namespace bv::test {
 namespace {
 
 // Enough bricks in three columns that no single blast clears the board.
-const std::vector<BrickAt> kBoard = {{3, 2, 9}, {4, 2, 9}, {3, 4, 9}, {5, 4, 9}, {4, 6, 9}, {6, 6, 9}};
+const std::vector<BrickAt> kCooldownBoard = {{3, 2, 9}, {4, 2, 9}, {3, 4, 9}, {5, 4, 9}, {4, 6, 9}, {6, 6, 9}};
 
 using SkillCooldownTest = SkillFixture;
 
 TEST_F(SkillCooldownTest, TwoTapsWithinTheCooldownFireOnce) {
-    Open({.removeone = 2}, kBoard);
+    Open({.removeone = 2}, kCooldownBoard);
     Press("SkillRemoveOne");
     ASSERT_EQ(AppInitInfo::destoryOne, 1);
     Button* b = ButtonOf("SkillRemoveOne");
@@ -44,7 +44,7 @@ TEST_F(SkillCooldownTest, TwoTapsWithinTheCooldownFireOnce) {
 
 TEST_F(SkillCooldownTest, AnotherSkillsRefreshDoesNotCutTheCooldownShort) {
     // Below 100 bricks every press refreshes the whole bar.
-    Open({.bricks = 50, .rocket = 2, .removeone = 2}, kBoard);
+    Open({.bricks = 50, .rocket = 2, .removeone = 2}, kCooldownBoard);
     Press("SkillRemoveOne");
     Step(10);
     Press("SkillRocket");
@@ -55,7 +55,7 @@ TEST_F(SkillCooldownTest, AnotherSkillsRefreshDoesNotCutTheCooldownShort) {
 }
 
 TEST_F(SkillCooldownTest, ExtraBallsStayDisabledUntilTheTurnEnds) {
-    Open({.balls = 2}, kBoard);
+    Open({.balls = 2}, kCooldownBoard);
     ASSERT_EQ(PlayGameControll::totalBall, 30);
     Press("SkillBalls");
     EXPECT_TRUE(OptionsControl::isClickBallsButton);

@@ -18,7 +18,7 @@
 namespace bv::test {
 namespace {
 
-int Cell(int row, int slot) { return row * 9 + slot; }
+int CellIndex(int row, int slot) { return row * 9 + slot; }
 
 std::map<int, int> ValuesByCell() {
     std::map<int, int> out;
@@ -64,9 +64,9 @@ TEST_F(SkillEffectsTest, RocketTakesAThirdOfTheLargestNumberOffEveryBrick) {
 
     WaitSkillTurn();
     const std::map<int, int> values = ValuesByCell();
-    EXPECT_EQ(values, (std::map<int, int>{{Cell(4, 1), 20}, {Cell(4, 4), 2}, {Cell(6, 2), 1}}));
-    EXPECT_EQ((*PlayGameControll::keysDim)[Cell(5, 7)], 0) << "the brick at 7 broke";
-    EXPECT_EQ((*PlayGameControll::valuesDim)[Cell(4, 1)], 20);
+    EXPECT_EQ(values, (std::map<int, int>{{CellIndex(4, 1), 20}, {CellIndex(4, 4), 2}, {CellIndex(6, 2), 1}}));
+    EXPECT_EQ((*PlayGameControll::keysDim)[CellIndex(5, 7)], 0) << "the brick at 7 broke";
+    EXPECT_EQ((*PlayGameControll::valuesDim)[CellIndex(4, 1)], 20);
     EXPECT_GT(c->score, scoreBefore);
     EXPECT_EQ(RootY(), rootY) << "a skill turn with bricks left does not move the board";
 }
@@ -78,7 +78,7 @@ TEST_F(SkillEffectsTest, RocketOnALevelTopingAtTwoLowersNothingAndKeepsTheBoard)
     Press("SkillRocket");
     WaitSkillTurn();
     EXPECT_TRUE(c->ballEnd) << "the turn ended";
-    EXPECT_EQ(ValuesByCell(), (std::map<int, int>{{Cell(4, 1), 2}, {Cell(5, 3), 1}}));
+    EXPECT_EQ(ValuesByCell(), (std::map<int, int>{{CellIndex(4, 1), 2}, {CellIndex(5, 3), 1}}));
     EXPECT_EQ(RootY(), rootY);
 }
 
@@ -120,7 +120,7 @@ TEST_P(RemoveOneInPlayTest, ClearsExactlyTheChosenColumnAndKeepsTheBoard) {
     WaitSkillTurn();
     std::set<int> expected;
     for (const BrickAt& b : board)
-        if (std::fabs(GridPosition(b.row, b.slot).x - x) > 0.05f) expected.insert(Cell(b.row, b.slot));
+        if (std::fabs(GridPosition(b.row, b.slot).x - x) > 0.05f) expected.insert(CellIndex(b.row, b.slot));
     std::set<int> left;
     for (const PlacedBrick& p : ActiveBricks()) left.insert(p.stt);
     EXPECT_EQ(left, expected);
@@ -151,7 +151,7 @@ TEST_F(SkillEffectsTest, RemoveTwoAlsoClearsTheLowestRow) {
     std::set<int> expected;
     for (const BrickAt& b : board) {
         const bool inColumn = std::fabs(GridPosition(b.row, b.slot).x - columns[0].x) < 0.05f;
-        if (!inColumn && b.row != 3) expected.insert(Cell(b.row, b.slot));
+        if (!inColumn && b.row != 3) expected.insert(CellIndex(b.row, b.slot));
     }
     std::set<int> left;
     for (const PlacedBrick& p : ActiveBricks()) left.insert(p.stt);

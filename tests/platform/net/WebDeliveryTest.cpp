@@ -21,7 +21,7 @@ namespace {
 std::atomic<bool> stallReleased{false};
 std::atomic<int> fastServed{0};
 
-void Routes(httplib::Server& s) {
+void DeliveryRoutes(httplib::Server& s) {
     s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
         for (int i = 0; i < 500 && !stallReleased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("late", "text/plain");
@@ -41,7 +41,7 @@ protected:
     WebClient::Callback Record() {
         return [this](const WebResponse& r) { arrived.push_back(r.ok() ? r.body : "error"); };
     }
-    test::LocalServer server{Routes};
+    test::LocalServer server{DeliveryRoutes};
     WebClient client;
     std::vector<std::string> arrived;
 };
@@ -115,7 +115,7 @@ TEST_F(WebDeliveryTest, FixedDeliveryWaitsForAStalledServerOnlyUpToItsBound) {
 // frame), and the next poll only hands the answer over.
 TEST_F(WebDeliveryTest, TransfersMoveAlongWithoutTheGameThread) {
     ASSERT_TRUE(test::Certificates().ok);
-    test::LocalServer tls{Routes, test::Certificates().serverCert.string(), test::Certificates().serverKey.string()};
+    test::LocalServer tls{DeliveryRoutes, test::Certificates().serverCert.string(), test::Certificates().serverKey.string()};
     ASSERT_TRUE(tls.running());
     fastServed = 0;
     WebRequestOptions options;

@@ -23,10 +23,10 @@
 namespace bv::test {
 namespace {
 
-constexpr PhysicsMaterial2D kBall{1.0f, 0.0f};
+constexpr PhysicsMaterial2D kShardBall{1.0f, 0.0f};
 constexpr int kBalls = 9, kBricks = 10;
 
-PhysicsWorld& physics() { return Runtime::Get().physics(); }
+PhysicsWorld& shardPhysics() { return Runtime::Get().physics(); }
 
 class Hits : public Behaviour {
 public:
@@ -44,8 +44,8 @@ protected:
     void Fresh(int capacity) {
         TearDown();
         SetUp();
-        physics().SetShardCapacity(capacity);
-        physics().SetLayerCollision(kBalls, kBalls, false);
+        shardPhysics().SetShardCapacity(capacity);
+        shardPhysics().SetLayerCollision(kBalls, kBalls, false);
     }
     GameObject* Box(const std::string& name, Vector2 at, Vector2 size, int layer = kBricks) {
         GameObject* go = GameObject::Create(name);
@@ -61,7 +61,7 @@ protected:
         auto* rb = go->AddComponent<Rigidbody2D>(BodyType::Dynamic);
         rb->SetGravityScale(0);
         rb->SetFixedRotation(true);
-        go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kBall);
+        go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kShardBall);
         go->AddComponent<Hits>();
         rb->SetVelocity(velocity);
         return go;
@@ -73,7 +73,7 @@ protected:
         Box("right", {6.0f, 0}, {1, 18}, 0);
     }
     void Physics(int steps) {
-        for (int i = 0; i < steps; ++i) physics().Step(0.02f);
+        for (int i = 0; i < steps; ++i) shardPhysics().Step(0.02f);
     }
     struct Flight {
         std::vector<Vector2> at;
@@ -89,8 +89,8 @@ protected:
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 9; ++c) Box("brick", {-4.4f + c * 1.1f, 2.0f + r * 1.1f}, {1, 1});
         Flight f;
-        if (reserveFor > 0) physics().ReserveShards(reserveFor);
-        f.sparesMade = physics().spareShards();
+        if (reserveFor > 0) shardPhysics().ReserveShards(reserveFor);
+        f.sparesMade = shardPhysics().spareShards();
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> px(-5.0f, 5.0f), py(-7.5f, 0.0f), angle(0.0f, 6.283f);
         std::vector<GameObject*> balls;
@@ -103,8 +103,8 @@ protected:
             f.at.push_back(b->transform().position().xy());
             f.hits.push_back(b->GetComponent<Hits>()->hits);
         }
-        f.worlds = physics().shardCount();
-        f.sparesLeft = physics().spareShards();
+        f.worlds = shardPhysics().shardCount();
+        f.sparesLeft = shardPhysics().spareShards();
         return f;
     }
     // Each ball's highest point over `steps` steps.
@@ -119,7 +119,7 @@ protected:
     }
     int BodiesInAllWorlds() {
         int n = 0;
-        for (int k = 0; k < physics().shardCount(); ++k) n += physics().shard(k).GetBodyCount();
+        for (int k = 0; k < shardPhysics().shardCount(); ++k) n += shardPhysics().shard(k).GetBodyCount();
         return n;
     }
 };
@@ -207,7 +207,7 @@ TEST_F(PhysicsShardsTest, MirrorsFollowWhatHappensToTheBodiesTheyCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh(1);
-        physics().SetLayerCollision(kBalls, 11, false);
+        shardPhysics().SetLayerCollision(kBalls, 11, false);
         std::vector<GameObject*> bricks, balls;
         auto makeBricks = [&] {
             for (int i = 0; i < 3; ++i) bricks.push_back(Box("brick" + std::to_string(i), {-2.0f + 2 * i, 2}, {1, 1}));
@@ -215,7 +215,7 @@ TEST_F(PhysicsShardsTest, MirrorsFollowWhatHappensToTheBodiesTheyCopy) {
         if (c.bricksFirst) makeBricks();
         for (int i = 0; i < 3; ++i) balls.push_back(Ball("ball" + std::to_string(i), {-2.0f + 2 * i, -3}, {0, 10}));
         if (!c.bricksFirst) makeBricks();
-        ASSERT_EQ(physics().shardCount(), 3);
+        ASSERT_EQ(shardPhysics().shardCount(), 3);
         Physics(5);  // the balls are on their way, the mirrors settled
         for (GameObject* b : bricks) c.change(b);
         const std::vector<float> highest = HighestOver(balls, 60);
@@ -243,7 +243,7 @@ TEST_F(PhysicsShardsTest, AMovingKinematicBodyIsMetWhereItIsInEveryWorld) {
     GameObject* lid = Box("lid", {0, 8}, {20, 1});
     auto* rb = lid->AddComponent<Rigidbody2D>(BodyType::Kinematic);
     rb->SetVelocity({0, -4});
-    ASSERT_EQ(physics().shardCount(), 3);
+    ASSERT_EQ(shardPhysics().shardCount(), 3);
     const std::vector<float> highest = HighestOver(balls, 60);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("ball " + std::to_string(i));
@@ -274,7 +274,7 @@ TEST_F(PhysicsShardsTest, AKinematicBarStoppedTurningStandsStillInEveryWorld) {
         const float lanes[3] = {-3.0f, 3.0f, 2.5f};
         std::vector<GameObject*> balls;
         for (int i = 0; i < 3; ++i) balls.push_back(Ball("ball" + std::to_string(i), {lanes[i], -3}, {}));
-        ASSERT_EQ(physics().shardCount(), 3);
+        ASSERT_EQ(shardPhysics().shardCount(), 3);
         auto* bar = Box("bar", {0, 2}, {8, 0.2f})->AddComponent<Rigidbody2D>(BodyType::Kinematic);
         bar->SetAngularVelocity(90);
         Physics(100);  // 2 s: half a turn
@@ -301,7 +301,7 @@ TEST_F(PhysicsShardsTest, MirrorsStandWhereTheirBodiesStandAfterEveryStep) {
     auto* bar = Box("bar", {0, -1}, {4, 0.2f})->AddComponent<Rigidbody2D>(BodyType::Kinematic);
     bar->SetAngularVelocity(75);
     bar->SetVelocity({0.7f, 0.3f});
-    ASSERT_EQ(physics().shardCount(), 4);
+    ASSERT_EQ(shardPhysics().shardCount(), 4);
     int mirrorsSeen = 0;
     for (int s = 0; s < 300; ++s) {
         if (s == 50) bricks[1]->SetActive(false);
@@ -309,8 +309,8 @@ TEST_F(PhysicsShardsTest, MirrorsStandWhereTheirBodiesStandAfterEveryStep) {
         if (s == 120) bricks[3]->transform().SetPosition({2, 2, 0});
         if (s == 200) bar->SetVelocity({-0.7f, -0.3f});
         Physics(1);
-        for (int k = 1; k < physics().shardCount(); ++k)
-            for (b2Body* m = physics().shard(k).GetBodyList(); m; m = m->GetNext()) {
+        for (int k = 1; k < shardPhysics().shardCount(); ++k)
+            for (b2Body* m = shardPhysics().shard(k).GetBodyList(); m; m = m->GetNext()) {
                 if (!IsMirrorBody(m)) continue;
                 ++mirrorsSeen;
                 const b2Body* body = RecordOfBody(m)->body;
@@ -328,22 +328,22 @@ TEST_F(PhysicsShardsTest, QueriesAndTriggersFindEachBodyOnceWhicheverWorldHoldsI
     GameObject* wall = Box("wall", {0, 6}, {8, 1});
     std::vector<GameObject*> balls;
     for (int i = 0; i < 5; ++i) balls.push_back(Ball("ball" + std::to_string(i), {-2.0f + i, -2.0f + 0.5f * i}, {}));
-    ASSERT_EQ(physics().shardCount(), 5);
+    ASSERT_EQ(shardPhysics().shardCount(), 5);
 
     // The nearest ball up the ray lives in the fifth world.
-    RaycastHit2D up = physics().Raycast({2, -6}, {0, 1}, 20, Physics2D::kAllLayers);
+    RaycastHit2D up = shardPhysics().Raycast({2, -6}, {0, 1}, 20, Physics2D::kAllLayers);
     ASSERT_TRUE(up);
     EXPECT_EQ(&up.collider->gameObject(), balls[4]);
     EXPECT_NEAR(up.point.y, 0.0f - 0.15f, 1e-4);
-    RaycastHit2D bricksOnly = physics().Raycast({2, -6}, {0, 1}, 20, Physics2D::LayerBit(kBricks));
+    RaycastHit2D bricksOnly = shardPhysics().Raycast({2, -6}, {0, 1}, 20, Physics2D::LayerBit(kBricks));
     ASSERT_TRUE(bricksOnly);
     EXPECT_EQ(&bricksOnly.collider->gameObject(), wall) << "mirrors of the wall do not answer twice";
 
     std::vector<Collider2D*> around;
-    physics().OverlapCircleAll({0, 0}, 10, Physics2D::kAllLayers, around);
+    shardPhysics().OverlapCircleAll({0, 0}, 10, Physics2D::kAllLayers, around);
     EXPECT_EQ(around.size(), 6u) << "five balls and the wall, each once";
     std::vector<RaycastHit2D> swept;
-    physics().BoxCastAll({0, -5}, {6, 0.5f}, 0, {0, 1}, 15, Physics2D::kAllLayers, swept);
+    shardPhysics().BoxCastAll({0, -5}, {6, 0.5f}, 0, {0, 1}, 15, Physics2D::kAllLayers, swept);
     ASSERT_EQ(swept.size(), 6u);
     EXPECT_EQ(&swept.front().collider->gameObject(), balls[0]) << "nearest first, across the worlds";
     EXPECT_EQ(&swept.back().collider->gameObject(), wall);
@@ -376,9 +376,9 @@ TEST_F(PhysicsShardsTest, ATriggerSeesBallsInEveryWorldHoweverTheyCameToMeetIt) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh(1);
-        physics().SetLayerCollision(kBand, kBalls, false);
-        physics().SetLayerCollision(kSeen, kSeen, false);
-        physics().SetLayerCollision(kSeen, kBalls, false);
+        shardPhysics().SetLayerCollision(kBand, kBalls, false);
+        shardPhysics().SetLayerCollision(kSeen, kSeen, false);
+        shardPhysics().SetLayerCollision(kSeen, kBalls, false);
         GameObject* band = Box("band", {0, 3}, {10, 1}, kBand);
         band->GetComponent<BoxCollider2D>()->SetTrigger(true);
         std::vector<GameObject*> balls;
@@ -386,15 +386,15 @@ TEST_F(PhysicsShardsTest, ATriggerSeesBallsInEveryWorldHoweverTheyCameToMeetIt) 
             GameObject* go = GameObject::Create("ball" + std::to_string(i));
             go->SetLayer(c.layerLate ? kBalls : kSeen);
             go->transform().SetPosition({-2.0f + 2 * i, -2, 0});
-            if (c.colliderFirst) go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kBall);
+            if (c.colliderFirst) go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kShardBall);
             auto* rb = go->AddComponent<Rigidbody2D>(BodyType::Dynamic);
             rb->SetGravityScale(0);
-            if (!c.colliderFirst) go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kBall);
+            if (!c.colliderFirst) go->AddComponent<CircleCollider2D>(0.15f)->SetSharedMaterial(kShardBall);
             go->AddComponent<Hits>();
             rb->SetVelocity({0, 5});
             balls.push_back(go);
         }
-        ASSERT_EQ(physics().shardCount(), 3);
+        ASSERT_EQ(shardPhysics().shardCount(), 3);
         Physics(10);
         if (c.layerLate)
             for (GameObject* b : balls) b->SetLayer(kSeen);
@@ -412,7 +412,7 @@ TEST_F(PhysicsShardsTest, ABodyThatStopsBeingDynamicIsMetByBallsInEveryWorld) {
     GameObject* a = Ball("a", {0, -4}, {0, 10});
     GameObject* b = Ball("b", {-3, 0}, {});
     GameObject* c = Ball("c", {3, -4}, {0, 10});
-    ASSERT_EQ(physics().shardCount(), 3);
+    ASSERT_EQ(shardPhysics().shardCount(), 3);
     // b turns into a static brick right above a's lane.
     b->GetComponent<Rigidbody2D>()->SetBodyType(BodyType::Static);
     b->SetLayer(kBricks);
@@ -431,7 +431,7 @@ TEST_F(PhysicsShardsTest, ABodyThatStopsBeingDynamicIsMetByBallsInEveryWorld) {
     rb->SetVelocity({0, 4});
     Physics(25);
     EXPECT_NEAR(b->transform().position().y, 4.0f, 1e-3);
-    EXPECT_EQ(physics().bodyCount(), 3);
+    EXPECT_EQ(shardPhysics().bodyCount(), 3);
     EXPECT_EQ(BodiesInAllWorlds(), 3) << "no mirror left behind";
 }
 
@@ -450,11 +450,11 @@ TEST_F(PhysicsShardsTest, DynamicBodiesThatMayMeetShareAWorld) {
              right = Ball("puck", {3.1f, 0}, {-10, 0});
              right->SetLayer(5);
          }},
-        {"balls told to meet balls", [](GameObject*&, GameObject*&) { physics().SetLayerCollision(kBalls, kBalls, true); }},
+        {"balls told to meet balls", [](GameObject*&, GameObject*&) { shardPhysics().SetLayerCollision(kBalls, kBalls, true); }},
         {"a ball moved to a layer that meets balls", [](GameObject*&, GameObject*& right) { right->SetLayer(5); }},
         {"balls made once balls meet balls",
          [this](GameObject*& left, GameObject*& right) {
-             physics().SetLayerCollision(kBalls, kBalls, true);
+             shardPhysics().SetLayerCollision(kBalls, kBalls, true);
              left->SetActive(false);
              right->SetActive(false);
              left = Ball("left again", {-3, 0}, {10, 0});
@@ -468,7 +468,7 @@ TEST_F(PhysicsShardsTest, DynamicBodiesThatMayMeetShareAWorld) {
         GameObject* left = Ball("left", {-3, 0}, {10, 0});
         // Not quite symmetric: centres that meet exactly give Box2D no normal.
         GameObject* right = Ball("right", {3.1f, 0}, {-10, 0});
-        ASSERT_EQ(physics().shardCount(), 3);
+        ASSERT_EQ(shardPhysics().shardCount(), 3);
         (void)filler;
         c.setUp(left, right);
         Physics(30);
@@ -478,7 +478,7 @@ TEST_F(PhysicsShardsTest, DynamicBodiesThatMayMeetShareAWorld) {
         EXPECT_GT(right->GetComponent<Rigidbody2D>()->velocity().x, 0);
     }
     // Balls that ignore balls again may spread out again: new ones do.
-    physics().SetLayerCollision(kBalls, kBalls, false);
+    shardPhysics().SetLayerCollision(kBalls, kBalls, false);
 }
 
 TEST_F(PhysicsShardsTest, DestroyedBodiesLeaveNoMirrorInAnyWorld) {
@@ -487,13 +487,13 @@ TEST_F(PhysicsShardsTest, DestroyedBodiesLeaveNoMirrorInAnyWorld) {
     std::vector<GameObject*> all;
     for (int i = 0; i < 6; ++i) all.push_back(Ball("ball" + std::to_string(i), {-2.0f + i * 0.5f, 0}, {3, 7}));
     for (int i = 0; i < 4; ++i) all.push_back(Box("brick" + std::to_string(i), {-3.0f + 2 * i, 4}, {1, 1}));
-    ASSERT_EQ(physics().shardCount(), 3);
+    ASSERT_EQ(shardPhysics().shardCount(), 3);
     // 4 walls + 4 bricks in the main world and mirrored in two more, plus 6 balls.
     EXPECT_EQ(BodiesInAllWorlds(), 8 * 3 + 6);
     Step(30);
     for (GameObject* go : all) GameObject::Destroy(go);
     Step(2);
-    EXPECT_EQ(physics().bodyCount(), 4);
+    EXPECT_EQ(shardPhysics().bodyCount(), 4);
     EXPECT_EQ(BodiesInAllWorlds(), 4 * 3);
 }
 

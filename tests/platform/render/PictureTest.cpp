@@ -8,16 +8,10 @@
 #include <sstream>
 
 #include "platform/render/Sprite.h"
+#include "support/SpriteFile.h"
 
 namespace bv {
 namespace {
-
-std::string Asset(const char* path) {
-    std::ifstream in(std::string(BV_DEFAULT_ASSETS_DIR) + "/sprites/" + path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The PNG with its header's width changed (the CRC no longer matches, but the
 // size check must refuse it before any decoder looks).
@@ -27,7 +21,7 @@ std::string ClaimingWidth(std::string png, std::uint32_t width) {
 }
 
 TEST(Picture, AGoodPngBecomesACentredSprite) {
-    const std::string png = Asset("Skin/Panda.png");
+    const std::string png = test::SpriteFile("Skin/Panda.png");
     ASSERT_FALSE(png.empty());
     std::string why;
     auto sprite = DecodePicture(png, "moreapp/x", {}, &why);
@@ -42,7 +36,7 @@ TEST(Picture, AGoodPngBecomesACentredSprite) {
 }
 
 TEST(Picture, BadPicturesAreRefusedWithAReason) {
-    const std::string png = Asset("Skin/Panda.png");
+    const std::string png = test::SpriteFile("Skin/Panda.png");
     PictureLimits small;
     small.maxBytes = 1000;
     const struct {
