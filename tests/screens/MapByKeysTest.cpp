@@ -30,11 +30,11 @@ namespace {
 enum class Move { Next, Previous, Up, Down };
 
 // How one device sends a move: a key on the keyboard, a button on the pad.
-struct Device {
+struct KeySource {
     const char* name;
     bool pad;
 };
-constexpr Device kDevices[] = {{"keyboard", false}, {"game controller", true}};
+constexpr KeySource kDevices[] = {{"keyboard", false}, {"game controller", true}};
 
 SDL_Event KeyEvent(SDL_Scancode sc, bool down, Uint16 mod) {
     SDL_Event e{};
@@ -127,7 +127,7 @@ public:
         return y > view.centre.y + view.size.y * 0.5f ? 1 : y < view.centre.y - view.size.y * 0.5f ? -1 : 0;
     }
 
-    Device device{};
+    KeySource device{};
     RecyclingScrollList* list = nullptr;
 };
 
@@ -135,7 +135,7 @@ public:
 // the map was scrolled; before the map comes the top band, after the newest
 // level Play (the locked levels below it are skipped, the map left as it was).
 TEST_F(MapByKeys, TabWalksEveryUnlockedLevelInOrderBothWays) {
-    for (const Device& d : kDevices) {
+    for (const KeySource& d : kDevices) {
         SCOPED_TRACE(d.name);
         TearDown();
         SetUp();
@@ -172,7 +172,7 @@ TEST_F(MapByKeys, TabWalksEveryUnlockedLevelInOrderBothWays) {
 // is under the one above it), scrolling the map; past the last unlocked row
 // Down leaves for Play, past the first row Up for the top band.
 TEST_F(MapByKeys, UpAndDownWalkTheRowsScrollingTheMap) {
-    for (const Device& d : kDevices) {
+    for (const KeySource& d : kDevices) {
         SCOPED_TRACE(d.name);
         TearDown();
         SetUp();
