@@ -80,11 +80,12 @@ public:
         }
         dt = kFrame;
         counting_ = bv::GetAutoplayStats().volleysEnded >= 1;
+        // Made before the frame's counts are read: the bench's own allocation is not the game's.
+        if (counting_ && !window_) window_ = std::make_unique<bench::AllocWindow>();  // turns tracing on
         bench::gClassify = counting_;
         mallocs0_ = bench::Mallocs();
         apart0_ = bench::Apart();
         spills0_ = bench::Spills();
-        if (counting_ && !window_) window_ = std::make_unique<bench::AllocWindow>();  // turns tracing on
     }
 
     void AfterFrame(long long) override {

@@ -154,6 +154,9 @@ void PlayGameControll::ReservePools() {
         for (GameObject* go : m->ballPooler->PooledObjects)
             if ((ball = go->GetComponent<BallControll>())) break;
         if (ball) ReserveRoutineFramesOf(static_cast<size_t>(balls), [ball] { return ball->MoveEnd(); });
+        // Each ball in flight answers these two; whoever else listens keeps their place.
+        eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
+        eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
     Runtime::Get().physics().ReserveShards(balls);
 }

@@ -1,6 +1,7 @@
 #include "skills/Skill.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -39,7 +40,10 @@ void Skill::OnDestroy() {
 
 void Skill::UseSkill(std::string_view name) {
     if (currentCoolDown > 0) return;
-    Log::Debug("SKILLS", "cooldown started: " + std::string(name));
+    // Formatted on the stack: a press mid-volley takes nothing from the heap.
+    char line[160];
+    std::snprintf(line, sizeof line, "cooldown started: %.*s", static_cast<int>(name.size()), name.data());
+    Log::Debug("SKILLS", line);
     currentCoolDown = coolDown;
     if (icon) icon->fillAmount = 1;
     if (skillButton) skillButton->interactable = false;

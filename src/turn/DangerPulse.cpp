@@ -19,10 +19,10 @@ constexpr Color kThreat{1.0f, 0.35f, 0.35f, 1.0f};
 
 }  // namespace
 
-void DangerPulse::OnEnable() {
-    elapsed_ = 0;
-    hits_.reserve(16);
-}
+// Room for the row's hits from the start: the warning first shows mid-volley.
+DangerPulse::DangerPulse() { hits_.reserve(16); }
+
+void DangerPulse::OnEnable() { elapsed_ = 0; }
 
 void DangerPulse::OnDisable() {
     RestoreTints();

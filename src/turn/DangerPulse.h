@@ -20,6 +20,8 @@ public:
     static constexpr float kPulsesPerSecond = 1.6f;
     static constexpr size_t kMaxTinted = 16;  // a row holds 9
 
+    DangerPulse();
+
     SpriteRenderer* band = nullptr;
     float bandBaseAlpha = 1.0f;
 

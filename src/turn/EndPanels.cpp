@@ -1,5 +1,6 @@
 #include "turn/EndPanels.h"
 
+#include <cstdio>
 #include <string>
 
 #include "board/PlayGameControll.h"
@@ -32,8 +33,10 @@ void EndPanels::SetWin(bool win) {
 void EndPanels::ShowEndgame(bool win, GameObject* panel) {
     SetWin(win);
     ++endgameShows_;
-    Log::Info("PANELS", std::string("end panel: ") + (win ? "cleared" : "lost") + " form, level " +
-                            std::to_string(PlayGameControll::levelPlaying));
+    char line[96];  // on the stack: the level's last frame takes nothing from the heap
+    std::snprintf(line, sizeof line, "end panel: %s form, level %d", win ? "cleared" : "lost",
+                  PlayGameControll::levelPlaying);
+    Log::Info("PANELS", line);
     if (hooks_.showEndgame) {
         hooks_.showEndgame(win);
         return;

@@ -129,6 +129,7 @@ TEST_F(AdFacade, TheLaunchAndHomeScreensObeyTheRemoteSwitches) {
     RemoteConfig::Instance().Start(dataDir(), settings);
     MediationAdController::sdkFactory = [this]() -> std::unique_ptr<ads::MediationAdsSdk> {
         auto s = std::make_unique<ads::SimulatedMediationSdk>(Quick());
+        s->RecordCalls(true);
         sdk = s.get();
         return s;
     };

@@ -47,6 +47,7 @@ ads::SimulatedAdsConfig AdsFixture::Quick() {
 void AdsFixture::Install(const ads::SimulatedAdsConfig& config) {
     MediationAdController::sdkFactory = [this, config]() -> std::unique_ptr<ads::MediationAdsSdk> {
         auto s = std::make_unique<ads::SimulatedMediationSdk>(config);
+        s->RecordCalls(true);
         sdk = s.get();
         return s;
     };

@@ -3,6 +3,8 @@
 // advert covers the game (no focus, no game time) until it closes.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -186,6 +188,49 @@ TEST_F(SimulatedAds, InAWindowTheAdvertIsAnOverlayWithACloseButton) {
         EXPECT_EQ(GameObject::Find("ButtonCloseAd"), nullptr) << "the overlay is gone";
     }
     Display::Close();
+}
+
+// Slots are found by format and unit id without copying the id: ids longer
+// than a short string, differing only at their end, and one id under two
+// formats are each their own slot.
+TEST_F(SimulatedAds, SlotsAreKeptApartByFormatAndTheWholeUnitId) {
+    SimulatedAdNetwork net("test", Config(), rec);
+    const struct {
+        AdFormat format;
+        std::string id;
+    } slots[] = {{AdFormat::Interstitial, "bv-mediation-interstitial-01"},
+                 {AdFormat::Interstitial, "bv-mediation-interstitial-02"},
+                 {AdFormat::RewardedVideo, "bv-mediation-interstitial-01"},
+                 {AdFormat::Interstitial, "bv-mediation-interstitial-0"}};
+    for (const auto& s : slots) net.Request(s.format, s.id);
+    StepSeconds(1.1f);
+    for (size_t shown = 0; shown < std::size(slots); ++shown) {
+        ASSERT_TRUE(net.Show(slots[shown].format, slots[shown].id)) << slots[shown].id;
+        EXPECT_EQ(net.showingId(), slots[shown].id);
+        net.CloseShowing();
+        Step();
+        for (size_t i = 0; i < std::size(slots); ++i)
+            EXPECT_EQ(net.IsLoaded(slots[i].format, slots[i].id), i > shown) << shown << " shown, slot " << i;
+    }
+    EXPECT_FALSE(net.Show(AdFormat::Interstitial, "bv-mediation-interstitial-01")) << "used up by its show";
+}
+
+// The mediation SDK's record of calls is for tests: kept only once asked for.
+TEST_F(SimulatedAds, TheMediationSdkRecordsItsCallsOnlyWhenAsked) {
+    for (const bool record : {false, true}) {
+        ads::SimulatedMediationSdk sdk(Config());
+        sdk.RecordCalls(record);
+        sdk.LoadPlugins({}, {"bv-mediation-interstitial-01"}, {});
+        sdk.RequestInterstitial("bv-mediation-interstitial-01", "", "");
+        sdk.ShowBanner("b", false);
+        const std::vector<std::string> want =
+            record ? std::vector<std::string>{"LoadPlugins", "RequestInterstitial bv-mediation-interstitial-01",
+                                              "HideBanner b"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(sdk.calls(), want) << record;
+        StepSeconds(1.1f);
+        EXPECT_TRUE(sdk.IsInterstitialReady("bv-mediation-interstitial-01")) << "recorded or not, the call is made";
+    }
 }
 
 }  // namespace

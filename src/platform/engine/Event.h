@@ -49,6 +49,13 @@ public:
         if (--depth_ == 0) Compact();
     }
 
+    // Room for `count` subscribers in all, made now (a level start) rather
+    // than as they join mid-play.
+    void Reserve(size_t count) {
+        entries_.reserve(count);
+        pending_.reserve(count);
+    }
+
     int SubscriberCount() const {
         int n = 0;
         for (auto& e : entries_) n += !e.dead && e.fn ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +69,23 @@ void Emit(LogLevel level, const std::string& line) {
 
 void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
     if (level < CurrentMinLevel()) return;
-    std::string line;
-    line.reserve(tag.size() + message.size() + 2);
+    // The line is built in a kept buffer: once one as long has been logged, a
+    // line takes nothing from the heap (lines are logged mid-play). A sink
+    // that logs in turn gets a buffer of its own.
+    thread_local std::string kept;
+    thread_local bool keptInUse = false;
+    std::string own;
+    const bool useKept = !keptInUse;
+    std::string& line = useKept ? kept : own;
+    struct Release {
+        bool active;
+        ~Release() {
+            if (active) keptInUse = false;
+        }
+    } release{useKept};
+    keptInUse = true;
+    line.clear();
+    line.reserve(std::max<size_t>(256, tag.size() + message.size() + 2));
     line.append(tag).append(": ").append(message);
     Repeats& last = LastWarning();
     if (level >= LogLevel::Warning && line == last.line) {
@@ -79,7 +95,7 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view message) 
     FlushRepeats();
     Emit(level, line);
     if (level >= LogLevel::Warning) {
-        last.line = std::move(line);
+        last.line = line;
         last.tag = std::string(tag);
         last.level = level;
     }

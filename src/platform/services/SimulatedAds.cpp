@@ -1,6 +1,7 @@
 #include "platform/services/SimulatedAds.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -66,12 +67,12 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
 }
 
 SimulatedAdNetwork::Slot* SimulatedAdNetwork::Find(AdFormat format, const std::string& id) {
-    auto it = slots_.find({Index(format), id});
+    auto it = slots_.find(KeyView{Index(format), id});
     return it == slots_.end() ? nullptr : &it->second;
 }
 
 const SimulatedAdNetwork::Slot* SimulatedAdNetwork::Find(AdFormat format, const std::string& id) const {
-    auto it = slots_.find({Index(format), id});
+    auto it = slots_.find(KeyView{Index(format), id});
     return it == slots_.end() ? nullptr : &it->second;
 }
 
@@ -120,18 +121,27 @@ bool SimulatedAdNetwork::IsLoading(AdFormat format, const std::string& id) const
     return s && s->state == SlotState::Loading;
 }
 
+// Formatted on the stack: a show refused at a level's end takes nothing from the heap.
+void SimulatedAdNetwork::NotShown(AdFormat format, const std::string& id, const char* why) const {
+    const std::string_view kind = FormatName(format);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %.*s %s not shown: %s", name_.c_str(), static_cast<int>(kind.size()),
+                  kind.data(), id.c_str(), why);
+    Log::Info("ADS", line);
+}
+
 bool SimulatedAdNetwork::Show(AdFormat format, const std::string& id) {
     if (format == AdFormat::Banner) {
         SetBannerVisible(id, true);
         return IsLoaded(format, id);
     }
     if (showing_.has) {
-        Log::Info("ADS", name_ + ": " + std::string(FormatName(format)) + " " + id + " not shown: another advert is open");
+        NotShown(format, id, "another advert is open");
         return false;
     }
     Slot* slot = Find(format, id);
     if (!slot || slot->state != SlotState::Loaded) {
-        Log::Info("ADS", name_ + ": " + std::string(FormatName(format)) + " " + id + " not shown: nothing loaded");
+        NotShown(format, id, "nothing loaded");
         return false;
     }
     slot->state = SlotState::Empty;
@@ -279,10 +289,17 @@ std::unique_ptr<SimulatedMediationSdk> SimulatedMediationSdk::FromSettings(const
 void SimulatedMediationSdk::LoadPlugins(const std::vector<std::string>& bannerIds,
                                         const std::vector<std::string>& interstitialIds,
                                         const std::vector<std::string>& rewardedVideoIds) {
-    calls_.push_back("LoadPlugins");
+    Note("LoadPlugins", {});
     plugins_[0].insert(plugins_[0].end(), bannerIds.begin(), bannerIds.end());
     plugins_[1].insert(plugins_[1].end(), interstitialIds.begin(), interstitialIds.end());
     plugins_[2].insert(plugins_[2].end(), rewardedVideoIds.begin(), rewardedVideoIds.end());
+}
+
+void SimulatedMediationSdk::Note(std::string_view op, std::string_view id) {
+    if (!recordCalls_) return;
+    std::string call(op);
+    if (!id.empty()) call.append(" ").append(id);
+    calls_.push_back(std::move(call));
 }
 
 bool SimulatedMediationSdk::HasPlugin(AdFormat format, const std::string& id) const {
@@ -297,7 +314,7 @@ void SimulatedMediationSdk::Refuse(AdFormat format, const std::string& id, std::
 
 void SimulatedMediationSdk::RequestBanner(const std::string& adUnitId, BannerPosition position, int maxWidth,
                                           int maxHeight) {
-    calls_.push_back("RequestBanner " + adUnitId);
+    Note("RequestBanner", adUnitId);
     lastBannerPosition_ = position;
     lastBannerMaxSize_ = {maxWidth, maxHeight};
     if (!HasPlugin(AdFormat::Banner, adUnitId)) return Refuse(AdFormat::Banner, adUnitId, "cannot request");
@@ -305,30 +322,30 @@ void SimulatedMediationSdk::RequestBanner(const std::string& adUnitId, BannerPos
 }
 
 void SimulatedMediationSdk::ShowBanner(const std::string& adUnitId, bool show) {
-    calls_.push_back((show ? "ShowBanner " : "HideBanner ") + adUnitId);
+    Note(show ? "ShowBanner" : "HideBanner", adUnitId);
     network_.SetBannerVisible(adUnitId, show);
 }
 
 void SimulatedMediationSdk::DestroyBanner(const std::string& adUnitId) {
-    calls_.push_back("DestroyBanner " + adUnitId);
+    Note("DestroyBanner", adUnitId);
     network_.DropBanner(adUnitId);
 }
 
 void SimulatedMediationSdk::RequestInterstitial(const std::string& adUnitId, const std::string&,
                                                 const std::string&) {
-    calls_.push_back("RequestInterstitial " + adUnitId);
+    Note("RequestInterstitial", adUnitId);
     if (!HasPlugin(AdFormat::Interstitial, adUnitId))
         return Refuse(AdFormat::Interstitial, adUnitId, "cannot request");
     network_.Request(AdFormat::Interstitial, adUnitId);
 }
 
 void SimulatedMediationSdk::ShowInterstitial(const std::string& adUnitId) {
-    calls_.push_back("ShowInterstitial " + adUnitId);
+    Note("ShowInterstitial", adUnitId);
     network_.Show(AdFormat::Interstitial, adUnitId);
 }
 
 void SimulatedMediationSdk::RequestRewardedVideo(const std::string& adUnitId, const RewardedVideoRequest& request) {
-    calls_.push_back("RequestRewardedVideo " + adUnitId);
+    Note("RequestRewardedVideo", adUnitId);
     lastRewardedRequest_ = request;
     if (!HasPlugin(AdFormat::RewardedVideo, adUnitId)) {
         Refuse(AdFormat::RewardedVideo, adUnitId, "cannot request");
@@ -340,7 +357,7 @@ void SimulatedMediationSdk::RequestRewardedVideo(const std::string& adUnitId, co
 }
 
 void SimulatedMediationSdk::ShowRewardedVideo(const std::string& adUnitId, const std::string& customData) {
-    calls_.push_back("ShowRewardedVideo " + adUnitId);
+    Note("ShowRewardedVideo", adUnitId);
     lastCustomData_ = customData;
     network_.Show(AdFormat::RewardedVideo, adUnitId);
 }

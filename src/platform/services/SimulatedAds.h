@@ -147,17 +147,27 @@ private:
     };
     static int Index(AdFormat f) { return static_cast<int>(f); }
     using Key = std::pair<int, std::string>;
+    // Looked up without copying the unit id into a key.
+    using KeyView = std::pair<int, std::string_view>;
+    struct KeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return a.first != b.first ? a.first < b.first : std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
     Slot* Find(AdFormat format, const std::string& id);
     const Slot* Find(AdFormat format, const std::string& id) const;
     LoadOutcome DrawOutcome(AdFormat format);
     void Close(bool byPlayer);
     void Post(std::function<void()> event);
     void Cover(bool covered);
+    void NotShown(AdFormat format, const std::string& id, const char* why) const;
 
     std::string name_;
     SimulatedAdsConfig config_;
     Listener& listener_;
-    std::map<Key, Slot> slots_;
+    std::map<Key, Slot, KeyLess> slots_;
     std::deque<LoadOutcome> forced_[3];
     Showing showing_;
     bool showsStall_ = false;
@@ -192,7 +202,9 @@ public:
     void SetGameHooks(MediationGameHooks* hooks) override { hooks_ = hooks; }
 
     SimulatedAdNetwork& network() { return network_; }
-    // What the calls asked for, for tests: one entry per call, "<op> <unit id>".
+    // What the calls asked for, for tests: one entry per call, "<op> <unit id>",
+    // kept only once asked for (the game has no reader for an ever-growing list).
+    void RecordCalls(bool on) { recordCalls_ = on; }
     const std::vector<std::string>& calls() const { return calls_; }
     const RewardedVideoRequest& lastRewardedRequest() const { return lastRewardedRequest_; }
     BannerPosition lastBannerPosition() const { return lastBannerPosition_; }
@@ -207,12 +219,14 @@ private:
     void OnClosed(AdFormat format, const std::string& id) override;
     void OnClicked(AdFormat format, const std::string& id) override;
     bool HasPlugin(AdFormat format, const std::string& id) const;
+    void Note(std::string_view op, std::string_view id);
     void Refuse(AdFormat format, const std::string& id, std::string_view what);
 
     SimulatedAdNetwork network_;
     MediationGameHooks* hooks_ = nullptr;
     std::vector<std::string> plugins_[3];
     std::vector<std::string> calls_;
+    bool recordCalls_ = false;
     RewardedVideoRequest lastRewardedRequest_;
     BannerPosition lastBannerPosition_ = BannerPosition::TopCenter;
     std::pair<int, int> lastBannerMaxSize_{0, 0};

@@ -2,6 +2,9 @@
 // different lines, and lines below warning level, print as they come.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine/Log.h"
 
 namespace bv {
@@ -52,6 +55,41 @@ TEST(LogRepeats, ACaptureStartsCleanOfRepeatsCountedBeforeIt) {
         EXPECT_EQ(next.LineCount(), 1) << next.Text();
     }
     Log::SetSink(old);
+}
+
+// Lines are built in one kept buffer. A sink that logs while it is handed a
+// line must still see that line whole, and each line holds only its own text,
+// whatever the lengths before it (short, past the short-string size, past the
+// buffer's first reserve).
+TEST(LogRepeats, EachLineIsWholeWhenASinkLogsInTurnAndAfterLongerOnes) {
+    const std::string longText(700, 'x');
+    const struct {
+        std::string outer, inner;
+    } cases[] = {{"a", "b"}, {"an outer line past sixteen", "and an inner one also long"}, {longText, "short"},
+                 {"short", longText}};
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        bool nested = false;
+        const Log::Sink old = Log::SetSink([&](LogLevel, std::string_view line) {
+            if (!nested && line.starts_with("OUTER")) {
+                nested = true;
+                Log::Info("INNER", c.inner);
+                nested = false;
+            }
+            seen.emplace_back(line);  // read after the nested line was logged
+        });
+        Log::Info("OUTER", c.outer);
+        Log::Info("AFTER", "x");
+        Log::SetSink(old);
+        const std::vector<std::string> want = {"INNER: " + c.inner, "OUTER: " + c.outer, "AFTER: x"};
+        EXPECT_EQ(seen, want) << c.outer.size() << " then " << c.inner.size();
+    }
+    // A warning after a longer line still folds its repeats.
+    LogCapture log;
+    Log::Info("UI", longText);
+    for (int i = 0; i < 3; ++i) Log::Warning("PREFS", "key 'y' is bad");
+    EXPECT_EQ(log.CountContaining("key 'y' is bad"), 1);
+    EXPECT_TRUE(log.Contains("PREFS: the warning above repeated 2 more times")) << log.Text();
 }
 
 }  // namespace
