@@ -225,8 +225,13 @@ TEST_P(NetworkFaultTest, TheGameKeepsRunningAndKeepsItsData) {
     // The broken picture: the answer and the good picture are in, its tile keeps the spinner.
     ASSERT_TRUE(more->isLoaded);
     MoreAppController::ShowSmartMoreApp();
-    Step(3);
     auto tile = [](int i) { return GameObject::FindIncludingInactive("MoreAppTile" + std::to_string(i))->GetComponent<AdsItem>(); };
+    // The tiles take their pictures over a few frames; a loaded machine may need more of them.
+    Step(3);
+    for (const auto shown = SteadyClock::now() + 5s; !tile(0)->isLoaded && SteadyClock::now() < shown;) {
+        Step();
+        std::this_thread::sleep_for(2ms);
+    }
     EXPECT_TRUE(tile(0)->isLoaded);
     EXPECT_FALSE(tile(1)->isLoaded);
     EXPECT_TRUE(tile(1)->Loading->activeSelf());
