@@ -15,7 +15,6 @@ the bot or the math.
 """
 import argparse
 import concurrent.futures
-import importlib.util
 import os
 import shutil
 import sys
@@ -23,9 +22,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-spec = importlib.util.spec_from_file_location("replay_compare", os.path.join(ROOT, "tests", "web", "replay_compare.py"))
-replay = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(replay)
+# The replay test's own comparison, so the sweep and the test judge alike.
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+import replay_compare as replay  # noqa: E402
 
 
 def numbers(text):
