@@ -16,26 +16,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UISystem.h"
 #include "support/PlaySceneFixture.h"
+#include "support/SdlEvents.h"
 
 namespace bv::test {
 namespace {
-
-SDL_Event Key(SDL_Scancode sc, bool down, Uint16 mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.mod = mod;
-    return e;
-}
-
-SDL_Event PadButton(SDL_GameControllerButton b, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.button = static_cast<Uint8>(b);
-    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return e;
-}
 
 SDL_Event PadAxis(SDL_GameControllerAxis a, Sint16 value) {
     SDL_Event e{};
@@ -69,15 +53,15 @@ protected:
     }
     void Send(const SDL_Event& e) { ASSERT_TRUE(sdl_input::Queue(e)) << "event type " << e.type; }
     void Tap(SDL_Scancode sc) {
-        Send(Key(sc, true));
+        Send(KeyEvent(sc, true));
         Step();
-        Send(Key(sc, false));
+        Send(KeyEvent(sc, false));
         Step();
     }
     void TapPad(SDL_GameControllerButton b) {
-        Send(PadButton(b, true));
+        Send(PadButtonEvent(b, true));
         Step();
-        Send(PadButton(b, false));
+        Send(PadButtonEvent(b, false));
         Step();
     }
     bool PreviewShown() const { return c->lineRenderer1 && c->lineRenderer1->gameObject().activeSelf(); }
@@ -93,9 +77,9 @@ protected:
 
 TEST_F(KeyPlayTest, AKeyboardOnlySession) {
     // Hold Left: the aim turns left and the preview follows it.
-    Send(Key(SDL_SCANCODE_LEFT, true));
+    Send(KeyEvent(SDL_SCANCODE_LEFT, true));
     Step(30);
-    Send(Key(SDL_SCANCODE_LEFT, false));
+    Send(KeyEvent(SDL_SCANCODE_LEFT, false));
     Step();
     EXPECT_GT(aim->angle, 110.0f);
     EXPECT_TRUE(c->down) << "the aim is held like a finger on the pad";
@@ -105,7 +89,7 @@ TEST_F(KeyPlayTest, AKeyboardOnlySession) {
     Step(20);
     EXPECT_EQ(aim->angle, held) << "a released key turns no further";
     // A key held while the window loses the focus is let go with it.
-    Send(Key(SDL_SCANCODE_RIGHT, true));
+    Send(KeyEvent(SDL_SCANCODE_RIGHT, true));
     Step(5);
     InputEvent away;
     away.kind = InputEvent::Kind::Focus;
@@ -143,9 +127,9 @@ TEST_F(KeyPlayTest, AKeyboardOnlySession) {
     EXPECT_TRUE(c->endTurn);
 
     // Back in play the arrows aim again, and Enter fires the aimed volley.
-    Send(Key(SDL_SCANCODE_RIGHT, true));
+    Send(KeyEvent(SDL_SCANCODE_RIGHT, true));
     Step(40);
-    Send(Key(SDL_SCANCODE_RIGHT, false));
+    Send(KeyEvent(SDL_SCANCODE_RIGHT, false));
     Tap(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(c->endTurn);
     EXPECT_GT(c->direction.x, 0.0f);

@@ -23,6 +23,7 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UISystem.h"
 #include "screens/ScreensFixture.h"
+#include "support/SdlEvents.h"
 
 namespace bv::test {
 namespace {
@@ -35,23 +36,6 @@ struct KeySource {
     bool pad;
 };
 constexpr KeySource kDevices[] = {{"keyboard", false}, {"game controller", true}};
-
-SDL_Event KeyEvent(SDL_Scancode sc, bool down, Uint16 mod) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.mod = mod;
-    return e;
-}
-
-SDL_Event PadEvent(SDL_GameControllerButton b, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.button = static_cast<Uint8>(b);
-    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return e;
-}
 
 class MapByKeys : public ScreensFixture {
 public:
@@ -77,7 +61,7 @@ public:
                                                    : m == Move::Previous ? SDL_CONTROLLER_BUTTON_LEFTSHOULDER
                                                    : m == Move::Up       ? SDL_CONTROLLER_BUTTON_DPAD_UP
                                                                          : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
-                e = PadEvent(b, down);
+                e = PadButtonEvent(b, down);
             } else {
                 const SDL_Scancode sc = m == Move::Up ? SDL_SCANCODE_UP : m == Move::Down ? SDL_SCANCODE_DOWN : SDL_SCANCODE_TAB;
                 e = KeyEvent(sc, down, m == Move::Previous ? KMOD_LSHIFT : KMOD_NONE);
