@@ -18,6 +18,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/net/AddressCheck.h"
+#include "platform/net/WebDeliveries.h"
 #include "platform/services/Settings.h"
 
 namespace bv {
@@ -68,13 +69,7 @@ struct WebClient::Impl {
         Callback done;
         char errorText[CURL_ERROR_SIZE] = {};
     };
-    struct Delivery {
-        RequestId id = 0;
-        long long due = 0;
-        std::string address;
-        WebResponse response;
-        Callback done;
-    };
+    using Delivery = WebDelivery;
 
     // Polls the client at the end of every frame while it has requests open.
     struct FrameHook : RuntimeSystem {
@@ -101,16 +96,12 @@ struct WebClient::Impl {
     bool stopping = false;
     std::thread network;
 
-    std::vector<Delivery> refused;     // failed before reaching curl; reported at the next poll
-    std::vector<Delivery> delivering;  // the batch whose callbacks are running
-    std::vector<Delivery> held;        // arrived, waiting for their poll (fixed delivery)
-    std::vector<DeliveryRecord> log;   // the last deliveries, oldest first
+    WebDeliveries deliveries;
     RequestId lastId = 0;
     bool polling = false;
     int deliveryFrames = 0;
     std::chrono::milliseconds deliveryWait = kDefaultDeliveryWait;
     long long polls = 0;
-    std::uint64_t delivered = 0;
     FrameHook hook;
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -261,7 +252,7 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         d.response.error = error;
         d.response.message = std::move(message);
         d.done = std::move(done);
-        impl_->refused.push_back(std::move(d));
+        impl_->deliveries.refused.push_back(std::move(d));
         return id;
     };
 
@@ -329,19 +320,14 @@ void WebClient::Cancel(RequestId id) {
         impl_->Drop(std::move(t));
         return;
     }
-    std::erase_if(impl_->refused, [id](const Impl::Delivery& d) { return d.id == id; });
-    std::erase_if(impl_->held, [id](const Impl::Delivery& d) { return d.id == id; });
-    for (auto& d : impl_->delivering)
-        if (d.id == id) d.done = nullptr;
+    impl_->deliveries.Forget(id);
 }
 
 void WebClient::CancelAll() {
     std::vector<std::unique_ptr<Impl::Transfer>> open = std::move(impl_->transfers);
     impl_->transfers.clear();
     for (auto& t : open) impl_->Drop(std::move(t));
-    impl_->refused.clear();
-    impl_->held.clear();
-    for (auto& d : impl_->delivering) d.done = nullptr;
+    impl_->deliveries.ForgetAll();
 }
 
 void WebClient::Poll() {
@@ -358,8 +344,8 @@ void WebClient::Poll() {
         impl_->starting.clear();
         curl_multi_wakeup(impl_->multi);
     }
-    std::vector<Impl::Delivery> batch = std::move(impl_->refused);
-    impl_->refused.clear();
+    std::vector<Impl::Delivery> batch = std::move(impl_->deliveries.refused);
+    impl_->deliveries.refused.clear();
     const bool fixed = impl_->deliveryFrames > 0;
     // Takes what the network thread finished, or let go of, since the last look.
     auto collect = [&] {
@@ -392,7 +378,7 @@ void WebClient::Poll() {
             if (!d.response.ok()) Log::Debug(kTag, d.response.message);
             Impl::Cleanup(t);
             transfers.erase(it);
-            (fixed ? impl_->held : batch).push_back(std::move(d));
+            (fixed ? impl_->deliveries.held : batch).push_back(std::move(d));
         }
     };
     if (impl_->multi && (!impl_->transfers.empty() || !impl_->dropped.empty())) {
@@ -437,39 +423,15 @@ void WebClient::Poll() {
                 std::unique_ptr<Impl::Transfer> gone = std::move(*it);
                 it = transfers.erase(it);
                 impl_->Drop(std::move(gone));
-                impl_->held.push_back(std::move(d));
+                impl_->deliveries.held.push_back(std::move(d));
             }
         }
     }
-    if (fixed || !impl_->held.empty()) {
-        auto& held = impl_->held;
-        std::stable_sort(held.begin(), held.end(), [](const Impl::Delivery& a, const Impl::Delivery& b) {
-            return a.due != b.due ? a.due < b.due : a.id < b.id;
-        });
-        auto firstLater = std::find_if(held.begin(), held.end(),
-                                       [&](const Impl::Delivery& d) { return d.due > impl_->polls && fixed; });
-        for (auto it = held.begin(); it != firstLater; ++it) batch.push_back(std::move(*it));
-        held.erase(held.begin(), firstLater);
-    }
-
-    impl_->delivering = std::move(batch);
-    for (std::size_t i = 0; i < impl_->delivering.size(); ++i) {
-        // Moved out first: the callback may cancel (clearing entries) or start requests.
-        Callback done = std::move(impl_->delivering[i].done);
-        impl_->delivering[i].done = nullptr;
-        if (done) {
-            auto& log = impl_->log;
-            if (log.size() == kDeliveryLog) log.erase(log.begin());
-            log.push_back({impl_->delivering[i].address, Time::frameCount(), impl_->delivering[i].response.ok(),
-                           ++impl_->delivered});
-        }
-        if (done) done(impl_->delivering[i].response);
-    }
-    impl_->delivering.clear();
+    impl_->deliveries.Deliver(std::move(batch), fixed, impl_->polls);
     impl_->polling = false;
 }
 
-const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->log; }
+const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->deliveries.log(); }
 
 void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait) {
     impl_->deliveryFrames = std::max(0, frames);
@@ -478,7 +440,7 @@ void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait)
 int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }
 
 std::size_t WebClient::pending() const {
-    return impl_->transfers.size() + impl_->refused.size() + impl_->held.size();
+    return impl_->transfers.size() + impl_->deliveries.waiting();
 }
 
 }  // namespace bv

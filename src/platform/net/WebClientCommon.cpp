@@ -1,11 +1,14 @@
 #include "platform/net/WebClient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
+#include "platform/engine/Time.h"
 #include "platform/net/AddressCheck.h"
+#include "platform/net/WebDeliveries.h"
 #include "platform/services/Settings.h"
 
 // The parts of the web client that do not depend on how requests travel
@@ -124,6 +127,43 @@ WebClient::RequestId WebClient::Post(std::string_view url, const FormFields& fie
 WebClient::RequestId WebClient::PostBody(std::string_view url, std::string body, std::string contentType,
                                          const WebRequestOptions& options, Callback done) {
     return Start("POST", url, std::move(body), options, std::move(done), std::move(contentType));
+}
+
+void WebDeliveries::Forget(WebClient::RequestId id) {
+    std::erase_if(refused, [id](const WebDelivery& d) { return d.id == id; });
+    std::erase_if(held, [id](const WebDelivery& d) { return d.id == id; });
+    for (auto& d : delivering_)
+        if (d.id == id) d.done = nullptr;
+}
+
+void WebDeliveries::ForgetAll() {
+    refused.clear();
+    held.clear();
+    for (auto& d : delivering_) d.done = nullptr;
+}
+
+void WebDeliveries::Deliver(std::vector<WebDelivery> batch, bool fixed, long long polls) {
+    if (fixed || !held.empty()) {
+        std::stable_sort(held.begin(), held.end(), [](const WebDelivery& a, const WebDelivery& b) {
+            return a.due != b.due ? a.due < b.due : a.id < b.id;
+        });
+        auto firstLater =
+            std::find_if(held.begin(), held.end(), [&](const WebDelivery& d) { return fixed && d.due > polls; });
+        for (auto it = held.begin(); it != firstLater; ++it) batch.push_back(std::move(*it));
+        held.erase(held.begin(), firstLater);
+    }
+
+    delivering_ = std::move(batch);
+    for (std::size_t i = 0; i < delivering_.size(); ++i) {
+        // Moved out first: the callback may cancel (clearing entries) or start requests.
+        WebClient::Callback done = std::move(delivering_[i].done);
+        delivering_[i].done = nullptr;
+        if (!done) continue;
+        if (log_.size() == WebClient::kDeliveryLog) log_.erase(log_.begin());
+        log_.push_back({delivering_[i].address, Time::frameCount(), delivering_[i].response.ok(), ++delivered_});
+        done(delivering_[i].response);
+    }
+    delivering_.clear();
 }
 
 }  // namespace bv

@@ -17,6 +17,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/net/AddressCheck.h"
+#include "platform/net/WebDeliveries.h"
 #include "platform/services/Settings.h"
 
 namespace bv {
@@ -78,29 +79,19 @@ struct WebClient::Impl {
         WebResponse response;
         Callback done;
     };
-    struct Delivery {
-        RequestId id = 0;
-        long long due = 0;
-        std::string address;
-        WebResponse response;
-        Callback done;
-    };
+    using Delivery = WebDelivery;
     struct FrameHook : RuntimeSystem {
         WebClient* client = nullptr;
         void EndOfFrame() override { client->Poll(); }
     };
 
     std::vector<std::unique_ptr<Transfer>> transfers;
-    std::vector<Delivery> refused;
-    std::vector<Delivery> delivering;
-    std::vector<Delivery> held;
-    std::vector<DeliveryRecord> log;
+    WebDeliveries deliveries;
     RequestId lastId = 0;
     bool polling = false;
     int deliveryFrames = 0;
     double deliveryWaitMs = 2000;
     long long polls = 0;
-    std::uint64_t delivered = 0;
     FrameHook hook;
 
     // The browser calls these between frames, never inside Poll(): they only
@@ -190,7 +181,7 @@ WebClient::RequestId WebClient::Start(std::string_view method, std::string_view 
         d.response.message = std::string(method) + " refused: " + verdict.reason + ": '" + ShownAddress(url) + "'";
         Log::Debug(kTag, d.response.message);
         d.done = std::move(done);
-        impl_->refused.push_back(std::move(d));
+        impl_->deliveries.refused.push_back(std::move(d));
         return id;
     }
 
@@ -235,18 +226,13 @@ void WebClient::Cancel(RequestId id) {
         transfers.erase(it);
         return;
     }
-    std::erase_if(impl_->refused, [id](const Impl::Delivery& d) { return d.id == id; });
-    std::erase_if(impl_->held, [id](const Impl::Delivery& d) { return d.id == id; });
-    for (auto& d : impl_->delivering)
-        if (d.id == id) d.done = nullptr;
+    impl_->deliveries.Forget(id);
 }
 
 void WebClient::CancelAll() {
     for (auto& t : impl_->transfers) Impl::Release(*t);
     impl_->transfers.clear();
-    impl_->refused.clear();
-    impl_->held.clear();
-    for (auto& d : impl_->delivering) d.done = nullptr;
+    impl_->deliveries.ForgetAll();
 }
 
 void WebClient::Poll() {
@@ -254,8 +240,8 @@ void WebClient::Poll() {
     impl_->polling = true;
     ++impl_->polls;
 
-    std::vector<Impl::Delivery> batch = std::move(impl_->refused);
-    impl_->refused.clear();
+    std::vector<Impl::Delivery> batch = std::move(impl_->deliveries.refused);
+    impl_->deliveries.refused.clear();
     const bool fixed = impl_->deliveryFrames > 0;
     // Fixed delivery cannot wait for a late answer here (a page must not
     // block): an answer due but still on the way is handed over at the first
@@ -282,37 +268,14 @@ void WebClient::Poll() {
         d.response = std::move(t.response);
         d.done = std::move(t.done);
         if (!d.response.ok()) Log::Debug(kTag, d.response.message);
-        (fixed ? impl_->held : batch).push_back(std::move(d));
+        (fixed ? impl_->deliveries.held : batch).push_back(std::move(d));
         it = transfers.erase(it);
     }
-    if (fixed || !impl_->held.empty()) {
-        auto& held = impl_->held;
-        std::stable_sort(held.begin(), held.end(), [](const Impl::Delivery& a, const Impl::Delivery& b) {
-            return a.due != b.due ? a.due < b.due : a.id < b.id;
-        });
-        auto firstLater = std::find_if(held.begin(), held.end(),
-                                       [&](const Impl::Delivery& d) { return d.due > impl_->polls && fixed; });
-        for (auto it = held.begin(); it != firstLater; ++it) batch.push_back(std::move(*it));
-        held.erase(held.begin(), firstLater);
-    }
-
-    impl_->delivering = std::move(batch);
-    for (std::size_t i = 0; i < impl_->delivering.size(); ++i) {
-        Callback done = std::move(impl_->delivering[i].done);
-        impl_->delivering[i].done = nullptr;
-        if (done) {
-            auto& log = impl_->log;
-            if (log.size() == kDeliveryLog) log.erase(log.begin());
-            log.push_back({impl_->delivering[i].address, Time::frameCount(), impl_->delivering[i].response.ok(),
-                           ++impl_->delivered});
-        }
-        if (done) done(impl_->delivering[i].response);
-    }
-    impl_->delivering.clear();
+    impl_->deliveries.Deliver(std::move(batch), fixed, impl_->polls);
     impl_->polling = false;
 }
 
-const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->log; }
+const std::vector<WebClient::DeliveryRecord>& WebClient::recentDeliveries() const { return impl_->deliveries.log(); }
 
 void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait) {
     impl_->deliveryFrames = std::max(0, frames);
@@ -321,7 +284,7 @@ void WebClient::SetDeliveryFrames(int frames, std::chrono::milliseconds maxWait)
 int WebClient::deliveryFrames() const { return impl_->deliveryFrames; }
 
 std::size_t WebClient::pending() const {
-    return impl_->transfers.size() + impl_->refused.size() + impl_->held.size();
+    return impl_->transfers.size() + impl_->deliveries.waiting();
 }
 
 }  // namespace bv
