@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <mutex>
+#include <random>
 
 #include "app/ServiceLog.h"
 #include "storage/ConsoleStore.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr std::string_view kTag = "STORE";
 constexpr std::int64_t kSchemaLockKey = 0x62764353574c4531;  // "bvCSWLE1"
-constexpr std::int64_t kFoldLockKey = 0x63764661c46f6c31;   // one fold at a time, across services
+constexpr std::int64_t kFoldLockKey = 0x63764661c46f6c30;   // + part: one fold of a part at a time, across services
+constexpr int kFoldParts = 8;                                // as the queue trigger splits the installs
 constexpr int kFoldBatches = 200;                            // queued batches per fold transaction
 
 constexpr const char* kSchema = R"sql(
@@ -45,69 +47,84 @@ CREATE INDEX IF NOT EXISTS feedback_received ON feedback (received_at);
 -- insert itself cost ~2 ms of the database's time per 100-event batch, the
 -- limit of ingest however many services fed it; folded later in bulk, one
 -- fold at a time, the same work costs a fraction and runs beside the inserts.
+-- The installs are split into 8 parts by their stream, each folded on its
+-- own (one fold at a time per part), so that several folds can keep up with
+-- several services. Emptied as it is folded: vacuumed often.
 CREATE TABLE IF NOT EXISTS console_fold_queue (
-    id BIGSERIAL PRIMARY KEY, rid BIGINT NOT NULL, streams TEXT[] NOT NULL, seqs BIGINT[] NOT NULL);
+    id BIGSERIAL PRIMARY KEY, part SMALLINT NOT NULL, rid BIGINT NOT NULL, stream TEXT NOT NULL, seqs BIGINT[] NOT NULL)
+    WITH (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 5000);
+CREATE INDEX IF NOT EXISTS console_fold_queue_part ON console_fold_queue (part, id);
 CREATE OR REPLACE FUNCTION console_queue_batch() RETURNS trigger LANGUAGE plpgsql AS $fn$
 BEGIN
-    INSERT INTO console_fold_queue (rid, streams, seqs)
-    SELECT (SELECT rid FROM console_rollout_now WHERE id = 1), array_agg(stream), array_agg(seq) FROM added
-    HAVING count(*) > 0;
+    INSERT INTO console_fold_queue (part, rid, stream, seqs)
+    SELECT hashtext(stream) & 7, (SELECT rid FROM console_rollout_now WHERE id = 1), stream, array_agg(seq)
+    FROM added GROUP BY stream;
     RETURN NULL;
 END
 $fn$;
 
--- Folds the oldest `batches` queued batches into the rollups and removes them
--- from the queue, in the caller's transaction: the counts and the queue move
--- together, so a fold cut short (a kill, a lost connection) counts nothing and
--- a later one takes the same batches again. The caller holds the fold lock:
--- folds run one at a time, each seeing what the one before it wrote. A batch
--- committed late (a slow transaction) is simply a later queue row. Returns
--- the number of batches taken. Within an install the events go in seq order,
--- as it made them.
-CREATE OR REPLACE FUNCTION console_fold_events(batches integer) RETURNS bigint LANGUAGE sql AS $fold$
+-- Folds the oldest `batches` queued rows of one part (a row: a batch's
+-- events of one install) into the rollups and removes them from the queue, in
+-- the caller's transaction: the counts and the queue move together, so a fold
+-- cut short (a kill, a lost connection) counts nothing and a later one takes
+-- the same rows again. The caller holds the part's fold lock: an install's
+-- events are folded one fold at a time, each seeing what the one before it
+-- wrote. A batch committed late (a slow transaction) is simply a later queue
+-- row. Returns the number of rows taken. Within an install the events go in
+-- seq order, as it made them.
+DROP FUNCTION IF EXISTS console_fold_events(integer);
+CREATE OR REPLACE FUNCTION console_fold_events(fold_part integer, batches integer) RETURNS bigint LANGUAGE sql
+-- Each key is looked up once: a cache of lookups would only cost.
+SET enable_memoize = off AS $fold$
     WITH q AS (
-        DELETE FROM console_fold_queue WHERE id IN (SELECT id FROM console_fold_queue ORDER BY id LIMIT batches)
-        RETURNING rid, streams, seqs),
-    keys AS (SELECT q.rid, k.stream, k.seq FROM q, unnest(q.streams, q.seqs) AS k(stream, seq)),
-    raw AS (
-        SELECT a.stream, a.seq, a.name, a.event_time ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}' AS wf,
-               a.event_time, a.received_at, k.rid, COALESCE(r.share, 0) AS share,
+        DELETE FROM console_fold_queue WHERE id = ANY (ARRAY(
+            SELECT id FROM console_fold_queue WHERE part = fold_part ORDER BY part, id LIMIT batches))
+        RETURNING rid, stream, seqs),
+    -- Per install: its rollout group (from the install id, as the service computes it).
+    s AS MATERIALIZED (
+        SELECT q.stream, q.rid, q.seqs,
+               CASE WHEN q.rid > 0 AND
+                    ((strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 1, 1)) - 1) * 46656
+                     + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 2, 1)) - 1) * 1296
+                     + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 3, 1)) - 1) * 36
+                     + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 4, 1)) - 1)) % 100
+                    < COALESCE(r.share, 0) THEN 1 ELSE 0 END AS g
+        FROM q LEFT JOIN console_rollouts r ON q.rid > 0 AND r.rid = q.rid),
+    -- Materialized so that each test below runs once an event.
+    raw AS MATERIALIZED (
+        SELECT a.stream, a.seq, a.name, s.rid, s.g,
+               CASE WHEN a.event_time ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
+                    THEN substr(a.event_time, 1, 19) ELSE a.received_at END AS t,
                -- The service stores params as its own dump of a parsed object;
-               -- jsonb cannot hold \u0000, which leaves such an event without a level.
-               CASE WHEN strpos(a.params, 'level_number') > 0 AND strpos(a.params, '\u0000') = 0
-                    THEN a.params::jsonb ->> 'level_number' END AS lv,
-               ((strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 1, 1)) - 1) * 46656
-                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 2, 1)) - 1) * 1296
-                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 3, 1)) - 1) * 36
-                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 4, 1)) - 1)) % 100 AS bucket
-        FROM keys k JOIN analytics_events a ON a.stream = k.stream AND a.seq = k.seq
-        LEFT JOIN console_rollouts r ON r.rid = k.rid AND k.rid > 0),
+               -- \u0000 cannot become text, which leaves such an event without a level.
+               CASE WHEN strpos(a.params, '"level_number"') > 0 AND strpos(a.params, '\u0000') = 0
+                    THEN a.params::json ->> 'level_number' END AS lv
+        -- Each install's events through the key (OFFSET 0: never a scan of the whole table).
+        FROM s CROSS JOIN LATERAL (SELECT * FROM analytics_events e WHERE e.stream = s.stream AND e.seq = ANY (s.seqs)
+                                   OFFSET 0) a),
     ev AS MATERIALIZED (
-        SELECT x.stream, x.seq, x.name,
-               CASE WHEN x.wf THEN substr(x.event_time, 1, 10) ELSE substr(x.received_at, 1, 10) END AS d,
-               CASE WHEN x.wf THEN substr(x.event_time, 1, 19) ELSE x.received_at END AS t,
+        SELECT x.stream, x.seq, x.name, substr(x.t, 1, 10) AS d, x.t,
                CASE WHEN x.lv ~ '^[0-9]{1,6}$' AND x.lv::integer BETWEEN 1 AND 100000 THEN x.lv::integer ELSE 0 END AS lvl,
-               x.rid, CASE WHEN x.rid > 0 AND x.bucket < x.share THEN 1 ELSE 0 END AS g,
+               x.rid, x.g,
                i.stream IS NOT NULL AS known_before, i.last_time AS prior_last, COALESCE(i.cur_level, 0) AS prior_cur,
                COALESCE(i.max_level, 0) AS prior_max,
                row_number() OVER (PARTITION BY x.stream ORDER BY x.seq) AS pos
         FROM raw x LEFT JOIN console_installs i ON i.stream = x.stream),
     seqd AS (
         SELECT e.*,
-               GREATEST(e.prior_last, max(e.t) OVER (PARTITION BY e.stream ORDER BY e.seq
-                                                     ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)) AS last_before,
+               GREATEST(e.prior_last, max(e.t) OVER w) AS last_before,
                -- The level being played when a continue comes: the last level started before it.
-               max(CASE WHEN e.name = 'game_play_level' AND e.lvl > 0 THEN e.seq END)
-                   OVER (PARTITION BY e.stream ORDER BY e.seq ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS played_seq
-        FROM ev e),
+               max(CASE WHEN e.name = 'game_play_level' AND e.lvl > 0 THEN e.seq END) OVER w AS played_seq
+        FROM ev e
+        WINDOW w AS (PARTITION BY e.stream ORDER BY e.seq ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)),
     counted AS (
         -- Events under their own names (a continue on the level being played).
-        SELECT e.d, e.rid, e.g, e.name,
-               CASE WHEN e.name = 'watch_video' THEN COALESCE(p.lvl, e.prior_cur) ELSE e.lvl END AS level
-        FROM seqd e LEFT JOIN ev p ON e.name = 'watch_video' AND p.stream = e.stream AND p.seq = e.played_seq
-        WHERE substr(e.name, 1, 1) <> '$'
+        SELECT e.d, e.rid, e.g, e.name, e.lvl AS level FROM seqd e WHERE substr(e.name, 1, 1) <> '$' AND e.name <> 'watch_video'
         UNION ALL
-        SELECT e.d, e.rid, e.g, '$install', 0 FROM ev e WHERE NOT e.known_before AND e.pos = 1
+        SELECT e.d, e.rid, e.g, e.name, COALESCE(p.lvl, e.prior_cur)
+        FROM seqd e LEFT JOIN ev p ON p.stream = e.stream AND p.seq = e.played_seq WHERE e.name = 'watch_video'
+        UNION ALL
+        SELECT e.d, e.rid, e.g, '$install', 0 FROM seqd e WHERE NOT e.known_before AND e.pos = 1
         UNION ALL
         SELECT e.d, e.rid, e.g, '$session', 0 FROM seqd e
         WHERE (NOT e.known_before AND e.pos = 1) OR (e.t::timestamp - e.last_before::timestamp) > interval '30 minutes'),
@@ -143,7 +160,10 @@ CREATE OR REPLACE FUNCTION console_fold_events(batches integer) RETURNS bigint L
         SELECT day, rid, grp, name, level, count(*) FROM (
             SELECT d AS day, rid, g AS grp, name, level FROM counted
             UNION ALL
-            SELECT a.day, e.rid, e.g, '$active', 0 FROM active a JOIN ev e ON e.stream = a.stream AND e.pos = 1) c
+            -- An active install counts under the rollout of its first event that day.
+            SELECT a.day, e.rid, e.g, '$active', 0 FROM active a
+            JOIN (SELECT DISTINCT ON (stream, d) stream, d, rid, g FROM ev ORDER BY stream, d, seq) e
+                ON e.stream = a.stream AND e.d = a.day) c
         GROUP BY day, rid, grp, name, level ORDER BY day, rid, grp, name, level
         ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + EXCLUDED.n RETURNING 1)
     SELECT count(*) FROM q;
@@ -459,13 +479,25 @@ private:
     std::optional<std::int64_t> FoldLocked(bool wait) {
         Reconnect();
         std::int64_t total = 0;
+        // Services start on different parts, so that their folds run side by side.
+        const int first = static_cast<int>(std::random_device{}() % kFoldParts);
+        for (int i = 0; i < kFoldParts; ++i) {
+            const std::optional<std::int64_t> n = FoldPart((first + i) % kFoldParts, wait);
+            if (!n) return std::nullopt;
+            total += *n;
+        }
+        return total;
+    }
+    std::optional<std::int64_t> FoldPart(int part, bool wait) {
+        std::int64_t total = 0;
         for (;;) {
             if (!Cmd("BEGIN")) return std::nullopt;
             Result got = Q(wait ? "SELECT pg_advisory_xact_lock($1::bigint), true" : "SELECT 1, pg_try_advisory_xact_lock($1::bigint)",
-                           {std::to_string(kFoldLockKey)});
+                           {std::to_string(kFoldLockKey + part)});
             if (!Ok(got, PGRES_TUPLES_OK, "take the fold lock")) return Cmd("ROLLBACK"), std::nullopt;
             if (std::string_view(PQgetvalue(got.get(), 0, 1)) != "t") return Cmd("ROLLBACK"), total;
-            Result folded = Q("SELECT console_fold_events($1::integer)", {std::to_string(kFoldBatches)});
+            Result folded = Q("SELECT console_fold_events($1::integer, $2::integer)",
+                              {std::to_string(part), std::to_string(kFoldBatches)});
             if (!Ok(folded, PGRES_TUPLES_OK, "fold the queued events") || !Cmd("COMMIT")) {
                 Cmd("ROLLBACK");
                 return std::nullopt;
