@@ -404,6 +404,14 @@ void IngestSqlite() {
 
 void IngestPostgres() {
     bv::test::PostgresServer postgres;
+    // A server sized for the load: WAL buffers that a burst of batches does not
+    // fill before the WAL writer empties them (else every backend waits on
+    // WALWrite), and no checkpoint within the run.
+    postgres.settings = {"shared_buffers=512MB", "wal_buffers=64MB", "max_wal_size=8GB"};
+    if (const char* extra = std::getenv("BV_BENCH_PG_SETTINGS")) {
+        std::istringstream words(extra);
+        for (std::string w; words >> w;) postgres.settings.push_back(w);
+    }
     if (!postgres.Start() || !postgres.CreateDatabase("bv")) {
         std::fprintf(stderr, "PostgreSQL did not start: %s\n", postgres.error().c_str());
         return;

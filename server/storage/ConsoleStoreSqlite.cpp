@@ -23,8 +23,10 @@ constexpr std::string_view kTag = "STORE";
 #define BV_WELL_FORMED "a.event_time GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*'"
 #define BV_DAY "(CASE WHEN " BV_WELL_FORMED " THEN substr(a.event_time, 1, 10) ELSE substr(a.received_at, 1, 10) END)"
 #define BV_TIME "(CASE WHEN " BV_WELL_FORMED " THEN substr(a.event_time, 1, 19) ELSE a.received_at END)"
-#define BV_LEVEL "(CASE WHEN json_valid(a.params) AND CAST(json_extract(a.params, '$.level_number') AS INTEGER) BETWEEN 1 AND 100000 " \
-                 "THEN CAST(json_extract(a.params, '$.level_number') AS INTEGER) ELSE 0 END)"
+// (Read as an integer as CAST would, and kept when 1-100000; parsed once, and
+// only when the params name it.)
+#define BV_LEVEL "(CASE WHEN instr(a.params, '\"level_number\"') > 0 AND json_valid(a.params) " \
+                 "THEN json_extract(a.params, '$.level_number') END)"
 
 // In one transaction: no event is stored between the old trigger going and
 // the queue's coming.
@@ -403,7 +405,8 @@ private:
             const std::int64_t rid = rows.ColInt(1);
             const std::string stream = rows.Col(3), name = rows.Col(4), day = rows.Col(5), time = rows.Col(6);
             const double julian = rows.Null(7) ? std::nan("") : sqlite3_column_double(rows.raw(), 7);
-            const std::int64_t level = rows.ColInt(8);
+            std::int64_t level = rows.ColInt(8);
+            if (level < 1 || level > 100000) level = 0;
             const int group = rid > 0 && InstallBucket(stream) < rows.ColInt(2) ? 1 : 0;
             auto count = [&](const std::string& what, std::int64_t lvl) { ++cells[{day, rid, group, what, lvl}]; };
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bv::test {
 
@@ -34,6 +35,9 @@ public:
     const std::string& error() const { return error_; }
     // The postmaster (its backends are its children); -1 when not running.
     pid_t pid() const { return pid_; }
+
+    // More "name=value" server settings, taken at the next Start or Restart.
+    std::vector<std::string> settings;
 
 private:
     bool Launch();
