@@ -101,9 +101,9 @@ bool PostgresServer::Start() {
     return Launch();
 }
 
-bool PostgresServer::Restart() {
+bool PostgresServer::Restart(bool crash) {
     if (pid_ > 0) {
-        kill(pid_, SIGINT);
+        kill(pid_, crash ? SIGQUIT : SIGINT);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

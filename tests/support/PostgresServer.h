@@ -26,8 +26,9 @@ public:
     bool Start();
     void Stop();
     // Stops the server and starts it again on the same port and data: the
-    // connections of its clients are cut.
-    bool Restart();
+    // connections of its clients are cut. crash: an immediate shutdown, as a
+    // crash would leave it (the start replays the WAL).
+    bool Restart(bool crash = false);
 
     // A libpq connection string for database `name` (created with CreateDatabase).
     std::string Connection(const std::string& name = "postgres") const;
