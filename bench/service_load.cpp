@@ -402,6 +402,13 @@ void IngestSqlite() {
     service.Stop();
 }
 
+// Service options for the cluster's processes (BV_BENCH_SERVICE_ARGS, e.g.
+// "--postgres-pool 2"), to try a setting without a rebuild.
+std::string ClusterArgs() {
+    const char* extra = std::getenv("BV_BENCH_SERVICE_ARGS");
+    return extra && *extra ? std::string(" -- ") + extra : std::string();
+}
+
 void IngestPostgres() {
     bv::test::PostgresServer postgres;
     // A server sized for the load: WAL buffers that a burst of batches does not
@@ -439,7 +446,7 @@ void IngestPostgres() {
     bv::test::TempDataDir cluster;
     const std::string script = std::string(BV_SOURCE_DIR) + "/scripts/service-cluster.sh";
     const std::string start = script + " start --processes 4 --dir '" + cluster.path().string() + "' --postgres '" +
-                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' --analytics-rate 0 --feedback-rate 0";
+                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' --analytics-rate 0 --feedback-rate 0" + ClusterArgs();
     FILE* p = ::popen((start + " 2>&1").c_str(), "r");
     std::string out;
     char buf[512];
