@@ -1,13 +1,13 @@
 // The console's views on a big store: 10 M analytics events stored through the
-// service's own path (Storage::AddAnalytics, batches of 1,000, the rollup
-// trigger firing on each), then each view page answered by its real handler.
+// service's own path (Storage::AddAnalytics, batches of 1,000, each queued for
+// the rollups), folded into the rollups, then each view page answered by its
+// real handler.
 //
 //     console_bench [events] [--postgres]   (default 10000000; SQLite)
 //
 // Prints FIGURE console_funnel_ms_10m_sqlite (or _postgres) and the other
 // views' times: the slowest of five answers over the whole 90-day range.
-// On PostgreSQL the events are loaded with COPY (the trigger fires on every
-// row all the same): the service's one INSERT per event would take the bench
+// On PostgreSQL the events are loaded with COPY (queued for the fold all the same): the service's one INSERT per event would take the bench
 // most of an hour to fill, and the views' time does not depend on how the rows came.
 #include <algorithm>
 #include <chrono>
@@ -139,10 +139,17 @@ int main(int argc, char** argv) {
         if (stored % 1'000'000 < static_cast<long>(batch.size()))
             std::fprintf(stderr, "console_bench: %ld events stored (%.0f s)\n", stored, Ms(Clock::now() - loadStart) / 1000);
     }
-    const double loadSeconds = Ms(Clock::now() - loadStart) / 1000;
+    const double storeSeconds = Ms(Clock::now() - loadStart) / 1000;
+    // What the service's folder does every few seconds, all at once here.
+    const auto foldStart = Clock::now();
+    if (!store->FoldEvents(true)) return std::fprintf(stderr, "console_bench: the fold failed\n"), 1;
+    const double foldSeconds = Ms(Clock::now() - foldStart) / 1000;
+    const double loadSeconds = storeSeconds + foldSeconds;
     const std::string kind = postgres ? "postgres" : "sqlite";
-    std::printf("console_bench: %ld events in %.0f s (%.0f events/s through the rollup trigger), %lld stored\n", stored,
-                loadSeconds, stored / loadSeconds, static_cast<long long>(storage->CountAnalytics()));
+    std::printf("console_bench: %ld events stored in %.0f s and folded into the rollups in %.0f s (%.0f events/s in all), "
+                "%lld stored\n", stored, storeSeconds, foldSeconds, stored / loadSeconds,
+                static_cast<long long>(storage->CountAnalytics()));
+    std::printf("FIGURE console_fold_events_per_s_%s %.0f\n", kind.c_str(), stored / foldSeconds);
 
     // The pages, through their handlers, signed in.
     ConsoleContext ctx;

@@ -2,8 +2,8 @@
 //   slow_clients_p99_ms              normal requests while 1,000 slow clients hold connections
 //   hostile_peak_rss_mb              the service's peak RSS through 100 requests of maximal headers and bodies
 //   ingest_events_per_s_sqlite       100-event batches into one process on SQLite
-//   ingest_events_per_s_postgres_1   the same into one process on PostgreSQL
-//   ingest_events_per_s_postgres_4   the same through nginx into 4 processes on one PostgreSQL
+//   ingest_events_per_s_postgres_1   the same into one process on PostgreSQL, until folded into the rollups
+//   ingest_events_per_s_postgres_4   the same through nginx into 4 processes on one PostgreSQL, until folded
 //
 //     build/service_load [--seconds S] [--only NAME] [--cores FIRST-LAST]
 //
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -353,7 +354,8 @@ void Hostile() {
 }
 
 // Clients posting 100-event batches as fast as the service takes them.
-double Ingest(const std::string& host, int port, int clients, int perBatch = 100, double* batchesPerSecond = nullptr) {
+double Ingest(const std::string& host, int port, int clients, int perBatch = 100, double* batchesPerSecond = nullptr,
+              double* acceptedOut = nullptr) {
     std::atomic<long> accepted{0};
     std::atomic<long> failed{0};
     std::atomic<long> batches{0};
@@ -391,7 +393,32 @@ double Ingest(const std::string& host, int port, int clients, int perBatch = 100
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     if (failed) std::fprintf(stderr, "  %ld batches failed\n", failed.load());
     if (batchesPerSecond) *batchesPerSecond = static_cast<double>(batches) / seconds;
+    if (acceptedOut) *acceptedOut = static_cast<double>(accepted);
     return static_cast<double>(accepted) / seconds;
+}
+
+// Ingest on PostgreSQL as a sustained rate: the events taken, over the time
+// until the services have also folded them into the console's rollups (what
+// a run leaves queued would otherwise be paid for by the run after it).
+double IngestAndFold(const std::string& connection, const char* run, const std::string& host, int port, int clients) {
+    double accepted = 0;
+    const auto t0 = Clock::now();
+    const double taken = Ingest(host, port, clients, 100, nullptr, &accepted);
+    const auto t1 = Clock::now();
+    PGconn* c = PQconnectdb(connection.c_str());
+    long left = -1;
+    while (Clock::now() - t1 < std::chrono::seconds(120)) {
+        PGresult* r = PQexec(c, "SELECT count(*) FROM console_fold_queue");
+        left = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atol(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        if (left == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    PQfinish(c);
+    const double all = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::fprintf(stderr, "%s: %.0f events/s taken, all folded %.1f s after the last batch%s\n", run, taken,
+                 std::chrono::duration<double>(Clock::now() - t1).count(), left == 0 ? "" : " (NOT all folded)");
+    return accepted / all;
 }
 
 void IngestSqlite() {
@@ -402,8 +429,23 @@ void IngestSqlite() {
     service.Stop();
 }
 
+// Service options for the cluster's processes (BV_BENCH_SERVICE_ARGS, e.g.
+// "--postgres-pool 2"), to try a setting without a rebuild.
+std::string ClusterArgs() {
+    const char* extra = std::getenv("BV_BENCH_SERVICE_ARGS");
+    return extra && *extra ? std::string(" -- ") + extra : std::string();
+}
+
 void IngestPostgres() {
     bv::test::PostgresServer postgres;
+    // A server sized for the load: WAL buffers that a burst of batches does not
+    // fill before the WAL writer empties them (else every backend waits on
+    // WALWrite), and no checkpoint within the run.
+    postgres.settings = {"shared_buffers=512MB", "wal_buffers=64MB", "max_wal_size=8GB"};
+    if (const char* extra = std::getenv("BV_BENCH_PG_SETTINGS")) {
+        std::istringstream words(extra);
+        for (std::string w; words >> w;) postgres.settings.push_back(w);
+    }
     if (!postgres.Start() || !postgres.CreateDatabase("bv")) {
         std::fprintf(stderr, "PostgreSQL did not start: %s\n", postgres.error().c_str());
         return;
@@ -424,14 +466,15 @@ void IngestPostgres() {
         cpu.Add("service", service.pid());
         cpu.Add("postgresql", postgres.pid());
         cpu.Begin();
-        Figure("ingest_events_per_s_postgres_1", Ingest("127.0.0.1", service.port(), 8));
+        Figure("ingest_events_per_s_postgres_1",
+               IngestAndFold(postgres.Connection("bv"), "postgres_1", "127.0.0.1", service.port(), 8));
         cpu.Report("postgres_1");
         service.Stop();
     }
     bv::test::TempDataDir cluster;
     const std::string script = std::string(BV_SOURCE_DIR) + "/scripts/service-cluster.sh";
     const std::string start = script + " start --processes 4 --dir '" + cluster.path().string() + "' --postgres '" +
-                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' --analytics-rate 0 --feedback-rate 0";
+                              postgres.Connection("bv") + "' --exe '" + BV_SERVICE_EXE_PATH + "' --analytics-rate 0 --feedback-rate 0" + ClusterArgs();
     FILE* p = ::popen((start + " 2>&1").c_str(), "r");
     std::string out;
     char buf[512];
@@ -460,7 +503,7 @@ void IngestPostgres() {
         cpu.Add("postgresql", postgres.pid());
         cpu.Begin();
         // Plain HTTP to nginx: the figure is the services', not this client's TLS.
-        Figure("ingest_events_per_s_postgres_4", Ingest("127.0.0.1", port, 32));
+        Figure("ingest_events_per_s_postgres_4", IngestAndFold(postgres.Connection("bv"), "postgres_4", "127.0.0.1", port, 32));
         cpu.Report("postgres_4");
         // What a crowd of players sends: a batch of one or two events every ten seconds each.
         double batches = 0;

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "app/Certificates.h"
 #include "console/ConsoleRoutes.h"
@@ -113,12 +116,46 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
     return true;
 }
 
+// Folds the queued analytics events into the console's rollups every couple
+// of seconds, so the work is done in bulk beside the inserts (the views fold
+// what is left before they read). With several services on one database the
+// one that finds a fold running leaves it be.
+class RollupFolder {
+public:
+    explicit RollupFolder(ConsoleStore& store) : thread_([this, &store] { Run(store); }) {}
+    ~RollupFolder() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    RollupFolder(const RollupFolder&) = delete;
+    RollupFolder& operator=(const RollupFolder&) = delete;
+
+private:
+    void Run(ConsoleStore& store) {
+        std::unique_lock lock(m_);
+        while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return stop_; })) {
+            lock.unlock();
+            store.FoldEvents(false);  // a failure is logged by the store; the queue waits for the next try
+            lock.lock();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 struct Service::Impl {
     ServiceOptions options;
     std::unique_ptr<Storage> storage;
     std::unique_ptr<ConsoleStore> consoleStore;
     std::unique_ptr<LiveSettings> live;
     std::unique_ptr<ConsoleContext> console;
+    std::unique_ptr<RollupFolder> folder;
     ServiceContext context;
     std::unique_ptr<BackupStore> backups;
     BackupContext backupContext;
@@ -183,6 +220,7 @@ bool Service::Start(const ServiceOptions& options) {
     }
     LiveSettings* live = s.live.get();
     ConsoleStore* consoleStore = s.consoleStore.get();
+    s.folder = std::make_unique<RollupFolder>(*consoleStore);
     s.context.live = [live](std::string_view install) { return live->For(install); };
     s.context.uploadedPicture = [consoleStore](const std::string& name) { return consoleStore->GetPicture(name); };
     s.console = std::make_unique<ConsoleContext>();
@@ -241,6 +279,7 @@ void Service::Stop() {
     if (s.server) s.server->Stop();
     s.server.reset();
     s.console.reset();
+    s.folder.reset();
     s.live.reset();
     s.consoleStore.reset();
     s.play.reset();

@@ -4,13 +4,19 @@
 // numbered versions of everything the game fetches, uploaded promotion
 // pictures, the rollout, and rollups of the analytics events.
 //
-// The rollups are kept by the database itself: a trigger on analytics_events
-// adds each newly stored event (a duplicate is never inserted, so never
-// counted) to per-day counts by name, level and rollout group, counts an
-// install on its stream's first event, an active install on its first event of
-// a day, a session when a stream's events resume after 30 minutes, and moves
-// the install's highest level started. So every view reads small tables
-// whatever the number of events, and nothing can forget to update them.
+// The rollups: a trigger on analytics_events queues each newly stored event
+// (a duplicate is never inserted, so never queued) with the rollout in force,
+// and nothing more, so storing a batch stays cheap. A fold (FoldEvents: the
+// service runs one every few seconds, and the count readers fold first, so
+// the views are always current) takes the queue in order and adds it to
+// per-day counts by name, level and rollout group, counts an install on its
+// stream's first event, an active install on its first event of a day, a
+// session when a stream's events resume after 30 minutes, and moves the
+// install's highest level started. The queue and the counts change in one
+// transaction and folds run one at a time, also across services sharing the
+// database: every event is counted exactly once, a fold cut short counts
+// nothing. So every view reads small tables whatever the number of events,
+// and nothing can forget to update them.
 //
 // Open it after the Storage (the trigger needs analytics_events). Calls are
 // thread-safe; failures are logged ("STORE: ...") and reported as values.
@@ -117,6 +123,11 @@ public:
     virtual std::optional<std::pair<std::string, std::string>> GetPicture(const std::string& name) = 0;  // type, bytes
 
     // ---- analytics rollups ----
+    // Folds the queued events into the rollups. wait false: when another
+    // fold (maybe another service's) is running, leave the queue to it. The
+    // number folded (batches on PostgreSQL, events on SQLite); nothing when
+    // the database failed (the queue is then kept whole for the next fold).
+    virtual std::optional<std::int64_t> FoldEvents(bool wait) = 0;
     // Sums of the counts of `names` on days from..to (inclusive, "YYYY-MM-DD").
     // rid >= 0: only that rollout's counts, split by group; rid < 0: all, group 0.
     virtual std::vector<CountRow> Counts(const std::string& from, const std::string& to,

@@ -1,9 +1,10 @@
-// The console's tables and rollup trigger on PostgreSQL: its own connection,
-// guarded by a mutex. The trigger function does in plpgsql what the SQLite
-// trigger does in SQL, with the same day, group and level rules.
+// The console's tables and rollup fold on PostgreSQL: its own connection,
+// guarded by a mutex. The fold does set-wise in SQL what the SQLite store's
+// fold does event by event, with the same day, group and level rules.
 #include <libpq-fe.h>
 
 #include <mutex>
+#include <random>
 
 #include "app/ServiceLog.h"
 #include "storage/ConsoleStore.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr std::string_view kTag = "STORE";
 constexpr std::int64_t kSchemaLockKey = 0x62764353574c4531;  // "bvCSWLE1"
+constexpr std::int64_t kFoldLockKey = 0x63764661c46f6c30;   // + part: one fold of a part at a time, across services
+constexpr int kFoldParts = 8;                                // as the queue trigger splits the installs
+constexpr int kFoldBatches = 200;                            // queued batches per fold transaction
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS console_operators (name TEXT PRIMARY KEY, hash TEXT NOT NULL, created_at TEXT NOT NULL);
@@ -36,70 +40,91 @@ CREATE TABLE IF NOT EXISTS console_daily (
     n BIGINT NOT NULL, PRIMARY KEY (day, rid, grp, name, level));
 CREATE TABLE IF NOT EXISTS console_active (day TEXT NOT NULL, stream TEXT NOT NULL, PRIMARY KEY (day, stream));
 CREATE TABLE IF NOT EXISTS console_stop (level INTEGER PRIMARY KEY, n BIGINT NOT NULL);
--- What batches add, appended without a key: a popular counter (a day's
--- $active, level 1's plays) is no row every batch must lock in turn. Folded
--- into the keyed tables now and then; readers add both.
-CREATE TABLE IF NOT EXISTS console_daily_new (
-    day TEXT NOT NULL, rid BIGINT NOT NULL, grp INTEGER NOT NULL, name TEXT NOT NULL, level INTEGER NOT NULL, n BIGINT NOT NULL);
-CREATE TABLE IF NOT EXISTS console_stop_new (level INTEGER NOT NULL, n BIGINT NOT NULL);
--- One statement each: rows appended meanwhile stay for the next fold, and a
--- concurrent fold cannot move a row twice.
-CREATE OR REPLACE FUNCTION console_fold() RETURNS void LANGUAGE sql AS $fold$
-    WITH moved AS (DELETE FROM console_daily_new RETURNING *)
-    INSERT INTO console_daily SELECT day, rid, grp, name, level, sum(n) FROM moved
-    GROUP BY day, rid, grp, name, level ORDER BY day, rid, grp, name, level
-    ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + EXCLUDED.n;
-    WITH moved AS (DELETE FROM console_stop_new RETURNING *)
-    INSERT INTO console_stop SELECT level, sum(n) FROM moved GROUP BY level ORDER BY level
-    ON CONFLICT (level) DO UPDATE SET n = console_stop.n + EXCLUDED.n;
-$fold$;
 CREATE INDEX IF NOT EXISTS feedback_received ON feedback (received_at);
 
--- Once per batch, not once per event: the batch's new rows (only those
--- stored, not the duplicates) are rolled up set-wise in one statement, each
--- counter appended once with the batch's total. (Per event, with the counters
--- updated in place, this cost ~200 us of the database's time per event, and
--- concurrent batches queued one behind the other on the counter rows.)
--- Within an install the events go in seq order, as it made them.
-CREATE OR REPLACE FUNCTION console_rollup_batch() RETURNS trigger LANGUAGE plpgsql AS $fn$
+-- The insert only queues: one row per batch with the keys of the events it
+-- stored (never the duplicates) and the rollout in force. Rolling up in the
+-- insert itself cost ~2 ms of the database's time per 100-event batch, the
+-- limit of ingest however many services fed it; folded later in bulk, one
+-- fold at a time, the same work costs a fraction and runs beside the inserts.
+-- The installs are split into 8 parts by their stream, each folded on its
+-- own (one fold at a time per part), so that several folds can keep up with
+-- several services. Emptied as it is folded: vacuumed often.
+CREATE TABLE IF NOT EXISTS console_fold_queue (
+    id BIGSERIAL PRIMARY KEY, part SMALLINT NOT NULL, rid BIGINT NOT NULL, stream TEXT NOT NULL, seqs BIGINT[] NOT NULL)
+    WITH (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 5000);
+CREATE INDEX IF NOT EXISTS console_fold_queue_part ON console_fold_queue (part, id);
+CREATE OR REPLACE FUNCTION console_queue_batch() RETURNS trigger LANGUAGE plpgsql AS $fn$
 BEGIN
-    WITH now_r AS (SELECT rid, share FROM console_rollout_now WHERE id = 1),
-    raw AS (
-        SELECT a.stream, a.seq, a.name, a.event_time ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}' AS wf,
-               a.event_time, a.received_at,
+    INSERT INTO console_fold_queue (part, rid, stream, seqs)
+    SELECT hashtext(stream) & 7, (SELECT rid FROM console_rollout_now WHERE id = 1), stream, array_agg(seq)
+    FROM added GROUP BY stream;
+    RETURN NULL;
+END
+$fn$;
+
+-- Folds the oldest `batches` queued rows of one part (a row: a batch's
+-- events of one install) into the rollups and removes them from the queue, in
+-- the caller's transaction: the counts and the queue move together, so a fold
+-- cut short (a kill, a lost connection) counts nothing and a later one takes
+-- the same rows again. The caller holds the part's fold lock: an install's
+-- events are folded one fold at a time, each seeing what the one before it
+-- wrote. A batch committed late (a slow transaction) is simply a later queue
+-- row. Returns the number of rows taken. Within an install the events go in
+-- seq order, as it made them.
+DROP FUNCTION IF EXISTS console_fold_events(integer);
+CREATE OR REPLACE FUNCTION console_fold_events(fold_part integer, batches integer) RETURNS bigint LANGUAGE sql
+-- Each key is looked up once: a cache of lookups would only cost.
+SET enable_memoize = off AS $fold$
+    WITH q AS (
+        DELETE FROM console_fold_queue WHERE id = ANY (ARRAY(
+            SELECT id FROM console_fold_queue WHERE part = fold_part ORDER BY part, id LIMIT batches))
+        RETURNING rid, stream, seqs),
+    -- Per install: its rollout group (from the install id, as the service computes it).
+    s AS MATERIALIZED (
+        SELECT q.stream, q.rid, q.seqs,
+               CASE WHEN q.rid > 0 AND
+                    ((strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 1, 1)) - 1) * 46656
+                     + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 2, 1)) - 1) * 1296
+                     + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 3, 1)) - 1) * 36
+                     + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(q.stream, 4, 1)) - 1)) % 100
+                    < COALESCE(r.share, 0) THEN 1 ELSE 0 END AS g
+        FROM q LEFT JOIN console_rollouts r ON q.rid > 0 AND r.rid = q.rid),
+    -- Materialized so that each test below runs once an event.
+    raw AS MATERIALIZED (
+        SELECT a.stream, a.seq, a.name, s.rid, s.g,
+               CASE WHEN a.event_time ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
+                    THEN substr(a.event_time, 1, 19) ELSE a.received_at END AS t,
                -- The service stores params as its own dump of a parsed object;
-               -- jsonb cannot hold \u0000, which leaves such an event without a level.
-               CASE WHEN strpos(a.params, '\u0000') = 0 THEN a.params::jsonb ->> 'level_number' END AS lv,
-               ((strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 1, 1)) - 1) * 46656
-                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 2, 1)) - 1) * 1296
-                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 3, 1)) - 1) * 36
-                + (strpos('0123456789abcdefghijklmnopqrstuvwxyz', substr(a.stream, 4, 1)) - 1)) % 100 AS bucket
-        FROM added a),
+               -- \u0000 cannot become text, which leaves such an event without a level.
+               CASE WHEN strpos(a.params, '"level_number"') > 0 AND strpos(a.params, '\u0000') = 0
+                    THEN a.params::json ->> 'level_number' END AS lv
+        -- Each install's events through the key (OFFSET 0: never a scan of the whole table).
+        FROM s CROSS JOIN LATERAL (SELECT * FROM analytics_events e WHERE e.stream = s.stream AND e.seq = ANY (s.seqs)
+                                   OFFSET 0) a),
     ev AS MATERIALIZED (
-        SELECT x.stream, x.seq, x.name,
-               CASE WHEN x.wf THEN substr(x.event_time, 1, 10) ELSE substr(x.received_at, 1, 10) END AS d,
-               CASE WHEN x.wf THEN substr(x.event_time, 1, 19) ELSE x.received_at END AS t,
+        SELECT x.stream, x.seq, x.name, substr(x.t, 1, 10) AS d, x.t,
                CASE WHEN x.lv ~ '^[0-9]{1,6}$' AND x.lv::integer BETWEEN 1 AND 100000 THEN x.lv::integer ELSE 0 END AS lvl,
-               n.rid, CASE WHEN n.rid > 0 AND x.bucket < n.share THEN 1 ELSE 0 END AS g,
+               x.rid, x.g,
                i.stream IS NOT NULL AS known_before, i.last_time AS prior_last, COALESCE(i.cur_level, 0) AS prior_cur,
                COALESCE(i.max_level, 0) AS prior_max,
                row_number() OVER (PARTITION BY x.stream ORDER BY x.seq) AS pos
-        FROM raw x CROSS JOIN now_r n LEFT JOIN console_installs i ON i.stream = x.stream),
+        FROM raw x LEFT JOIN console_installs i ON i.stream = x.stream),
     seqd AS (
         SELECT e.*,
-               GREATEST(e.prior_last, max(e.t) OVER (PARTITION BY e.stream ORDER BY e.seq
-                                                     ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)) AS last_before
-        FROM ev e),
+               GREATEST(e.prior_last, max(e.t) OVER w) AS last_before,
+               -- The level being played when a continue comes: the last level started before it.
+               max(CASE WHEN e.name = 'game_play_level' AND e.lvl > 0 THEN e.seq END) OVER w AS played_seq
+        FROM ev e
+        WINDOW w AS (PARTITION BY e.stream ORDER BY e.seq ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)),
     counted AS (
         -- Events under their own names (a continue on the level being played).
-        SELECT e.d, e.rid, e.g, e.name,
-               CASE WHEN e.name = 'watch_video' THEN COALESCE(
-                        (SELECT p.lvl FROM ev p WHERE p.stream = e.stream AND p.seq < e.seq AND p.name = 'game_play_level'
-                         AND p.lvl > 0 ORDER BY p.seq DESC LIMIT 1), e.prior_cur)
-                    ELSE e.lvl END AS level
-        FROM ev e WHERE substr(e.name, 1, 1) <> '$'
+        SELECT e.d, e.rid, e.g, e.name, e.lvl AS level FROM seqd e WHERE substr(e.name, 1, 1) <> '$' AND e.name <> 'watch_video'
         UNION ALL
-        SELECT e.d, e.rid, e.g, '$install', 0 FROM ev e WHERE NOT e.known_before AND e.pos = 1
+        SELECT e.d, e.rid, e.g, e.name, COALESCE(p.lvl, e.prior_cur)
+        FROM seqd e LEFT JOIN ev p ON p.stream = e.stream AND p.seq = e.played_seq WHERE e.name = 'watch_video'
+        UNION ALL
+        SELECT e.d, e.rid, e.g, '$install', 0 FROM seqd e WHERE NOT e.known_before AND e.pos = 1
         UNION ALL
         SELECT e.d, e.rid, e.g, '$session', 0 FROM seqd e
         WHERE (NOT e.known_before AND e.pos = 1) OR (e.t::timestamp - e.last_before::timestamp) > interval '30 minutes'),
@@ -127,24 +152,50 @@ BEGIN
             UNION ALL
             SELECT prior_max, -1 FROM per_install WHERE top > prior_max AND known AND prior_max > 0) m
         GROUP BY level),
-    stops AS (INSERT INTO console_stop_new SELECT level, delta FROM stop_moves WHERE delta <> 0 RETURNING 1)
-    INSERT INTO console_daily_new (day, rid, grp, name, level, n)
-    SELECT day, rid, grp, name, level, count(*) FROM (
-        SELECT d AS day, rid, g AS grp, name, level FROM counted
-        UNION ALL
-        SELECT a.day, e.rid, e.g, '$active', 0 FROM active a JOIN ev e ON e.stream = a.stream AND e.pos = 1) c
-    GROUP BY day, rid, grp, name, level;
-    -- About one batch in fifty folds, and only one at a time: the others go on.
-    IF random() < 0.02 AND pg_try_advisory_xact_lock(7166993301380542513) THEN  -- "cvFold01"
-        PERFORM console_fold();
-    END IF;
-    RETURN NULL;
-END
-$fn$;
+    stops AS (
+        INSERT INTO console_stop SELECT level, delta FROM stop_moves WHERE delta <> 0 ORDER BY level
+        ON CONFLICT (level) DO UPDATE SET n = console_stop.n + EXCLUDED.n RETURNING 1),
+    daily AS (
+        INSERT INTO console_daily (day, rid, grp, name, level, n)
+        SELECT day, rid, grp, name, level, count(*) FROM (
+            SELECT d AS day, rid, g AS grp, name, level FROM counted
+            UNION ALL
+            -- An active install counts under the rollout of its first event that day.
+            SELECT a.day, e.rid, e.g, '$active', 0 FROM active a
+            JOIN (SELECT DISTINCT ON (stream, d) stream, d, rid, g FROM ev ORDER BY stream, d, seq) e
+                ON e.stream = a.stream AND e.d = a.day) c
+        GROUP BY day, rid, grp, name, level ORDER BY day, rid, grp, name, level
+        ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + EXCLUDED.n RETURNING 1)
+    SELECT count(*) FROM q;
+$fold$;
+
+-- From an earlier service: the rollups made in the insert (per event, then
+-- per batch with counters appended to side tables). Their counts so far stay;
+-- what the side tables still hold is added in, and the insert only queues.
 DROP TRIGGER IF EXISTS console_rollup ON analytics_events;
 DROP FUNCTION IF EXISTS console_rollup();
-CREATE OR REPLACE TRIGGER console_rollup_batch AFTER INSERT ON analytics_events REFERENCING NEW TABLE AS added
-    FOR EACH STATEMENT EXECUTE FUNCTION console_rollup_batch();
+DROP TRIGGER IF EXISTS console_rollup_batch ON analytics_events;
+DROP FUNCTION IF EXISTS console_rollup_batch();
+DO $old$
+BEGIN
+    IF to_regclass('console_daily_new') IS NOT NULL THEN
+        WITH moved AS (DELETE FROM console_daily_new RETURNING *)
+        INSERT INTO console_daily SELECT day, rid, grp, name, level, sum(n) FROM moved
+        GROUP BY day, rid, grp, name, level
+        ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = console_daily.n + EXCLUDED.n;
+        DROP TABLE console_daily_new;
+    END IF;
+    IF to_regclass('console_stop_new') IS NOT NULL THEN
+        WITH moved AS (DELETE FROM console_stop_new RETURNING *)
+        INSERT INTO console_stop SELECT level, sum(n) FROM moved GROUP BY level
+        ON CONFLICT (level) DO UPDATE SET n = console_stop.n + EXCLUDED.n;
+        DROP TABLE console_stop_new;
+    END IF;
+END
+$old$;
+DROP FUNCTION IF EXISTS console_fold();
+CREATE OR REPLACE TRIGGER console_queue_batch AFTER INSERT ON analytics_events REFERENCING NEW TABLE AS added
+    FOR EACH STATEMENT EXECUTE FUNCTION console_queue_batch();
 )sql";
 
 struct Closer {
@@ -335,9 +386,15 @@ public:
                               std::string(PQgetvalue(r.get(), 0, 1), static_cast<std::size_t>(PQgetlength(r.get(), 0, 1))));
     }
 
+    std::optional<std::int64_t> FoldEvents(bool wait) override {
+        std::lock_guard lock(m_);
+        return FoldLocked(wait);
+    }
+
     std::vector<CountRow> Counts(const std::string& from, const std::string& to, const std::vector<std::string>& names,
                                  std::int64_t rid, bool byDay, bool byLevel) override {
         std::lock_guard lock(m_);
+        FoldLocked(true);
         std::vector<CountRow> out;
         // The names as one text[] parameter: {"a","b"} with quotes escaped.
         std::string list = "{";
@@ -352,7 +409,7 @@ public:
         list += "}";
         const std::string sql = std::string("SELECT ") + (byDay ? "day" : "''") + ", " + (rid >= 0 ? "grp" : "0") + ", name, " +
                                 (byLevel ? "level" : "0") +
-                                ", SUM(n) FROM (SELECT * FROM console_daily UNION ALL SELECT * FROM console_daily_new) d "
+                                ", SUM(n) FROM console_daily "
                                 "WHERE day BETWEEN $1 AND $2 AND name = ANY($3::text[])" +
                                 (rid >= 0 ? " AND rid = $4::bigint" : "") + " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";
         std::vector<std::string> params = {from, to, list};
@@ -366,9 +423,9 @@ public:
     }
     std::vector<std::pair<int, std::int64_t>> StopLevels() override {
         std::lock_guard lock(m_);
+        FoldLocked(true);
         std::vector<std::pair<int, std::int64_t>> out;
-        Result r = Q("SELECT level, SUM(n) FROM (SELECT * FROM console_stop UNION ALL SELECT * FROM console_stop_new) s "
-                     "GROUP BY level HAVING SUM(n) > 0 ORDER BY level", {});
+        Result r = Q("SELECT level, n FROM console_stop WHERE n > 0 ORDER BY level", {});
         if (!Ok(r, PGRES_TUPLES_OK, "read stop levels")) return out;
         for (int i = 0; i < PQntuples(r.get()); ++i)
             out.emplace_back(std::stoi(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)));
@@ -414,6 +471,43 @@ public:
     }
 
 private:
+    // Folds what is queued, a chunk of batches per transaction (so a long
+    // backlog neither holds one huge transaction nor the console's connection
+    // for long), under the fold lock. wait: queue behind a fold another
+    // service is running (a view about to read the counts); else leave it to
+    // that one. The number of batches folded, nothing when the database failed.
+    std::optional<std::int64_t> FoldLocked(bool wait) {
+        Reconnect();
+        std::int64_t total = 0;
+        // Services start on different parts, so that their folds run side by side.
+        const int first = static_cast<int>(std::random_device{}() % kFoldParts);
+        for (int i = 0; i < kFoldParts; ++i) {
+            const std::optional<std::int64_t> n = FoldPart((first + i) % kFoldParts, wait);
+            if (!n) return std::nullopt;
+            total += *n;
+        }
+        return total;
+    }
+    std::optional<std::int64_t> FoldPart(int part, bool wait) {
+        std::int64_t total = 0;
+        for (;;) {
+            if (!Cmd("BEGIN")) return std::nullopt;
+            Result got = Q(wait ? "SELECT pg_advisory_xact_lock($1::bigint), true" : "SELECT 1, pg_try_advisory_xact_lock($1::bigint)",
+                           {std::to_string(kFoldLockKey + part)});
+            if (!Ok(got, PGRES_TUPLES_OK, "take the fold lock")) return Cmd("ROLLBACK"), std::nullopt;
+            if (std::string_view(PQgetvalue(got.get(), 0, 1)) != "t") return Cmd("ROLLBACK"), total;
+            Result folded = Q("SELECT console_fold_events($1::integer, $2::integer)",
+                              {std::to_string(part), std::to_string(kFoldBatches)});
+            if (!Ok(folded, PGRES_TUPLES_OK, "fold the queued events") || !Cmd("COMMIT")) {
+                Cmd("ROLLBACK");
+                return std::nullopt;
+            }
+            const std::int64_t n = std::stoll(PQgetvalue(folded.get(), 0, 0));
+            total += n;
+            if (n < kFoldBatches) return total;
+        }
+    }
+
     static RolloutState Row(PGresult* r, int i) {
         return {std::stoll(PQgetvalue(r, i, 0)), std::stoll(PQgetvalue(r, i, 1)), std::stoi(PQgetvalue(r, i, 2)),
                 std::stoll(PQgetvalue(r, i, 3)), PQgetvalue(r, i, 4)};

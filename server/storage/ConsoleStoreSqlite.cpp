@@ -1,7 +1,9 @@
-// The console's tables and rollup trigger on SQLite: its own connection to the
+// The console's tables and rollup fold on SQLite: its own connection to the
 // service's database file (WAL lets it read while the Storage writes).
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -15,24 +17,21 @@ namespace {
 
 constexpr std::string_view kTag = "STORE";
 
-// The day of an event: the game's own local date when the time it sent is
-// well formed, else the day the service received it.
-#define BV_DAY "(CASE WHEN NEW.event_time GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' " \
-               "THEN substr(NEW.event_time, 1, 10) ELSE substr(NEW.received_at, 1, 10) END)"
-#define BV_TIME "(CASE WHEN NEW.event_time GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' " \
-                "THEN substr(NEW.event_time, 1, 19) ELSE NEW.received_at END)"
-#define BV_DIGIT(i) "(instr('0123456789abcdefghijklmnopqrstuvwxyz', substr(NEW.stream, " #i ", 1)) - 1)"
-#define BV_BUCKET "((" BV_DIGIT(1) " * 46656 + " BV_DIGIT(2) " * 1296 + " BV_DIGIT(3) " * 36 + " BV_DIGIT(4) ") % 100)"
-#define BV_GROUP "(CASE WHEN r.rid > 0 AND " BV_BUCKET " < r.share THEN 1 ELSE 0 END)"
-#define BV_LEVEL "(CASE WHEN json_valid(NEW.params) AND CAST(json_extract(NEW.params, '$.level_number') AS INTEGER) BETWEEN 1 AND 100000 " \
-                 "THEN CAST(json_extract(NEW.params, '$.level_number') AS INTEGER) ELSE 0 END)"
-#define BV_COUNT(NAME, LEVEL, WHERE)                                                                  \
-    "INSERT INTO console_daily (day, rid, grp, name, level, n) SELECT " BV_DAY ", r.rid, " BV_GROUP \
-    ", " NAME ", " LEVEL ", 1 FROM console_rollout_now r WHERE " WHERE                                \
-    " ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = n + 1;\n"
+// What the fold reads of a queued event: the day is the game's own local date
+// when the time it sent is well formed, else the day the service received it;
+// the level is the params' level_number when it is one.
+#define BV_WELL_FORMED "a.event_time GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*'"
+#define BV_DAY "(CASE WHEN " BV_WELL_FORMED " THEN substr(a.event_time, 1, 10) ELSE substr(a.received_at, 1, 10) END)"
+#define BV_TIME "(CASE WHEN " BV_WELL_FORMED " THEN substr(a.event_time, 1, 19) ELSE a.received_at END)"
+// (Read as an integer as CAST would, and kept when 1-100000; parsed once, and
+// only when the params name it.)
+#define BV_LEVEL "(CASE WHEN instr(a.params, '\"level_number\"') > 0 AND json_valid(a.params) " \
+                 "THEN json_extract(a.params, '$.level_number') END)"
 
-constexpr const char* kSchema =
-    R"sql(
+// In one transaction: no event is stored between the old trigger going and
+// the queue's coming.
+constexpr const char* kSchema = R"sql(
+BEGIN IMMEDIATE;
 CREATE TABLE IF NOT EXISTS console_operators (name TEXT PRIMARY KEY, hash TEXT NOT NULL, created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS console_sessions (
     token_hash TEXT PRIMARY KEY, operator TEXT NOT NULL, csrf TEXT NOT NULL,
@@ -55,29 +54,18 @@ CREATE TABLE IF NOT EXISTS console_daily (
 CREATE TABLE IF NOT EXISTS console_active (day TEXT NOT NULL, stream TEXT NOT NULL, PRIMARY KEY (day, stream)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS console_stop (level INTEGER PRIMARY KEY, n INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS feedback_received ON feedback (received_at);
-CREATE TRIGGER IF NOT EXISTS console_rollup AFTER INSERT ON analytics_events BEGIN
-)sql"
-    BV_COUNT("'$install'", "0", "NOT EXISTS (SELECT 1 FROM console_installs i WHERE i.stream = NEW.stream)")
-    BV_COUNT("'$session'", "0",
-             "NOT EXISTS (SELECT 1 FROM console_installs i WHERE i.stream = NEW.stream) OR EXISTS (SELECT 1 FROM "
-             "console_installs i WHERE i.stream = NEW.stream AND julianday(" BV_TIME ") - julianday(i.last_time) > 30.0 / 1440)")
-    BV_COUNT("'$active'", "0", "NOT EXISTS (SELECT 1 FROM console_active a WHERE a.day = " BV_DAY " AND a.stream = NEW.stream)")
-    "INSERT OR IGNORE INTO console_active (day, stream) VALUES (" BV_DAY ", NEW.stream);\n"
-    "INSERT INTO console_installs (stream, first_day, last_time) VALUES (NEW.stream, " BV_DAY ", " BV_TIME ") "
-    "ON CONFLICT (stream) DO UPDATE SET last_time = max(last_time, excluded.last_time);\n"
-    // The highest level started: the stop level moves from the old to the new.
-    "UPDATE console_stop SET n = n - 1 WHERE NEW.name = 'game_play_level' AND level = (SELECT max_level FROM "
-    "console_installs WHERE stream = NEW.stream AND max_level > 0 AND max_level < " BV_LEVEL ");\n"
-    "INSERT INTO console_stop (level, n) SELECT " BV_LEVEL ", 1 FROM console_installs WHERE NEW.name = 'game_play_level' "
-    "AND stream = NEW.stream AND max_level < " BV_LEVEL " ON CONFLICT (level) DO UPDATE SET n = n + 1;\n"
-    "UPDATE console_installs SET cur_level = " BV_LEVEL ", max_level = max(max_level, " BV_LEVEL ") "
-    "WHERE stream = NEW.stream AND NEW.name = 'game_play_level' AND " BV_LEVEL " > 0;\n"
-    // A continue has no level of its own: it is the level being played.
-    BV_COUNT("NEW.name",
-             "(CASE WHEN NEW.name = 'watch_video' THEN (SELECT cur_level FROM console_installs WHERE stream = NEW.stream) "
-             "ELSE " BV_LEVEL " END)",
-             "substr(NEW.name, 1, 1) <> '$'")
-    "END;\n";
+-- The insert only queues the event with the rollout in force: rolling it up
+-- there (eight statements an event) made ingest three times slower. The
+-- service folds the queue in bulk, in memory, a few times a second at most.
+CREATE TABLE IF NOT EXISTS console_fold_queue (
+    id INTEGER PRIMARY KEY, stream TEXT NOT NULL, seq INTEGER NOT NULL, rid INTEGER NOT NULL);
+-- From an earlier service: the per-event rollup trigger. Its counts so far stay.
+DROP TRIGGER IF EXISTS console_rollup;
+CREATE TRIGGER IF NOT EXISTS console_queue AFTER INSERT ON analytics_events BEGIN
+    INSERT INTO console_fold_queue (stream, seq, rid) SELECT NEW.stream, NEW.seq, rid FROM console_rollout_now WHERE id = 1;
+END;
+COMMIT;
+)sql";
 
 class Stmt {
 public:
@@ -101,6 +89,11 @@ public:
         return *this;
     }
     int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+    void Reset() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    sqlite3_stmt* raw() const { return s_; }
     std::string Col(int i) const {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, i));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();
@@ -276,9 +269,15 @@ public:
         return std::make_pair(s.Col(0), s.Col(1));
     }
 
+    std::optional<std::int64_t> FoldEvents(bool) override {
+        std::lock_guard lock(m_);
+        return FoldLocked();
+    }
+
     std::vector<CountRow> Counts(const std::string& from, const std::string& to, const std::vector<std::string>& names,
                                  std::int64_t rid, bool byDay, bool byLevel) override {
         std::lock_guard lock(m_);
+        FoldLocked();
         std::vector<CountRow> out;
         // The names go through a JSON array parameter: one statement for any list.
         std::string list = "[";
@@ -311,6 +310,7 @@ public:
     }
     std::vector<std::pair<int, std::int64_t>> StopLevels() override {
         std::lock_guard lock(m_);
+        FoldLocked();
         std::vector<std::pair<int, std::int64_t>> out;
         Stmt s(db_, "SELECT level, n FROM console_stop WHERE n > 0 ORDER BY level");
         while (s.Step() == SQLITE_ROW) out.emplace_back(static_cast<int>(s.ColInt(0)), s.ColInt(1));
@@ -354,6 +354,143 @@ public:
     }
 
 private:
+    // What the fold knows of an install while it folds a chunk.
+    struct Install {
+        bool known = false;     // stored before this chunk
+        std::string firstDay, lastTime;
+        double lastJulian = 0;  // julianday(lastTime); NaN when SQLite cannot read it
+        std::int64_t cur = 0, max = 0;
+    };
+    using Cell = std::tuple<std::string, std::int64_t, int, std::string, std::int64_t>;  // day, rid, grp, name, level
+
+    // Folds the queue, a chunk of events per transaction, in the order they
+    // were stored, with the rules the rollups have always had: every step
+    // reads what the steps before it made. The chunk's counts are summed in
+    // memory and written once each, with the queue rows removed, so a chunk
+    // is folded whole or not at all. The write lock (IMMEDIATE) keeps a
+    // second service on the same file from folding the same rows.
+    std::optional<std::int64_t> FoldLocked() {
+        std::int64_t total = 0;
+        for (;;) {
+            if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
+            const std::optional<std::int64_t> n = FoldChunk();
+            if (!n || !Exec("COMMIT")) {
+                Exec("ROLLBACK");
+                return std::nullopt;
+            }
+            total += *n;
+            if (*n < kFoldChunk) return total;
+        }
+    }
+
+    std::optional<std::int64_t> FoldChunk() {
+        Stmt rows(db_, "SELECT q.id, q.rid, COALESCE(r.share, 0), a.stream, a.name, " BV_DAY ", " BV_TIME ", julianday(" BV_TIME
+                       "), " BV_LEVEL " FROM console_fold_queue q LEFT JOIN analytics_events a ON a.stream = q.stream AND "
+                       "a.seq = q.seq LEFT JOIN console_rollouts r ON q.rid > 0 AND r.rid = q.rid ORDER BY q.id LIMIT ?1");
+        Stmt load(db_, "SELECT first_day, last_time, julianday(last_time), cur_level, max_level FROM console_installs "
+                       "WHERE stream = ?1");
+        Stmt active(db_, "INSERT OR IGNORE INTO console_active (day, stream) VALUES (?1, ?2)");
+        if (!rows.ok() || !load.ok() || !active.ok()) return Fail("prepare the fold"), std::nullopt;
+        std::map<std::string, Install> installs;
+        std::map<Cell, std::int64_t> cells;
+        std::map<std::int64_t, std::int64_t> stops;  // level -> change of its installs
+        std::map<std::pair<std::string, std::string>, bool> seenActive;
+        std::int64_t lastId = 0, taken = 0;
+        rows.Int(1, kFoldChunk);
+        int step;
+        while ((step = rows.Step()) == SQLITE_ROW) {
+            ++taken;
+            lastId = rows.ColInt(0);
+            if (rows.Null(3)) continue;  // the event is no longer stored
+            const std::int64_t rid = rows.ColInt(1);
+            const std::string stream = rows.Col(3), name = rows.Col(4), day = rows.Col(5), time = rows.Col(6);
+            const double julian = rows.Null(7) ? std::nan("") : sqlite3_column_double(rows.raw(), 7);
+            std::int64_t level = rows.ColInt(8);
+            if (level < 1 || level > 100000) level = 0;
+            const int group = rid > 0 && InstallBucket(stream) < rows.ColInt(2) ? 1 : 0;
+            auto count = [&](const std::string& what, std::int64_t lvl) { ++cells[{day, rid, group, what, lvl}]; };
+
+            auto [it, fresh] = installs.try_emplace(stream);
+            Install& in = it->second;
+            if (fresh) {
+                load.Reset();
+                load.Text(1, stream);
+                if (const int got = load.Step(); got == SQLITE_ROW) {
+                    in.known = true;
+                    in.firstDay = load.Col(0);
+                    in.lastTime = load.Col(1);
+                    in.lastJulian = load.Null(2) ? std::nan("") : sqlite3_column_double(load.raw(), 2);
+                    in.cur = load.ColInt(3);
+                    in.max = load.ColInt(4);
+                } else if (got != SQLITE_DONE) {
+                    return Fail("read an install"), std::nullopt;
+                }
+            }
+            const bool first = !in.known && in.firstDay.empty();
+            if (first) {
+                count("$install", 0);
+                count("$session", 0);
+                in.firstDay = day;
+                in.lastTime = time;
+                in.lastJulian = julian;
+            } else {
+                // NaN on either side (a time SQLite cannot read) compares false: no new session.
+                if (julian - in.lastJulian > 30.0 / 1440) count("$session", 0);
+                if (time > in.lastTime) in.lastTime = time, in.lastJulian = julian;
+            }
+            if (seenActive.try_emplace({day, stream}, true).second) {
+                active.Reset();
+                active.Text(1, day).Text(2, stream);
+                if (active.Step() != SQLITE_DONE) return Fail("store an active install"), std::nullopt;
+                if (sqlite3_changes(db_) > 0) count("$active", 0);
+            }
+            // The highest level started: the stop level moves from the old to the new.
+            if (name == "game_play_level") {
+                if (in.max > 0 && in.max < level) --stops[in.max];
+                if (in.max < level) ++stops[level];
+                if (level > 0) in.cur = level, in.max = std::max(in.max, level);
+            }
+            // A continue has no level of its own: it is the level being played.
+            if (name.empty() || name[0] != '$') count(name, name == "watch_video" ? in.cur : level);
+        }
+        if (step != SQLITE_DONE) return Fail("read the queued events"), std::nullopt;
+        if (taken == 0) return 0;
+
+        Stmt putInstall(db_, "INSERT INTO console_installs (stream, first_day, last_time, cur_level, max_level) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (stream) DO UPDATE SET last_time = excluded.last_time, "
+                             "cur_level = excluded.cur_level, max_level = excluded.max_level");
+        for (const auto& [stream, in] : installs) {
+            putInstall.Reset();
+            putInstall.Text(1, stream).Text(2, in.firstDay).Text(3, in.lastTime).Int(4, in.cur).Int(5, in.max);
+            if (putInstall.Step() != SQLITE_DONE) return Fail("store an install"), std::nullopt;
+        }
+        Stmt putCell(db_, "INSERT INTO console_daily (day, rid, grp, name, level, n) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                          "ON CONFLICT (day, rid, grp, name, level) DO UPDATE SET n = n + excluded.n");
+        for (const auto& [cell, n] : cells) {
+            putCell.Reset();
+            putCell.Text(1, std::get<0>(cell)).Int(2, std::get<1>(cell)).Int(3, std::get<2>(cell)).Text(4, std::get<3>(cell));
+            putCell.Int(5, std::get<4>(cell)).Int(6, n);
+            if (putCell.Step() != SQLITE_DONE) return Fail("store a count"), std::nullopt;
+        }
+        // A level that lost installs has its row already (it gained them first).
+        Stmt gain(db_, "INSERT INTO console_stop (level, n) VALUES (?1, ?2) ON CONFLICT (level) DO UPDATE SET n = n + excluded.n");
+        Stmt lose(db_, "UPDATE console_stop SET n = n + ?2 WHERE level = ?1");
+        for (const auto& [level, delta] : stops) {
+            if (delta == 0) continue;
+            Stmt& s = delta > 0 ? gain : lose;
+            s.Reset();
+            s.Int(1, level).Int(2, delta);
+            if (s.Step() != SQLITE_DONE) return Fail("store a stop level"), std::nullopt;
+        }
+        Stmt done(db_, "DELETE FROM console_fold_queue WHERE id <= ?1");
+        if (!Done(done.Int(1, lastId), "empty the fold queue")) return std::nullopt;
+        return taken;
+    }
+
+    void Fail(std::string_view what) { LogError(kTag, "sqlite: cannot " + std::string(what) + ": " + sqlite3_errmsg(db_)); }
+
+    static constexpr std::int64_t kFoldChunk = 20000;
+
     std::int64_t HeadLocked() {
         Stmt s(db_, "SELECT COALESCE(MAX(number), 0) FROM console_versions");
         return s.Step() == SQLITE_ROW ? s.ColInt(0) : -1;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,12 +168,19 @@ public:
             times.push_back(e.time);
             params.push_back(e.paramsJson);
         }
-        Result r = Exec(c,
-                        "INSERT INTO analytics_events (stream, seq, package_id, name, event_time, params, received_at) "
-                        "SELECT s, q, p, n, t, a, $7 FROM unnest($1::text[], $2::bigint[], $3::text[], $4::text[], "
-                        "$5::text[], $6::text[]) AS u(s, q, p, n, t, a) ON CONFLICT (stream, seq) DO NOTHING",
-                        {ArrayLiteral(streams), ArrayLiteral(seqs), ArrayLiteral(packages), ArrayLiteral(names),
-                         ArrayLiteral(times), ArrayLiteral(params), UtcNowText()});
+        // Prepared once per connection: planning an insert into the partitioned
+        // table cost the database about as much as the insert itself.
+        if (!Prepared(c, "bv_store_batch",
+                      "INSERT INTO analytics_events (stream, seq, package_id, name, event_time, params, received_at) "
+                      "SELECT s, q, p, n, t, a, $7 FROM unnest($1::text[], $2::bigint[], $3::text[], $4::text[], "
+                      "$5::text[], $6::text[]) AS u(s, q, p, n, t, a) ON CONFLICT (stream, seq) DO NOTHING"))
+            return std::nullopt;
+        const std::vector<std::string> values = {ArrayLiteral(streams), ArrayLiteral(seqs), ArrayLiteral(packages),
+                                                 ArrayLiteral(names), ArrayLiteral(times), ArrayLiteral(params),
+                                                 UtcNowText()};
+        std::vector<const char*> pointers;
+        for (const auto& v : values) pointers.push_back(v.c_str());
+        Result r(PQexecPrepared(c, "bv_store_batch", static_cast<int>(pointers.size()), pointers.data(), nullptr, nullptr, 0));
         if (!Check(c, r.get(), PGRES_COMMAND_OK, "store analytics batch")) return std::nullopt;
         result.accepted = std::atoi(PQcmdTuples(r.get()));
         result.duplicates = static_cast<int>(events.size()) - result.accepted;
@@ -274,6 +282,8 @@ private:
                 if (PQstatus(c) != CONNECTION_OK) {
                     LogWarning(kTag, "postgresql: connection lost; reconnecting");
                     PQreset(c);
+                    std::lock_guard again(mutex_);
+                    prepared_.erase(c);  // a new session: its statements are gone
                 }
                 return c;
             }
@@ -297,6 +307,19 @@ private:
             idle_.push_back(c);
         }
         freed_.notify_one();
+    }
+
+    // Prepares `sql` as `name` on this connection unless it already is.
+    bool Prepared(PGconn* c, const char* name, const char* sql) {
+        {
+            std::lock_guard lock(mutex_);
+            if (prepared_.count(c)) return true;
+        }
+        Result r(PQprepare(c, name, sql, 0, nullptr));
+        if (!Check(c, r.get(), PGRES_COMMAND_OK, "prepare the batch insert")) return false;
+        std::lock_guard lock(mutex_);
+        prepared_.insert(c);
+        return true;
     }
 
     // A PostgreSQL array literal of text values, each quoted and escaped.
@@ -345,6 +368,7 @@ private:
     std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<PGconn*> idle_;
+    std::set<PGconn*> prepared_;  // connections whose session holds the batch insert
     std::size_t open_ = 0;
 };
 

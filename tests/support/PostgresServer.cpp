@@ -101,9 +101,9 @@ bool PostgresServer::Start() {
     return Launch();
 }
 
-bool PostgresServer::Restart() {
+bool PostgresServer::Restart(bool crash) {
     if (pid_ > 0) {
-        kill(pid_, SIGINT);
+        kill(pid_, crash ? SIGQUIT : SIGINT);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
@@ -114,10 +114,11 @@ bool PostgresServer::Launch() {
     const auto bin = FindBinaries();
     const auto log = dir_ / "server.log";
     int status = 0;
-    pid_ = Run({(bin / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_), "-k",
-                dir_.string(), "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c",
-                "synchronous_commit=off", "-c", "full_page_writes=off"},
-               log, false, status);
+    std::vector<std::string> args = {(bin / "postgres").string(), "-D", (dir_ / "data").string(), "-p", std::to_string(port_),
+                                     "-k", dir_.string(), "-c", "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c",
+                                     "synchronous_commit=off", "-c", "full_page_writes=off"};
+    for (const auto& s : settings) args.insert(args.end(), {"-c", s});
+    pid_ = Run(args, log, false, status);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         if (PQping(Connection().c_str()) == PQPING_OK) return true;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bv::test {
 
@@ -25,8 +26,9 @@ public:
     bool Start();
     void Stop();
     // Stops the server and starts it again on the same port and data: the
-    // connections of its clients are cut.
-    bool Restart();
+    // connections of its clients are cut. crash: an immediate shutdown, as a
+    // crash would leave it (the start replays the WAL).
+    bool Restart(bool crash = false);
 
     // A libpq connection string for database `name` (created with CreateDatabase).
     std::string Connection(const std::string& name = "postgres") const;
@@ -34,6 +36,9 @@ public:
     const std::string& error() const { return error_; }
     // The postmaster (its backends are its children); -1 when not running.
     pid_t pid() const { return pid_; }
+
+    // More "name=value" server settings, taken at the next Start or Restart.
+    std::vector<std::string> settings;
 
 private:
     bool Launch();
