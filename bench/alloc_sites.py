@@ -27,18 +27,28 @@ NOISE = re.compile(
 
 
 def symbolise(binary, addresses):
+    """Each address's frames, innermost first: inlined calls become frames of their own."""
     if not addresses:
         return {}
     out = subprocess.run(
-        ["addr2line", "-f", "-C", "-e", binary] + [hex(a) for a in addresses],
+        ["addr2line", "-a", "-i", "-f", "-C", "-e", binary] + [hex(a) for a in addresses],
         capture_output=True, text=True, check=False,
     ).stdout.splitlines()
     names = {}
-    for i, a in enumerate(addresses):
-        func = out[2 * i] if 2 * i < len(out) else "??"
-        where = out[2 * i + 1] if 2 * i + 1 < len(out) else "??:0"
+    current = None
+    i = 0
+    while i < len(out):
+        line = out[i]
+        if re.fullmatch(r"0x[0-9a-f]+", line):
+            current = names.setdefault(int(line, 16), [])
+            i += 1
+            continue
+        func = line
+        where = out[i + 1] if i + 1 < len(out) else "??:0"
         where = re.sub(r".*/(src|bench|tests|platform)/", r"\1/", where.split(" ")[0])
-        names[a] = (func, where)
+        if current is not None:
+            current.append((func, where))
+        i += 2
     return names
 
 
@@ -102,7 +112,7 @@ def main():
             for base in bases:
                 if addr - base - 1 in names:
                     hit = names[addr - base - 1]
-            chain.append(hit or (sym, ""))
+            chain.extend(hit or [(sym, "")])
         own = [c for c in chain if not NOISE.match(c[0])]
         key = " <- ".join(f"{short(f)} ({w})" for f, w in own[:depth]) or "(no game frame)"
         sites[key] += 1

@@ -1,5 +1,7 @@
 // Grid geometry, placing cells from the pools, and the score and stars.
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -122,31 +124,54 @@ void PlayGameControll::ReservePools() {
     // More than this many copies of one kind would be a level no board shows.
     constexpr int kMostCopies = 1024;
     const std::vector<int>& codes = *keysDim;
-    std::vector<std::pair<ObjectPooler*, int>> need;
+    // The most cells of each code (0..kCodes-1) the board holds at once.
+    constexpr int kCodes = 32;
+    std::array<int, kCodes> most{};
     int plusBalls = 0;
     for (int code : codes) plusBalls += PoolForCode(code) == m->plusBallPooler ? 1 : 0;
     for (size_t start = 0; start < codes.size(); start += kRowCells) {
-        std::vector<std::pair<ObjectPooler*, int>> window;
-        for (size_t i = start; i < std::min(codes.size(), start + kWindowCells); ++i) {
-            ObjectPooler* pool = PoolForCode(codes[i]);
-            if (!pool) continue;
-            auto it = std::find_if(window.begin(), window.end(), [pool](const auto& p) { return p.first == pool; });
-            if (it == window.end()) window.push_back({pool, 1});
-            else ++it->second;
-        }
-        // Named copies, not structured bindings: clang before 16 (emscripten's) cannot capture those.
-        for (const auto& entry : window) {
-            ObjectPooler* pool = entry.first;
-            const int count = entry.second;
-            auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
-            if (it == need.end()) need.push_back({pool, count});
-            else it->second = std::max(it->second, count);
-        }
+        std::array<int, kCodes> window{};
+        for (size_t i = start; i < std::min(codes.size(), start + kWindowCells); ++i)
+            if (codes[i] >= 0 && codes[i] < kCodes) ++window[static_cast<size_t>(codes[i])];
+        for (size_t c = 0; c < kCodes; ++c) most[c] = std::max(most[c], window[c]);
+        if (codes.size() <= kWindowCells) break;
     }
-    for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
+    auto cells = [&most](std::initializer_list<int> of) {
+        int n = 0;
+        for (int c : of) n += most[static_cast<size_t>(c)];
+        return n;
+    };
+    // Pools shared by several codes (plain and doubled squares) take their sum.
+    std::vector<std::pair<ObjectPooler*, int>> need;
+    auto want = [&need](ObjectPooler* pool, int count) {
+        if (!pool || count <= 0) return;
+        auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
+        if (it == need.end()) need.push_back({pool, count});
+        else it->second += count;
+    };
+    for (int c = 0; c < kCodes; ++c) want(PoolForCode(c), most[static_cast<size_t>(c)]);
     // Every ball the level can give, twice over for the balls skill's volley,
     // and the physics worlds such a volley spreads over.
     const int balls = std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies);
+    // What the bricks show while the volley runs, made now rather than when a
+    // pool first runs dry mid-volley: one flash per brick (a brick restarts its
+    // own), one burst per brick that breaks, one blast per bomb, and a beam
+    // for every ball that enters a laser within a beam's short life.
+    const int squares = cells({1, 2, 7, 8, 9, 10}), bricks = squares + cells({3, 4, 5, 6});
+    want(m->effectTouchSquarePooler, squares);
+    want(m->effectTouchTgblPlooer, cells({3}));
+    want(m->effectTouchTgbrPooler, cells({4}));
+    want(m->effectTouchTgtrPooler, cells({5}));
+    want(m->effectTouchTgtlPlooer, cells({6}));
+    want(m->brokenPooler, bricks);
+    want(m->effectBoomHorizontalPooler, cells({7, 9}));
+    want(m->effectBoomVerticalPooler, cells({8, 9}));
+    want(m->effectBoomSquarePooler, cells({10}));
+    const int rowBeams = std::min(SaturatingMul(cells({18, 20}), balls), kMostCopies);
+    const int columnBeams = std::min(SaturatingMul(cells({19, 20}), balls), kMostCopies);
+    want(m->effectLazerHorizontalPooler, rowBeams);
+    want(m->effectLazerVerticalPooler, columnBeams);
+    for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
     if (m->ballPooler) {
         m->ballPooler->Reserve(balls);
         // Every ball of such a volley may glide home at once.
@@ -158,7 +183,19 @@ void PlayGameControll::ReservePools() {
         eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
         eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
-    Runtime::Get().physics().ReserveShards(balls);
+    PhysicsWorld& physics = Runtime::Get().physics();
+    physics.ReserveShards(balls);
+    // The overlap pass's lists: every trigger on the board at once (the cells'
+    // items, beams, blasts and a few of the screen's own), and what they can
+    // meet: a beam or blast spans a row or column of bricks, an item the balls.
+    const int items = cells({18, 19, 20, 21, 24});
+    const int blasts = cells({7, 8, 9, 10}) * 2;
+    constexpr int kScreenTriggers = 16;
+    const size_t triggers = static_cast<size_t>(kWindowCells) + static_cast<size_t>(rowBeams + columnBeams + blasts) +
+                            kScreenTriggers;
+    const size_t pairs = static_cast<size_t>(rowBeams + columnBeams + blasts) * (kRowCells + 1) +
+                         static_cast<size_t>(balls) * static_cast<size_t>(items + 4) + kWindowCells * 4;
+    physics.ReserveTriggers(triggers, pairs);
 }
 
 void PlayGameControll::SpawnItemFirst() {
