@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/BallControll.h"
+#include "actors/DestroyOnself.h"
 #include "actors/EffectStar.h"
 #include "actors/Item.h"
 #include "actors/ItemLaser.h"
@@ -19,6 +20,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
@@ -183,6 +185,8 @@ void PlayGameControll::ReservePools() {
         eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
         eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
+    // The ball count's bursts: one as balls are added, one as the balls skill ends.
+    if (Resources::HasTemplate("Prefabs/Stars")) KeepCopies(starBursts, "Prefabs/Stars", nullptr, 2);
     PhysicsWorld& physics = Runtime::Get().physics();
     physics.ReserveShards(balls);
     // The overlap pass's lists: every trigger on the board at once (the cells'
