@@ -25,6 +25,7 @@
 #include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Renderer2D.h"
 #include "platform/ui/Image.h"
 #include "turn/EndlessRun.h"
 
@@ -125,6 +126,8 @@ void PlayGameControll::ReservePools() {
     constexpr size_t kRowCells = 9, kWindowCells = 10 * kRowCells;
     // More than this many copies of one kind would be a level no board shows.
     constexpr int kMostCopies = 1024;
+    // Turns an endless run's pools and lists are made for at its start.
+    constexpr int kEndlessTurnsAhead = 120;
     const std::vector<int>& codes = *keysDim;
     // The most cells of each code (0..kCodes-1) the board holds at once.
     constexpr int kCodes = 32;
@@ -137,6 +140,16 @@ void PlayGameControll::ReservePools() {
             if (codes[i] >= 0 && codes[i] < kCodes) ++window[static_cast<size_t>(codes[i])];
         for (size_t c = 0; c < kCodes; ++c) most[c] = std::max(most[c], window[c]);
         if (codes.size() <= kWindowCells) break;
+    }
+    // An endless run has no level text ahead: its board is as full as its
+    // rows can make it (up to seven bricks, a ball and a laser a row), and a
+    // ball comes with every row, for as many turns as a long run lasts.
+    const bool endless = EndlessRun::Active();
+    if (endless) {
+        constexpr int kRows = static_cast<int>(kWindowCells / kRowCells);
+        for (int c : {1, 2, 7, 8, 9, 10}) most[static_cast<size_t>(c)] = std::max(most[static_cast<size_t>(c)], 7 * kRows);
+        for (int c : {18, 19, 20, 21}) most[static_cast<size_t>(c)] = std::max(most[static_cast<size_t>(c)], kRows);
+        plusBalls = SaturatingAdd(plusBalls, kEndlessTurnsAhead);
     }
     auto cells = [&most](std::initializer_list<int> of) {
         int n = 0;
@@ -152,9 +165,12 @@ void PlayGameControll::ReservePools() {
         else it->second += count;
     };
     for (int c = 0; c < kCodes; ++c) want(PoolForCode(c), most[static_cast<size_t>(c)]);
-    // Every ball the level can give, twice over for the balls skill's volley,
+    // Every ball the level can give (its own, the plus-ball items', the
+    // add-balls reward's), times the balls skill's multiple for its volley,
     // and the physics worlds such a volley spreads over.
-    const int balls = std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies);
+    const int balls = std::min(
+        SaturatingMul(std::max(2, tempAddBall), SaturatingAdd(SaturatingAdd(totalBall, plusBalls), std::max(0, addBallNum))),
+        kMostCopies);
     // What the bricks show while the volley runs, made now rather than when a
     // pool first runs dry mid-volley: one flash per brick (a brick restarts its
     // own), one burst per brick that breaks, one blast per bomb, and a beam
@@ -169,8 +185,10 @@ void PlayGameControll::ReservePools() {
     want(m->effectBoomHorizontalPooler, cells({7, 9}));
     want(m->effectBoomVerticalPooler, cells({8, 9}));
     want(m->effectBoomSquarePooler, cells({10}));
-    const int rowBeams = std::min(SaturatingMul(cells({18, 20}), balls), kMostCopies);
-    const int columnBeams = std::min(SaturatingMul(cells({19, 20}), balls), kMostCopies);
+    // A beam lives 0.3 s: a ball crosses a few lasers in that time at most.
+    constexpr int kLasersCrossed = 3;
+    const int rowBeams = std::min(SaturatingMul(std::min(cells({18, 20}), kLasersCrossed), balls), kMostCopies);
+    const int columnBeams = std::min(SaturatingMul(std::min(cells({19, 20}), kLasersCrossed), balls), kMostCopies);
     want(m->effectLazerHorizontalPooler, rowBeams);
     want(m->effectLazerVerticalPooler, columnBeams);
     for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
@@ -185,8 +203,14 @@ void PlayGameControll::ReservePools() {
         eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
         eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
+    // Lasers and spinners on the board answer the end of a turn.
+    BallControll::eventEndTurn.Reserve(
+        static_cast<size_t>(cells({18, 19, 20, 24}) + BallControll::eventEndTurn.SubscriberCount()) + kRowCells);
     // The ball count's bursts: one as balls are added, one as the balls skill ends.
     if (Resources::HasTemplate("Prefabs/Stars")) KeepCopies(starBursts, "Prefabs/Stars", nullptr, 2);
+    // Every object now made (the pools' copies among them) may show at once,
+    // a brick with its number: two renderers each at most.
+    Renderer2D::ReserveEnabled(2 * static_cast<size_t>(std::max(0, Runtime::Get().liveObjectCount())));
     PhysicsWorld& physics = Runtime::Get().physics();
     physics.ReserveShards(balls);
     // The overlap pass's lists: every trigger on the board at once (the cells'
