@@ -212,12 +212,17 @@ void PlayGameControll::ReservePools() {
     // a brick with its number: two renderers each at most.
     Renderer2D::ReserveEnabled(2 * static_cast<size_t>(std::max(0, Runtime::Get().liveObjectCount())));
     PhysicsWorld& physics = Runtime::Get().physics();
-    physics.ReserveShards(balls);
+    // Every body of the main world that is not a ball is mirrored in each
+    // world: the fullest rows' bricks and items, the walls, and the beams and
+    // blasts out at once.
+    constexpr int kWalls = 16;
+    const int strikes = std::min(rowBeams + columnBeams + cells({7, 8, 9, 10}) * 2, 4 * kMostCopies);
+    physics.ReserveShards(balls, bricks + cells({18, 19, 20, 21, 24}) + strikes + kWalls);
     // The overlap pass's lists: every trigger on the board at once (the cells'
     // items, beams, blasts and a few of the screen's own), and what they can
     // meet: a beam or blast spans a row or column of bricks, an item the balls.
     const int items = cells({18, 19, 20, 21, 24});
-    const int blasts = cells({7, 8, 9, 10}) * 2;
+    const int blasts = cells({7, 8, 9, 10}) * 2;  // a cross bomb shows two
     constexpr int kScreenTriggers = 16;
     const size_t triggers = static_cast<size_t>(kWindowCells) + static_cast<size_t>(rowBeams + columnBeams + blasts) +
                             kScreenTriggers;

@@ -102,7 +102,9 @@ public:
     static constexpr int kDefaultShardCapacity = ShardSet::kDefaultCapacity;
     // Makes ahead the worlds a volley of `dynamicBodies` balls will open (see
     // PhysicsShards.h), so opening one in play takes nothing from the heap.
-    void ReserveShards(int dynamicBodies);
+    // `staticBodies`: the most bodies other than balls the main world may hold
+    // at once (0: twice those it holds now), each mirrored in every world.
+    void ReserveShards(int dynamicBodies, int staticBodies = 0);
     int spareShards() const { return static_cast<int>(shards_.spares.size()); }
     // Room in the overlap pass's lists for `triggers` triggers at once and
     // `pairs` overlaps between them and what they meet, and in the main

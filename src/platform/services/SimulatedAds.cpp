@@ -76,6 +76,9 @@ SimulatedAdNetwork::SimulatedAdNetwork(std::string name, const SimulatedAdsConfi
     }
     showing_.id.reserve(kIdRoom);
     closing_.id.reserve(kIdRoom);
+    // The reasons' texts are made now, not at the first refusal mid-play.
+    NoUnitId();
+    NoFill();
     Runtime::Get().AddSystem(this);
 }
 
