@@ -8,6 +8,7 @@
 // sanitizer build must keep.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "MallocCounter.h"
@@ -104,6 +105,8 @@ struct LevelCase {
     int minVolleys;
     int minSkills;  // the bot used a skill (the balls skill, the rocket)
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class RealPlayLevels : public ::testing::TestWithParam<LevelCase> {};
 
