@@ -405,7 +405,7 @@ int Sweep(int first, int last, bool endless) {
     }
     std::printf("%d of %zu games allocate after their first volley; %lld calls over %lld frames", allocating,
                 games.size(), sum, sumCounted);
-    if (worst) std::printf("; the most a frame: %s, %.3f", GameName(worst->level).c_str(), PerFrame(worst->count));
+    if (worst) std::printf("; the most a frame: %s, %.5f", GameName(worst->level).c_str(), PerFrame(worst->count));
     std::printf("\n");
     if (failed > 0) std::printf("%d games did not play through\n", failed);
     bench::Figure("allocs_per_frame_real_play_headless_all_levels", worst ? PerFrame(worst->count) : 0);

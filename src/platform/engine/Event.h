@@ -31,8 +31,7 @@ public:
         Drop([](const Entry&) { return true; }, false);
     }
 
-    // The arguments are passed on as they came: a text raised to nobody is not copied.
-    void Raise(const Args&... args) {
+    void Raise(Args... args) {
         const size_t n = entries_.size(), late = pending_.size();
         ++depth_;
         // Called in place, not copied (a copy of a handler with captures is a
