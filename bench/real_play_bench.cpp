@@ -18,15 +18,26 @@
 //
 // Usage: real_play_bench [level [headless|drawn]] (default 200, both).
 // BV_ALLOC_TRACE=N prints the call stacks of the first N allocations counted in play.
+//
+// real_play_bench sweep [first [last]]: the headless count alone for every
+// shipped level from first to last (default all) and an endless game, each in
+// a process of its own (forked: the game's statics as a new process has them),
+// a few at once (BV_JOBS, default 3). One line per game, then the levels that
+// allocate, the worst and the sum. With BV_ALLOC_TRACE the stacks of each
+// game follow its line (each child writes its own file, printed in order).
 #include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +50,13 @@
 #include "board/PlayGameControll.h"
 #include "profile/AppInitInfo.h"
 #include "turn/EndPanels.h"
+#include "platform/engine/AssetsDir.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/physics/Box2DTimer.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderDevice.h"
+#include "screens/LevelCount.h"
 
 extern char** environ;
 
@@ -127,15 +141,25 @@ private:
     std::unique_ptr<bench::AllocWindow> window_;
 };
 
-PlayCount PlayInProcess(int level, bool drawn) {
+// An endless game has no end of its own: it is cut after this many frames.
+constexpr long long kEndlessFrames = 20000;
+
+// level 0: an endless game. `dataDir` empty: a fresh folder of the bench's own.
+PlayCount PlayInProcess(int level, bool drawn, std::string dataDir = {}) {
     PlayCount out;
     bv::CommandLine o;
     o.headless = !drawn;
     o.autoplay = true;
-    o.level = level;
+    if (level > 0) {
+        o.level = level;
+    } else {
+        o.endless = true;
+        o.frames = kEndlessFrames;
+    }
     o.seed = kSeed;
     o.seedGiven = true;
-    o.dataDir = bench::TempDir(drawn ? "bv-real-play-drawn" : "bv-real-play").string();
+    o.dataDir = !dataDir.empty() ? std::move(dataDir)
+                                 : bench::TempDir(drawn ? "bv-real-play-drawn" : "bv-real-play").string();
     if (drawn) {
         o.windowWidth = 540;
         o.windowHeight = 960;
@@ -247,12 +271,165 @@ ProcessRun RunGameProcess(int level, const std::string& dataDir, int frames = 0)
     return run;
 }
 
+// ---- the sweep: every level headless, each in a child process of its own
+
+struct SweepGame {
+    int level = 0;  // 0: endless
+    pid_t pid = -1;
+    int pipe = -1;
+    std::string dataDir, traceFile;
+    PlayCount count;
+    bool ok = false;
+};
+
+std::string GameName(int level) { return level > 0 ? "level " + std::to_string(level) : "endless"; }
+
+void StartSweepGame(SweepGame& g, const std::filesystem::path& work, bool tracing) {
+    g.dataDir = (work / ("data-" + std::to_string(g.level))).string();
+    std::filesystem::create_directories(g.dataDir);
+    if (tracing) g.traceFile = (work / ("trace-" + std::to_string(g.level))).string();
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        // The game's own log lines and the stacks go to the game's file (or nowhere).
+        const int err = ::open(tracing ? g.traceFile.c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) {
+            ::dup2(err, STDERR_FILENO);
+            ::close(err);
+        }
+        const PlayCount r = PlayInProcess(g.level, false, g.dataDir);
+        const char* p = reinterpret_cast<const char*>(&r);
+        size_t left = sizeof r;
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, left);
+            if (n <= 0) _exit(3);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        // Straight out: the parent's folders and files are not the child's to tidy.
+        _exit(0);
+    }
+    ::close(fds[1]);
+    g.pid = pid;
+    g.pipe = fds[0];
+}
+
+void FinishSweepGame(SweepGame& g) {
+    char* p = reinterpret_cast<char*>(&g.count);
+    size_t got = 0;
+    while (got < sizeof g.count) {
+        const ssize_t n = ::read(g.pipe, p + got, sizeof g.count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(g.pipe);
+    int status = 0;
+    waitpid(g.pid, &status, 0);
+    g.ok = got == sizeof g.count && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::error_code ec;
+    std::filesystem::remove_all(g.dataDir, ec);
+}
+
+double PerFrame(const PlayCount& r) {
+    return static_cast<double>(r.play) / static_cast<double>(std::max(1LL, r.counted));
+}
+
+int Sweep(int first, int last, bool endless) {
+    const bool tracing = std::getenv("BV_ALLOC_TRACE") != nullptr;
+    int jobs = 3;
+    if (const char* j = std::getenv("BV_JOBS")) jobs = std::max(1, std::atoi(j));
+    const std::filesystem::path work = bench::TempDir("bv-real-play-sweep");
+    std::vector<SweepGame> games;
+    auto add = [&games](int level) {
+        games.emplace_back();
+        games.back().level = level;
+    };
+    for (int level = first; level <= last; ++level) add(level);
+    if (endless) add(0);
+    std::printf("Headless real play after the first volley, seed %llu, %zu games, %d at a time\n",
+                static_cast<unsigned long long>(kSeed), games.size(), jobs);
+    std::printf("%-10s %7s %7s %7s %8s %8s %6s %10s\n", "game", "frames", "counted", "allocs", "per frame",
+                "frames>0", "first", "exit code");
+    size_t next = 0, done = 0;
+    std::vector<size_t> running;
+    int failed = 0, allocating = 0;
+    long long sum = 0, sumCounted = 0;
+    const SweepGame* worst = nullptr;
+    // Printed in order: a game's line waits for those before it.
+    auto print = [&](SweepGame& g) {
+        const PlayCount& r = g.count;
+        if (!g.ok) {
+            ++failed;
+            std::printf("%-10s the game's process failed\n", GameName(g.level).c_str());
+        } else {
+            std::printf("%-10s %7lld %7lld %7lld %8.3f %8lld %6lld %10d\n", GameName(g.level).c_str(), r.frames,
+                        r.counted, r.play, PerFrame(r), r.framesAllocating, r.firstAllocatingFrame, r.exitCode);
+            sum += r.play;
+            sumCounted += r.counted;
+            if (r.play > 0) ++allocating;
+            if (r.play > 0 && (!worst || PerFrame(r) > PerFrame(worst->count))) worst = &g;
+            if (r.exitCode != 0 || r.counted == 0) ++failed;
+        }
+        if (tracing) {
+            std::fflush(stdout);
+            std::ifstream in(g.traceFile, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::fprintf(stderr, "=== %s\n%s", GameName(g.level).c_str(), text.c_str());
+            std::fflush(stderr);
+        }
+    };
+    size_t printed = 0;
+    while (done < games.size()) {
+        while (running.size() < static_cast<size_t>(jobs) && next < games.size()) {
+            StartSweepGame(games[next], work, tracing);
+            running.push_back(next++);
+        }
+        // The oldest first: the lines come out in order.
+        const size_t i = running.front();
+        running.erase(running.begin());
+        FinishSweepGame(games[i]);
+        ++done;
+        while (printed < done) print(games[printed++]);
+    }
+    std::printf("%d of %zu games allocate after their first volley; %lld calls over %lld frames", allocating,
+                games.size(), sum, sumCounted);
+    if (worst) std::printf("; the most a frame: %s, %.5f", GameName(worst->level).c_str(), PerFrame(worst->count));
+    std::printf("\n");
+    if (failed > 0) std::printf("%d games did not play through\n", failed);
+    bench::Figure("allocs_per_frame_real_play_headless_all_levels", worst ? PerFrame(worst->count) : 0);
+    bench::Figure("allocs_real_play_headless_all_levels_sum", static_cast<double>(sum));
+    bench::Figure("levels_allocating_real_play_headless", allocating);
+    return failed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int level = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     bench::InitSpillClassifier();
+    if (argc > 1 && std::string(argv[1]) == "sweep") {
+        bench::gApartWhile = &bv::AutoplayThinking;
+        bench::PrintMachine("frames (allocations counted at malloc)");
+        bv::Resources::SetTextDir(bv::DefaultAssetsDir() / "levels");
+        const int shipped = bv::ShippedLevelCount();
+        const int first = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, std::max(1, shipped)) : 1;
+        const int last = argc > 3 ? std::clamp(std::atoi(argv[3]), first, std::max(1, shipped)) : shipped;
+        // The endless game comes with the whole sweep (no range given).
+        return Sweep(first, last, argc <= 2);
+    }
+    const int level = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     bench::gApartWhile = &bv::AutoplayThinking;
     bench::PrintMachine("wall clock (the game's program) and thread CPU time (in process)");
     std::printf("Level %d played by the bot through the game's own loop, seed %llu\n", level,

@@ -8,6 +8,13 @@ namespace bv {
 
 void StarControl::Awake() { baseScale_ = transform().localScale(); }
 
+void StarControl::OnEnable() {
+    Vector3 e = transform().localEulerAngles();
+    e.y = 0;
+    transform().SetLocalEulerAngles(e);
+    transform().SetLocalScale(baseScale_);
+}
+
 void StarControl::FixedUpdate() {
     Vector3 e = transform().localEulerAngles();
     e.y = std::fmod(e.y + speed, 360.0f);

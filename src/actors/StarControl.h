@@ -15,6 +15,8 @@ public:
 
 protected:
     void Awake() override;
+    // Each showing starts face on (a kept burst is shown again and again).
+    void OnEnable() override;
     void FixedUpdate() override;
 
 private:

@@ -1,6 +1,7 @@
 // The ball count: the add-balls reward and its button, the balls skill's
 // temporary multiplication, and the captions that count up to the new total.
 #include "actors/BallControll.h"
+#include "actors/DestroyOnself.h"
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -24,8 +25,9 @@ void SetCaptions(PlayGameControll& c, int count) {
     if (c.txtSllBallEnd) c.txtSllBallEnd->text = text;
 }
 
-// A star burst one unit above the landing point; it removes itself.
-void StarBurst() {
+// A star burst one unit above the landing point; it puts itself away after its
+// life, to be shown again (kept by the controller, made at the level's start).
+void StarBurst(PlayGameControll& c) {
     constexpr std::string_view kStars = "Prefabs/Stars";
     if (!Resources::HasTemplate(kStars)) {
         static bool warned = false;
@@ -33,7 +35,7 @@ void StarBurst() {
         warned = true;
         return;
     }
-    GameObject* stars = Resources::Instantiate(kStars, nullptr, false);
+    GameObject* stars = LendKept(c.starBursts, kStars, nullptr);
     if (!stars) return;
     stars->transform().SetPosition({BallControll::posEnd.x, BallControll::posEnd.y + 1, 0});
     stars->SetActive(true);
@@ -74,7 +76,7 @@ void PlayGameControll::showAddButton() {
 }
 
 void PlayGameControll::ComepleteAddBall(int tag) {
-    StarBurst();
+    StarBurst(*this);
     ControlSound::Play(&ControlSound::PlaySoundAddBall);
     // The count-up starts from the count before the change: its first step
     // runs as soon as it is started.
@@ -103,7 +105,7 @@ Routine PlayGameControll::ChangeText(int num) {
 }
 
 void PlayGameControll::RecoverBalls() {
-    StarBurst();
+    StarBurst(*this);
     totalBall = tempAddBall != 0 ? totalBall / tempAddBall : 0;
     SetCaptions(*this, totalBall);
     isTempAddBall = false;

@@ -1,5 +1,7 @@
 // Grid geometry, placing cells from the pools, and the score and stars.
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "actors/BallControll.h"
+#include "actors/DestroyOnself.h"
 #include "actors/EffectStar.h"
 #include "actors/Item.h"
 #include "actors/ItemLaser.h"
@@ -17,10 +20,12 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Renderer2D.h"
 #include "platform/ui/Image.h"
 #include "turn/EndlessRun.h"
 
@@ -121,32 +126,72 @@ void PlayGameControll::ReservePools() {
     constexpr size_t kRowCells = 9, kWindowCells = 10 * kRowCells;
     // More than this many copies of one kind would be a level no board shows.
     constexpr int kMostCopies = 1024;
+    // Turns an endless run's pools and lists are made for at its start.
+    constexpr int kEndlessTurnsAhead = 120;
     const std::vector<int>& codes = *keysDim;
-    std::vector<std::pair<ObjectPooler*, int>> need;
+    // The most cells of each code (0..kCodes-1) the board holds at once.
+    constexpr int kCodes = 32;
+    std::array<int, kCodes> most{};
     int plusBalls = 0;
     for (int code : codes) plusBalls += PoolForCode(code) == m->plusBallPooler ? 1 : 0;
     for (size_t start = 0; start < codes.size(); start += kRowCells) {
-        std::vector<std::pair<ObjectPooler*, int>> window;
-        for (size_t i = start; i < std::min(codes.size(), start + kWindowCells); ++i) {
-            ObjectPooler* pool = PoolForCode(codes[i]);
-            if (!pool) continue;
-            auto it = std::find_if(window.begin(), window.end(), [pool](const auto& p) { return p.first == pool; });
-            if (it == window.end()) window.push_back({pool, 1});
-            else ++it->second;
-        }
-        // Named copies, not structured bindings: clang before 16 (emscripten's) cannot capture those.
-        for (const auto& entry : window) {
-            ObjectPooler* pool = entry.first;
-            const int count = entry.second;
-            auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
-            if (it == need.end()) need.push_back({pool, count});
-            else it->second = std::max(it->second, count);
-        }
+        std::array<int, kCodes> window{};
+        for (size_t i = start; i < std::min(codes.size(), start + kWindowCells); ++i)
+            if (codes[i] >= 0 && codes[i] < kCodes) ++window[static_cast<size_t>(codes[i])];
+        for (size_t c = 0; c < kCodes; ++c) most[c] = std::max(most[c], window[c]);
+        if (codes.size() <= kWindowCells) break;
     }
-    for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
-    // Every ball the level can give, twice over for the balls skill's volley,
+    // An endless run has no level text ahead: its board is as full as its
+    // rows can make it (up to seven bricks, a ball and a laser a row), and a
+    // ball comes with every row, for as many turns as a long run lasts.
+    const bool endless = EndlessRun::Active();
+    if (endless) {
+        constexpr int kRows = static_cast<int>(kWindowCells / kRowCells);
+        for (int c : {1, 2, 7, 8, 9, 10}) most[static_cast<size_t>(c)] = std::max(most[static_cast<size_t>(c)], 7 * kRows);
+        for (int c : {18, 19, 20, 21}) most[static_cast<size_t>(c)] = std::max(most[static_cast<size_t>(c)], kRows);
+        plusBalls = SaturatingAdd(plusBalls, kEndlessTurnsAhead);
+    }
+    auto cells = [&most](std::initializer_list<int> of) {
+        int n = 0;
+        for (int c : of) n += most[static_cast<size_t>(c)];
+        return n;
+    };
+    // Pools shared by several codes (plain and doubled squares) take their sum.
+    std::vector<std::pair<ObjectPooler*, int>> need;
+    auto want = [&need](ObjectPooler* pool, int count) {
+        if (!pool || count <= 0) return;
+        auto it = std::find_if(need.begin(), need.end(), [pool](const auto& p) { return p.first == pool; });
+        if (it == need.end()) need.push_back({pool, count});
+        else it->second += count;
+    };
+    for (int c = 0; c < kCodes; ++c) want(PoolForCode(c), most[static_cast<size_t>(c)]);
+    // Every ball the level can give (its own, the plus-ball items', the
+    // add-balls reward's), times the balls skill's multiple for its volley,
     // and the physics worlds such a volley spreads over.
-    const int balls = std::min(2 * SaturatingAdd(totalBall, plusBalls), kMostCopies);
+    const int balls = std::min(
+        SaturatingMul(std::max(2, tempAddBall), SaturatingAdd(SaturatingAdd(totalBall, plusBalls), std::max(0, addBallNum))),
+        kMostCopies);
+    // What the bricks show while the volley runs, made now rather than when a
+    // pool first runs dry mid-volley: one flash per brick (a brick restarts its
+    // own), one burst per brick that breaks, one blast per bomb, and a beam
+    // for every ball that enters a laser within a beam's short life.
+    const int squares = cells({1, 2, 7, 8, 9, 10}), bricks = squares + cells({3, 4, 5, 6});
+    want(m->effectTouchSquarePooler, squares);
+    want(m->effectTouchTgblPlooer, cells({3}));
+    want(m->effectTouchTgbrPooler, cells({4}));
+    want(m->effectTouchTgtrPooler, cells({5}));
+    want(m->effectTouchTgtlPlooer, cells({6}));
+    want(m->brokenPooler, bricks);
+    want(m->effectBoomHorizontalPooler, cells({7, 9}));
+    want(m->effectBoomVerticalPooler, cells({8, 9}));
+    want(m->effectBoomSquarePooler, cells({10}));
+    // A beam lives 0.3 s: a ball crosses a few lasers in that time at most.
+    constexpr int kLasersCrossed = 3;
+    const int rowBeams = std::min(SaturatingMul(std::min(cells({18, 20}), kLasersCrossed), balls), kMostCopies);
+    const int columnBeams = std::min(SaturatingMul(std::min(cells({19, 20}), kLasersCrossed), balls), kMostCopies);
+    want(m->effectLazerHorizontalPooler, rowBeams);
+    want(m->effectLazerVerticalPooler, columnBeams);
+    for (const auto& [pool, count] : need) pool->Reserve(std::min(count, kMostCopies));
     if (m->ballPooler) {
         m->ballPooler->Reserve(balls);
         // Every ball of such a volley may glide home at once.
@@ -158,7 +203,32 @@ void PlayGameControll::ReservePools() {
         eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
         eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
-    Runtime::Get().physics().ReserveShards(balls);
+    // Lasers and spinners on the board answer the end of a turn.
+    BallControll::eventEndTurn.Reserve(
+        static_cast<size_t>(cells({18, 19, 20, 24}) + BallControll::eventEndTurn.SubscriberCount()) + kRowCells);
+    // The ball count's bursts: one as balls are added, one as the balls skill ends.
+    if (Resources::HasTemplate("Prefabs/Stars")) KeepCopies(starBursts, "Prefabs/Stars", nullptr, 2);
+    // Every object now made (the pools' copies among them) may show at once,
+    // a brick with its number: two renderers each at most.
+    Renderer2D::ReserveEnabled(2 * static_cast<size_t>(std::max(0, Runtime::Get().liveObjectCount())));
+    PhysicsWorld& physics = Runtime::Get().physics();
+    // Every body of the main world that is not a ball is mirrored in each
+    // world: the fullest rows' bricks and items, the walls, and the beams and
+    // blasts out at once.
+    constexpr int kWalls = 16;
+    const int strikes = std::min(rowBeams + columnBeams + cells({7, 8, 9, 10}) * 2, 4 * kMostCopies);
+    physics.ReserveShards(balls, bricks + cells({18, 19, 20, 21, 24}) + strikes + kWalls);
+    // The overlap pass's lists: every trigger on the board at once (the cells'
+    // items, beams, blasts and a few of the screen's own), and what they can
+    // meet: a beam or blast spans a row or column of bricks, an item the balls.
+    const int items = cells({18, 19, 20, 21, 24});
+    const int blasts = cells({7, 8, 9, 10}) * 2;  // a cross bomb shows two
+    constexpr int kScreenTriggers = 16;
+    const size_t triggers = static_cast<size_t>(kWindowCells) + static_cast<size_t>(rowBeams + columnBeams + blasts) +
+                            kScreenTriggers;
+    const size_t pairs = static_cast<size_t>(rowBeams + columnBeams + blasts) * (kRowCells + 1) +
+                         static_cast<size_t>(balls) * static_cast<size_t>(items + 4) + kWindowCells * 4;
+    physics.ReserveTriggers(triggers, pairs);
 }
 
 void PlayGameControll::SpawnItemFirst() {

@@ -108,6 +108,8 @@ public:
 
     // board check and saved game
     std::vector<RaycastHit2D> hits;
+    // The ball count's star bursts, shown again and again (made at the level's start).
+    std::vector<GameObject*> starBursts;
     bool hitsStored = false;
     int slAdvance = 0;
     std::string strKey;

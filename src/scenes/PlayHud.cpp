@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "actors/AutoHide.h"
 #include "actors/BallControll.h"
@@ -116,9 +118,12 @@ protected:
         if (runScore) {
             if (runScore->gameObject().activeSelf() != endless) runScore->gameObject().SetActive(endless);
             if (endless) {
-                const std::string line = "Score " + std::to_string(c->score) + "   Best " +
-                                         std::to_string(std::max(c->score, EndlessRun::BestScore()));
-                if (runScore->text != line) runScore->text = line;
+                // Made on the stack each frame: the text is only touched when it changes.
+                char line[64];
+                const int n = std::snprintf(line, sizeof line, "Score %d   Best %d", c->score,
+                                            std::max(c->score, EndlessRun::BestScore()));
+                const std::string_view shown(line, static_cast<size_t>(std::clamp(n, 0, int(sizeof line) - 1)));
+                if (runScore->text != shown) runScore->text.assign(shown);
             }
         }
         if (c->x2 && c->x2->activeSelf()) {
@@ -129,8 +134,10 @@ protected:
             if (covered || c->endTurn) c->x2->SetActive(false);
             if (speedText) {
                 const int times = static_cast<int>(std::lround(BallControll::duplicate / BallControll::DEFAULT_));
-                const std::string line = "Speed x" + std::to_string(std::max(times, 2));
-                if (speedText->text != line) speedText->text = line;
+                char line[32];
+                const int n = std::snprintf(line, sizeof line, "Speed x%d", std::max(times, 2));
+                const std::string_view shown(line, static_cast<size_t>(std::clamp(n, 0, int(sizeof line) - 1)));
+                if (speedText->text != shown) speedText->text.assign(shown);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "services/MediationAdController.h"
 
+#include <cstdio>
+
 #include "platform/engine/Log.h"
 #include "platform/engine/SingleInstance.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -97,15 +99,16 @@ void MediationAdController::ShowInterstitialAd() {
 
 void MediationAdController::RequestRewardedVideo() {
     if (!MayCall("rewarded-video request")) return;
-    ads::RewardedVideoRequest request;
-    request.keywords = rewardedKeywords;
-    request.latitude = kLatitude;
-    request.longitude = kLongitude;
-    request.customerId = std::string(kCustomerId);
+    // Filled in place each time: after the first request its texts have their
+    // room, and a request after a level takes nothing from the heap.
+    rewardedRequest_.keywords = rewardedKeywords;
+    rewardedRequest_.latitude = kLatitude;
+    rewardedRequest_.longitude = kLongitude;
+    rewardedRequest_.customerId.assign(kCustomerId);
     for (const std::string& id : rewardedVideoAdUnits) {
         IsReadyRewardedVideo = false;
         loadingRewardedVideo = true;
-        sdk_->RequestRewardedVideo(id, request);
+        sdk_->RequestRewardedVideo(id, rewardedRequest_);
     }
 }
 
@@ -144,7 +147,10 @@ void MediationAdController::OnRewardedVideoLoaded(std::string_view) {
 void MediationAdController::OnRewardedVideoFailedToLoad(std::string_view adUnitId, std::string_view error) {
     loadingRewardedVideo = false;
     IsReadyRewardedVideo = false;
-    bv::Log::Info("ADS", "rewarded video " + std::string(adUnitId) + " failed to load: " + std::string(error));
+    char line[256];  // on the stack: a failed load after a level takes nothing from the heap
+    std::snprintf(line, sizeof line, "rewarded video %.*s failed to load: %.*s", static_cast<int>(adUnitId.size()),
+                  adUnitId.data(), static_cast<int>(error.size()), error.data());
+    bv::Log::Info("ADS", line);
 }
 
 void MediationAdController::OnRewardedVideoReceivedReward(std::string_view, std::string_view, float) {

@@ -89,6 +89,7 @@ private:
     bool MayCall(std::string_view what);
 
     std::unique_ptr<ads::MediationAdsSdk> sdk_;
+    ads::RewardedVideoRequest rewardedRequest_;  // kept with its room from request to request
 };
 
 }  // namespace bv

@@ -111,7 +111,7 @@ public:
 
 protected:
     // The column search's room, made with the scene (a board has nine columns).
-    void Awake() override { columns_.reserve(16); }
+    void Awake() override;
     void OnEnable() override;
     void OnDestroy() override;
     void Update() override;
@@ -144,6 +144,7 @@ private:
     // takes itself away after its hit, and a sweep a frame is many.
     GameObject* Sweep();
     std::vector<GameObject*> sweeps_;
+    std::vector<GameObject*> novas_;  // the rocket's bursts, shown again and again
     std::vector<float> columns_;  // the column search's list, kept with its room
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/DestroyOnself.h"
 #include "actors/ObjectPooler.h"
 #include "actors/PoolerManager.h"
 #include "board/PlayGameControll.h"
@@ -88,7 +89,7 @@ void OptionsControl::Update() {
 }
 
 void OptionsControl::showBoomEffect() {
-    if (GameObject* burst = Resources::Instantiate("Prefabs/MagicNovaYellow", nullptr, false)) {
+    if (GameObject* burst = LendKept(novas_, "Prefabs/MagicNovaYellow", nullptr)) {
         burst->transform().SetPosition(targetPos + kBoomOffset);
         burst->SetActive(true);
     } else {
@@ -114,12 +115,16 @@ Routine OptionsControl::LowerBricks() {
     EndSkillTurn();
 }
 
-GameObject* OptionsControl::Sweep() {
-    for (GameObject* sweep : sweeps_)
-        if (!sweep->activeSelf()) return sweep;
-    GameObject* sweep = Resources::Instantiate("Prefabs/RocketCollider", &transform(), false);
-    if (sweep) sweeps_.push_back(sweep);
-    return sweep;
+GameObject* OptionsControl::Sweep() { return LendKept(sweeps_, "Prefabs/RocketCollider", &transform()); }
+
+void OptionsControl::Awake() {
+    columns_.reserve(16);
+    // What the rocket shows and sweeps with, made now rather than at its first
+    // launch mid-volley: a sweep lives two physics steps and one starts every
+    // frame, so a few are out at once; one burst per launch.
+    constexpr size_t kSweeps = 4;
+    if (Resources::HasTemplate("Prefabs/RocketCollider")) KeepCopies(sweeps_, "Prefabs/RocketCollider", &transform(), kSweeps);
+    if (Resources::HasTemplate("Prefabs/MagicNovaYellow")) KeepCopies(novas_, "Prefabs/MagicNovaYellow", nullptr, 1);
 }
 
 bool OptionsControl::BlastRandomColumn() {

@@ -25,8 +25,9 @@ void ControlContinue::OnEnable() {
     secondsShown_ = -1;
     ShowSecondsLeft();
     Analytics::Instance().LogEvent("game_out_of_move");
-    Analytics::Instance().LogEvent("game_out_of_move_level",
-                                   {{"level_number", static_cast<int64_t>(PlayGameControll::levelPlaying)}});
+    // The one-number form: no map of parameters is made mid-play.
+    Analytics::Instance().LogEvent("game_out_of_move_level", "level_number",
+                                   static_cast<int64_t>(PlayGameControll::levelPlaying));
 }
 
 void ControlContinue::Update() {

@@ -48,7 +48,9 @@ void EndPanels::ShowEndgame(bool win, GameObject* panel) {
 void EndPanels::ShowContinue(GameObject* panel) {
     outcome_ = Outcome::ContinueOffered;
     ++continueShows_;
-    Log::Info("PANELS", "continue offered, level " + std::to_string(PlayGameControll::levelPlaying));
+    char line[64];  // on the stack: the offer comes mid-play
+    std::snprintf(line, sizeof line, "continue offered, level %d", PlayGameControll::levelPlaying);
+    Log::Info("PANELS", line);
     if (hooks_.showContinue) {
         hooks_.showContinue();
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "board/PlayGameControll.h"
@@ -43,7 +44,11 @@ void Append(PlayGameControll& c, const EndlessRun::Row& row) {
 }
 
 void ShowTurn(PlayGameControll& c) {
-    if (c.txtStage) c.txtStage->text = "Endless - Turn " + std::to_string(EndlessRun::Turn());
+    if (!c.txtStage) return;
+    // Into the room the caption already has: a turn's row takes nothing from the heap.
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "Endless - Turn %d", EndlessRun::Turn());
+    c.txtStage->text.assign(line, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
 }
 
 }  // namespace
@@ -110,6 +115,11 @@ void EndlessRun::FillStartRecord(PlayGameControll& c) {
     // Eight open rows under the first generated one, which stands in the top row.
     c.keys.assign(72, 0);
     c.values.assign(72, 0);
+    // A row a turn for a long run, and the caption's room, made now.
+    constexpr size_t kTurnsAhead = 1000;
+    c.keys.reserve(72 + 9 * kTurnsAhead);
+    c.values.reserve(72 + 9 * kTurnsAhead);
+    if (c.txtStage) c.txtStage->text.reserve(32);
     PlayGameControll::keysDim = &c.keys;
     PlayGameControll::valuesDim = &c.values;
     AddRow(c);

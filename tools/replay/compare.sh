@@ -6,6 +6,12 @@
 # Each game runs headless with the bot, in a fresh data folder; the cases are
 # whole levels (1, 27, 164, 200), the same levels stopped mid-volley, and an
 # endless game. Prints one line per case and exits 1 when any differs.
+#
+# The live-object count ("objects": "total") is left out of the comparison:
+# it counts the pools' idle copies too, and a build that makes them ahead at
+# a level's start (so play takes nothing from the heap) holds more of them
+# without a single thing in the game being otherwise. The active objects are
+# compared; the two totals are printed beside a case when they differ.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 OLD_BINARY NEW_BINARY [SEED]" >&2
@@ -36,6 +42,13 @@ play() {  # binary, output file, options...
   # The data folder's own name is the one thing two runs may not share.
   "$bin" --headless --autoplay --seed "$seed" --dump-state --data-dir "$data" "$@" 2>/dev/null |
     sed "s|$data|DATA|g" > "$out" || true
+  grep -oE '"objects":\{"active":[0-9]+,"total":[0-9]+\}' "$out" | grep -oE '[0-9]+\}' | tr -d '}' > "$out.total" || true
+  sed -i -E 's/("objects":\{"active":[0-9]+),"total":[0-9]+\}/\1}/' "$out"
+}
+totals() {  # old and new live-object counts of a case, when they differ
+  local a b
+  a=$(cat "$1.total" 2>/dev/null) b=$(cat "$2.total" 2>/dev/null)
+  [ "$a" = "$b" ] || echo " (live objects, idle pooled copies included: $a -> $b)"
 }
 status=0
 for c in "${cases[@]}"; do
@@ -47,7 +60,7 @@ for c in "${cases[@]}"; do
     echo "$name: the old build printed no state"
     status=1
   elif cmp -s "$work/$name.old" "$work/$name.new"; then
-    echo "$name: same"
+    echo "$name: same$(totals "$work/$name.old" "$work/$name.new")"
   else
     echo "$name: DIFFERS"
     diff <(tr ',' '\n' < "$work/$name.old") <(tr ',' '\n' < "$work/$name.new") | head -20 || true

@@ -77,7 +77,7 @@ std::unique_ptr<b2World> NewWorld() {
 
 }  // namespace
 
-void PhysicsWorld::ReserveShards(int dynamicBodies) {
+void PhysicsWorld::ReserveShards(int dynamicBodies, int staticBodies) {
     const int wanted = std::min(kMaxShards, (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity);
     const int have = shards_.count() + static_cast<int>(shards_.spares.size());
     if (have >= wanted) return;
@@ -91,10 +91,16 @@ void PhysicsWorld::ReserveShards(int dynamicBodies) {
         for (const b2Fixture* f = r->body->GetFixtureList(); f; f = f->GetNext())
             if (!f->IsSensor()) shapes.push_back(f->GetShape());
     }
+    // The caller may know the board holds more than that later (a level's
+    // fullest rows): room for those too, as boxes.
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    const int more = std::clamp(staticBodies - 2 * mirrored, 0, 1 << 16);
+    for (int i = 0; i < more; ++i) shapes.push_back(&box);
     const int balls = std::min(shards_.capacity, 1024);
     for (int k = have; k < wanted; ++k) {
         shards_.spares.push_back(NewWorld());
-        WarmBlocks(*shards_.spares.back(), 2 * mirrored + balls, shapes, 2);
+        WarmBlocks(*shards_.spares.back(), 2 * mirrored + more + balls, shapes, 2);
         impl_->spareListeners.push_back(std::make_unique<Impl::Listener>());
     }
     Log::Info("PHYSICS", std::to_string(shards_.spares.size()) + " spare worlds ready for volleys of up to " +

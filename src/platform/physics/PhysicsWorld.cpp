@@ -310,6 +310,24 @@ void PhysicsWorld::AddTrigger(Collider2D* c) {
         impl_->triggers.push_back(c);
 }
 
+void PhysicsWorld::ReserveTriggers(size_t triggers, size_t pairs) {
+    const size_t had = impl_->triggers.capacity();
+    impl_->triggers.reserve(triggers);
+    for (auto* list : {&impl_->pairs, &impl_->currentPairs, &impl_->previousPairs}) list->reserve(pairs);
+    if (triggers <= had) return;
+    // Bodies, fixtures and shapes come from Box2D's block allocator, which
+    // grows a block at a time: have it hold as many as the triggers ahead.
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    const int more = static_cast<int>(std::min<size_t>(triggers - had, 1u << 16));
+    WarmBlocks(world(), more, {&box}, more);
+}
+
+size_t PhysicsWorld::triggerCapacity() const { return impl_->triggers.capacity(); }
+size_t PhysicsWorld::pairCapacity() const {
+    return std::min({impl_->pairs.capacity(), impl_->currentPairs.capacity(), impl_->previousPairs.capacity()});
+}
+
 void PhysicsWorld::ForgetCollider(Collider2D* c) {
     std::erase(impl_->triggers, c);
     std::erase_if(impl_->pairs, [c](const TriggerPair& p) { return p.trigger == c || p.other == c; });

@@ -102,8 +102,18 @@ public:
     static constexpr int kDefaultShardCapacity = ShardSet::kDefaultCapacity;
     // Makes ahead the worlds a volley of `dynamicBodies` balls will open (see
     // PhysicsShards.h), so opening one in play takes nothing from the heap.
-    void ReserveShards(int dynamicBodies);
+    // `staticBodies`: the most bodies other than balls the main world may hold
+    // at once (0: twice those it holds now), each mirrored in every world.
+    void ReserveShards(int dynamicBodies, int staticBodies = 0);
     int spareShards() const { return static_cast<int>(shards_.spares.size()); }
+    // Room in the overlap pass's lists for `triggers` triggers at once and
+    // `pairs` overlaps between them and what they meet, and in the main
+    // world's block allocator for `triggers` more bodies with a fixture each
+    // (made on disabled bodies and destroyed: the broad phase is not touched),
+    // so a volley that lends triggers out of pools takes nothing from the heap.
+    void ReserveTriggers(size_t triggers, size_t pairs);
+    size_t triggerCapacity() const;
+    size_t pairCapacity() const;
     // Dynamic bodies a world takes before the next one opens (tests lower it).
     void SetShardCapacity(int bodies) { shards_.capacity = bodies < 1 ? 1 : bodies; }
     int shardCapacity() const { return shards_.capacity; }

@@ -32,6 +32,14 @@ struct AnimatorStateDef {
 
 class Animator : public Behaviour {
 public:
+    // Room for the tinted parts of a usual object (a brick, a wall, a laser and
+    // their children) from the start: the first play comes mid-volley.
+    static constexpr size_t kTintRoom = 8;
+    Animator() {
+        tints_.reserve(kTintRoom);
+        baseTint_.reserve(kTintRoom);
+    }
+
     // Played each time the object becomes active; empty plays nothing.
     std::string defaultState;
 

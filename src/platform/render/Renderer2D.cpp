@@ -16,6 +16,8 @@ uint64_t gNextSequence = 1;
 
 const std::vector<Renderer2D*>& Renderer2D::Enabled() { return Registry(); }
 
+void Renderer2D::ReserveEnabled(size_t count) { Registry().reserve(count); }
+
 void Renderer2D::SortForDrawing(std::vector<Renderer2D*>& out) {
     // The sequence breaks ties, so a plain sort is stable without the buffer
     // stable_sort would allocate every frame.

@@ -31,6 +31,9 @@ public:
 
     // Renderers currently drawn, in no particular order (SortForDrawing orders them).
     static const std::vector<Renderer2D*>& Enabled();
+    // Room for `count` enabled renderers, made ahead (a level's start) rather
+    // than as a volley's effects first show all at once.
+    static void ReserveEnabled(size_t count);
     // Sorts `out` into drawing order.
     static void SortForDrawing(std::vector<Renderer2D*>& out);
 

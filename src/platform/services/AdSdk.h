@@ -67,21 +67,22 @@ public:
     // Null removes the hooks.
     virtual void SetGameHooks(MediationGameHooks* hooks) = 0;
 
-    // Public events, raised after the game's hooks (unit id first).
-    Event<std::string> onBannerLoaded;
-    Event<std::string, std::string> onBannerFailed;
-    Event<std::string> onBannerClicked;
-    Event<std::string> onInterstitialLoaded;
-    Event<std::string, std::string> onInterstitialFailed;
-    Event<std::string> onInterstitialShown;
-    Event<std::string> onInterstitialClicked;
-    Event<std::string> onInterstitialDismissed;
-    Event<std::string> onRewardedVideoLoaded;
-    Event<std::string, std::string> onRewardedVideoFailed;
-    Event<std::string> onRewardedVideoShown;
-    Event<std::string> onRewardedVideoClicked;
-    Event<std::string, std::string, float> onRewardedVideoReceivedReward;
-    Event<std::string> onRewardedVideoClosed;
+    // Public events, raised after the game's hooks (unit id first). The texts
+    // are passed by reference: an event nobody listens to copies no unit id.
+    Event<const std::string&> onBannerLoaded;
+    Event<const std::string&, const std::string&> onBannerFailed;
+    Event<const std::string&> onBannerClicked;
+    Event<const std::string&> onInterstitialLoaded;
+    Event<const std::string&, const std::string&> onInterstitialFailed;
+    Event<const std::string&> onInterstitialShown;
+    Event<const std::string&> onInterstitialClicked;
+    Event<const std::string&> onInterstitialDismissed;
+    Event<const std::string&> onRewardedVideoLoaded;
+    Event<const std::string&, const std::string&> onRewardedVideoFailed;
+    Event<const std::string&> onRewardedVideoShown;
+    Event<const std::string&> onRewardedVideoClicked;
+    Event<const std::string&, const std::string&, float> onRewardedVideoReceivedReward;
+    Event<const std::string&> onRewardedVideoClosed;
 };
 
 // ---- the mobile ads SDK of the direct path

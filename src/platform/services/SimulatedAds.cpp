@@ -51,8 +51,34 @@ const SimulatedFormat& SimulatedAdsConfig::of(AdFormat format) const {
 
 // ---------------------------------------------------------------- network
 
+namespace {
+
+const std::string& NoUnitId() {
+    static const std::string text = "no unit id";
+    return text;
+}
+
+const std::string& NoFill() {
+    static const std::string text = "no fill";
+    return text;
+}
+
+}  // namespace
+
 SimulatedAdNetwork::SimulatedAdNetwork(std::string name, const SimulatedAdsConfig& config, Listener& listener)
     : name_(std::move(name)), config_(config), listener_(listener) {
+    // Room for a frame's events and their unit ids (a show's open, close and
+    // reward, the loads that end with it), so the first real show allocates nothing.
+    constexpr size_t kEvents = 16, kIdRoom = 96;
+    for (PostedList* list : {&pending_, &delivering_}) {
+        list->items.resize(kEvents);
+        for (Posted& p : list->items) p.id.reserve(kIdRoom);
+    }
+    showing_.id.reserve(kIdRoom);
+    closing_.id.reserve(kIdRoom);
+    // The reasons' texts are made now, not at the first refusal mid-play.
+    NoUnitId();
+    NoFill();
     Runtime::Get().AddSystem(this);
 }
 
@@ -92,15 +118,18 @@ LoadOutcome SimulatedAdNetwork::DrawOutcome(AdFormat format) {
 bool SimulatedAdNetwork::Request(AdFormat format, const std::string& id) {
     ++requests_[Index(format)];
     if (id.empty()) {
-        Post([this, format] { listener_.OnFailedToLoad(format, "", "no unit id"); });
+        Post(What::FailedToLoad, format, id, &NoUnitId());
         return false;
     }
-    Slot& slot = slots_[{Index(format), id}];
+    // Found without a copy of the id; a new slot makes its key once.
+    auto found = slots_.find(KeyView{Index(format), id});
+    if (found == slots_.end()) found = slots_.emplace(Key{Index(format), id}, Slot{}).first;
+    Slot& slot = found->second;
     if (slot.state == SlotState::Loading) return false;
     if (slot.state == SlotState::Loaded) {
         // Asked again for what it holds: it says so again, so callers that
         // cleared their ready flag on asking get it back.
-        Post([this, format, id] { listener_.OnLoaded(format, id); });
+        Post(What::Loaded, format, id);
         return false;
     }
     const LoadOutcome outcome = DrawOutcome(format);
@@ -146,10 +175,14 @@ bool SimulatedAdNetwork::Show(AdFormat format, const std::string& id) {
     }
     slot->state = SlotState::Empty;
     ++shows_[Index(format)];
-    showing_ = {true, format, id, Time::unscaledTime() + config_.of(format).lengthSeconds, false};
+    showing_.has = true;
+    showing_.format = format;
+    showing_.id.assign(id);  // into the room an earlier show left
+    showing_.endsAt = Time::unscaledTime() + config_.of(format).lengthSeconds;
+    showing_.paid = false;
     Cover(true);
     if (Windowed()) overlay_ = SimulatedAdOverlay::Create(*this, format == AdFormat::RewardedVideo, id);
-    Post([this, format, id] { listener_.OnOpened(format, id); });
+    Post(What::Opened, format, id);
     return true;
 }
 
@@ -181,21 +214,26 @@ bool SimulatedAdNetwork::CloseShowing() {
 
 bool SimulatedAdNetwork::ClickShowing() {
     if (!showing_.has) return false;
-    const AdFormat f = showing_.format;
-    const std::string id = showing_.id;
-    Post([this, f, id] { listener_.OnClicked(f, id); });
+    Post(What::Clicked, showing_.format, showing_.id);
     return true;
 }
 
 bool SimulatedAdNetwork::ClickBanner(const std::string& id) {
     if (!IsBannerVisible(id)) return false;
-    Post([this, id] { listener_.OnClicked(AdFormat::Banner, id); });
+    Post(What::Clicked, AdFormat::Banner, id);
     return true;
 }
 
 void SimulatedAdNetwork::Close(bool byPlayer) {
-    const Showing s = showing_;
-    showing_ = {};
+    // The closing show moves aside with its id; the open one is emptied in
+    // place, keeping the room its id had.
+    std::swap(closing_, showing_);
+    const Showing& s = closing_;
+    showing_.has = false;
+    showing_.format = AdFormat::Interstitial;
+    showing_.id.clear();
+    showing_.endsAt = 0;
+    showing_.paid = false;
     if (byPlayer && s.format == AdFormat::RewardedVideo && !s.paid)
         Log::Info("ADS", name_ + ": rewarded video " + s.id + " closed before its end; no reward");
     Cover(false);
@@ -204,7 +242,7 @@ void SimulatedAdNetwork::Close(bool byPlayer) {
         overlay_ = nullptr;
         o->Detach();
     }
-    Post([this, f = s.format, id = s.id] { listener_.OnClosed(f, id); });
+    Post(What::Closed, s.format, s.id);
 }
 
 void SimulatedAdNetwork::Cover(bool covered) {
@@ -221,35 +259,55 @@ void SimulatedAdNetwork::Cover(bool covered) {
     covering_ = covered;
 }
 
-void SimulatedAdNetwork::Post(std::function<void()> event) { pending_.push_back(std::move(event)); }
+void SimulatedAdNetwork::Post(What what, AdFormat format, const std::string& id, const std::string* error) {
+    std::vector<Posted>& items = pending_.items;
+    if (pending_.count == items.size()) items.emplace_back();
+    Posted& p = items[pending_.count++];
+    p.what = what;
+    p.format = format;
+    p.id.assign(id);  // into the room the slot already has
+    p.error = error;
+}
+
+void SimulatedAdNetwork::Deliver(const Posted& p) {
+    switch (p.what) {
+        case What::Loaded: listener_.OnLoaded(p.format, p.id); break;
+        case What::FailedToLoad: listener_.OnFailedToLoad(p.format, p.id, p.error ? *p.error : NoFill()); break;
+        case What::Opened: listener_.OnOpened(p.format, p.id); break;
+        case What::Rewarded: listener_.OnRewarded(p.id); break;
+        case What::Closed: listener_.OnClosed(p.format, p.id); break;
+        case What::Clicked: listener_.OnClicked(p.format, p.id); break;
+    }
+}
 
 void SimulatedAdNetwork::EndOfFrame() {
     const double now = Time::unscaledTime();
     for (auto& [key, slot] : slots_) {
         if (slot.state != SlotState::Loading || slot.stalled || now + 1e-9 < slot.readyAt) continue;
         const auto format = static_cast<AdFormat>(key.first);
-        const std::string id = key.second;
         if (slot.fills) {
             slot.state = SlotState::Loaded;
-            Post([this, format, id] { listener_.OnLoaded(format, id); });
+            Post(What::Loaded, format, key.second);
         } else {
             slot.state = SlotState::Empty;
-            Post([this, format, id] { listener_.OnFailedToLoad(format, id, "no fill"); });
+            Post(What::FailedToLoad, format, key.second, &NoFill());
         }
     }
     if (showing_.has && !showsStall_ && now + 1e-9 >= showing_.endsAt) {
         if (showing_.format == AdFormat::RewardedVideo) {
             showing_.paid = true;
             ++rewardsPaid_;
-            Post([this, id = showing_.id] { listener_.OnRewarded(id); });
+            Post(What::Rewarded, showing_.format, showing_.id);
         }
         Close(false);
     }
-    // Handlers may call back into the network (a new request on close).
-    while (!pending_.empty()) {
-        delivering_.clear();
+    // Handlers may call back into the network (a new request on close): what
+    // they post waits in the other list for the next round.
+    while (pending_.count > 0) {
         std::swap(delivering_, pending_);
-        for (auto& e : delivering_) e();
+        pending_.count = 0;
+        for (size_t i = 0; i < delivering_.count; ++i) Deliver(delivering_.items[i]);
+        delivering_.count = 0;
     }
 }
 

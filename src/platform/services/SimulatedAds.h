@@ -160,7 +160,22 @@ private:
     const Slot* Find(AdFormat format, const std::string& id) const;
     LoadOutcome DrawOutcome(AdFormat format);
     void Close(bool byPlayer);
-    void Post(std::function<void()> event);
+    // What the network has to report at the end of the frame. Kept in place
+    // from frame to frame (ids keep their room), so posting takes nothing from
+    // the heap once a few events have passed.
+    enum class What { Loaded, FailedToLoad, Opened, Rewarded, Closed, Clicked };
+    struct Posted {
+        What what = What::Loaded;
+        AdFormat format = AdFormat::Banner;
+        std::string id;
+        const std::string* error = nullptr;
+    };
+    struct PostedList {
+        std::vector<Posted> items;  // the first `count` are due
+        size_t count = 0;
+    };
+    void Post(What what, AdFormat format, const std::string& id, const std::string* error = nullptr);
+    void Deliver(const Posted& p);
     void Cover(bool covered);
     void NotShown(AdFormat format, const std::string& id, const char* why) const;
 
@@ -170,13 +185,13 @@ private:
     std::map<Key, Slot, KeyLess> slots_;
     std::deque<LoadOutcome> forced_[3];
     Showing showing_;
+    Showing closing_;  // the show being closed, while its close is reported
     bool showsStall_ = false;
     bool covering_ = false;  // holds one outside stop of the game clock
     int requests_[3] = {0, 0, 0};
     int shows_[3] = {0, 0, 0};
     int rewardsPaid_ = 0;
-    std::vector<std::function<void()>> pending_;
-    std::vector<std::function<void()>> delivering_;
+    PostedList pending_, delivering_;
     SimulatedAdOverlay* overlay_ = nullptr;
 };
 
