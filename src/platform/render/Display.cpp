@@ -337,6 +337,7 @@ void Display::DrawFrame() {
         s.preparedGeneration = ScreenLayer::generation();
         s.preparedDevice = s.device.get();
         for (ScreenLayer* l : ScreenLayer::All()) l->PrepareScreen(*s.device);
+        s.device->ReserveCopyRoom();
     }
     s.device->Clear(cam ? cam->backgroundColor : Color::Black());
     if (cam) {

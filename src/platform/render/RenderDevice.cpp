@@ -47,6 +47,8 @@ RenderDevice::RenderDevice(SDL_Renderer* renderer)
         white_.reset(SDL_CreateTextureFromSurface(renderer_, px));
         SDL_FreeSurface(px);
     }
+    // Room for the largest mesh drawn (a radial fill has seven corners).
+    sdlVertices_.reserve(64 * sizeof(SDL_Vertex));
     if (!white_) Log::Error("RENDER", std::string("cannot make the white texture: ") + SDL_GetError());
     else SDL_SetTextureBlendMode(white_.get(), SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -192,29 +194,43 @@ bool RenderDevice::PlaceInPage(int width, int height, int tint, CopyPage*& page,
     if (pages_.empty())
         for (int t = 0; t < kTints; ++t)
             if (t != tint && !NewPage(t)) break;
+    // Rows of like heights: a copy goes into the lowest open row it fits
+    // (wasting little above it), else a new row starts as tall as it is.
     auto fit = [&](CopyPage& p) {
         if (p.tint != tint) return false;
-        if (p.rowX + width > pageSide_) {  // a new row under the open one
-            if (p.rowY + p.rowH + height > pageSide_) return false;
-            p.rowY += p.rowH;
-            p.rowX = 0;
-            p.rowH = 0;
+        CopyPage::Row* best = nullptr;
+        for (int i = 0; i < p.rowCount; ++i) {
+            CopyPage::Row& row = p.rows[static_cast<size_t>(i)];
+            if (row.h >= height && row.h <= height + height / 4 + 2 && row.x + width <= pageSide_ &&
+                (!best || row.h < best->h))
+                best = &row;
         }
-        if (p.rowY + height > pageSide_) return false;
+        if (!best) {
+            if (p.rowCount == static_cast<int>(p.rows.size()) || p.nextY + height > pageSide_) return false;
+            best = &p.rows[static_cast<size_t>(p.rowCount++)];
+            *best = {0, p.nextY, height};
+            p.nextY += height;
+        }
         page = &p;
-        x = p.rowX;
-        y = p.rowY;
-        p.rowX += width;
-        p.rowH = std::max(p.rowH, height);
+        x = best->x;
+        y = best->y;
+        best->x += width;
         return true;
     };
-    // The newest page of the tint first: older ones of it are full.
-    for (auto it = pages_.rbegin(); it != pages_.rend(); ++it)
-        if (it->tint == tint) {
-            if (fit(*it)) return true;
-            break;
-        }
+    for (CopyPage& p : pages_)
+        if (fit(p)) return true;
     return NewPage(tint) && fit(pages_.back());
+}
+
+void RenderDevice::ReserveCopyRoom() {
+    if (!software_ || !prescaling_) return;
+    SizeCopies();
+    std::array<int, kTints> empty{};
+    for (const CopyPage& p : pages_)
+        if (p.rowCount == 0) ++empty[static_cast<size_t>(p.tint)];
+    for (int tint = 0; tint < kTints; ++tint)
+        for (int n = empty[static_cast<size_t>(tint)]; n < (tint == 0 ? kSparePlainPages : 1); ++n)
+            if (!NewPage(tint)) return;
 }
 
 bool RenderDevice::NewPage(int tint) {

@@ -81,6 +81,8 @@ public:
     // they may take: past it a sprite at a new size is drawn scaled.
     size_t prescaledBytes() const { return copyBytes_; }
     size_t prescaledBudget() const { return copyBudget_; }
+    static constexpr int kBudgetPages = 24;     // all copies together: this many pages' bytes
+    static constexpr int kSparePlainPages = 6;  // kept empty for plain copies as a screen starts
     int copyPages() const { return static_cast<int>(pages_.size()); }
     // Off: every sprite is stretched at draw time, as without the copies
     // (to compare the two pictures).
@@ -100,6 +102,10 @@ public:
     // On: draws only make what drawing needs (pictures, copies, text) and
     // put nothing in the frame. A screen is walked so once it is built.
     void SetPreparing(bool on) { preparing_ = on; }
+    // Makes empty pages for the copies play will make at new sizes (a
+    // brick's punch, a blast growing), within the budget: a few for plain
+    // sprites, one for each other tint class. Called once a screen is ready.
+    void ReserveCopyRoom();
     bool preparing() const { return preparing_; }
     // Pictures being decoded on worker threads now.
     int decodesInFlight() const { return static_cast<int>(decoding_.size()); }
@@ -142,11 +148,14 @@ private:
         TexturePtr texture;
         SurfacePtr pixels;  // the texture's own pixels (the software renderer keeps them put)
         int tint = 0;
-        int rowX = 0, rowY = 0, rowH = 0;  // the open row
+        struct Row {
+            int x = 0, y = 0, h = 0;  // x: where the next copy in it goes
+        };
+        std::array<Row, 64> rows{};
+        int rowCount = 0, nextY = 0;  // rows are laid top to bottom
     };
     static constexpr int kTurned = 4;               // with the flip bits: turned a quarter
     static constexpr int kPrescaledPerSprite = 32;  // for each tint (a nine-slice picture has nine parts)
-    static constexpr int kBudgetPages = 24;         // all copies together: this many pages' bytes
     static constexpr int kTints = kTintClasses;
     struct SpriteTextures {
         TexturePtr texture;  // null: missing file, draws white

@@ -177,6 +177,10 @@ TEST_F(DrawTest, CopiesShareFewPagesAndEachDrawsAsTheStretchedSpriteDoes) {
         {"bricks/blue", {3.3f, 0.45f}, {0.4f, 0.4f, 1, 0.8f}, 1},
     };
     SpriteRenderer* r = Quad("copied", {0.1f, -0.2f}, {1, 1}, Color::White());
+    Display::Capture();
+    // The screen's first frame keeps empty pages ready: a few plain, one per tint.
+    const int pages = device->copyPages();
+    EXPECT_EQ(pages, RenderDevice::kSparePlainPages + 3);
     const int copies0 = device->prescaledCopies();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sprite) + " " + std::to_string(c.size.x));
@@ -198,8 +202,8 @@ TEST_F(DrawTest, CopiesShareFewPagesAndEachDrawsAsTheStretchedSpriteDoes) {
         EXPECT_EQ(device->prescaledCopies(), before + 1) << "drawn again from the same copy";
     }
     EXPECT_EQ(device->prescaledCopies(), copies0 + static_cast<int>(std::size(cases)));
-    // Four tint classes drawn: a page for each, nothing more for these few.
-    EXPECT_EQ(device->copyPages(), 4);
+    // Four tint classes drawn: they fit the pages kept ready.
+    EXPECT_EQ(device->copyPages(), pages);
     EXPECT_LE(device->prescaledBytes(), device->prescaledBudget());
 }
 
