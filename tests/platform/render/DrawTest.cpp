@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -181,6 +182,7 @@ TEST_F(DrawTest, CopiesShareFewPagesAndEachDrawsAsTheStretchedSpriteDoes) {
     // The screen's first frame keeps empty pages ready: a few plain, one per tint.
     const int pages = device->copyPages();
     EXPECT_EQ(pages, RenderDevice::kSparePlainPages + 3);
+    const size_t bytes = device->prescaledBytes();
     const int copies0 = device->prescaledCopies();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sprite) + " " + std::to_string(c.size.x));
@@ -202,8 +204,10 @@ TEST_F(DrawTest, CopiesShareFewPagesAndEachDrawsAsTheStretchedSpriteDoes) {
         EXPECT_EQ(device->prescaledCopies(), before + 1) << "drawn again from the same copy";
     }
     EXPECT_EQ(device->prescaledCopies(), copies0 + static_cast<int>(std::size(cases)));
-    // Four tint classes drawn: they fit the pages kept ready.
+    // Four tint classes drawn: they fit the pages kept ready, and took no
+    // memory beyond them.
     EXPECT_EQ(device->copyPages(), pages);
+    EXPECT_EQ(device->prescaledBytes(), bytes);
     EXPECT_LE(device->prescaledBytes(), device->prescaledBudget());
 }
 
@@ -333,6 +337,25 @@ TEST_F(DrawTest, AHiddenPanelIsMadeReadyWhenItsScreenIsFirstDrawn) {
     EXPECT_EQ(device->prescaledCopies(), copiesReady);
     EXPECT_EQ(TextCache::rasterizations(), rastersReady);
     EXPECT_EQ(device->textCache().tintCopies(), tintsReady);
+}
+
+// A sprite named while a screen is built (an object made hidden, a brick
+// not yet scrolled in) has its picture decoded at the next drawn frame,
+// though nothing shows it yet.
+TEST_F(DrawTest, ASpriteNamedIsDecodedAtTheNextFrameBeforeAnythingShowsIt) {
+    const std::filesystem::path assets = Resources::assetsDir();
+    std::filesystem::create_directories(dir_.Path() / "sprites");
+    std::filesystem::copy_file(assets / "sprites" / "Skin" / "ball.png", dir_.Path() / "sprites" / "named-ahead.png");
+    Resources::SetAssetsDir(dir_.Path());
+    const Sprite* named = Resources::LoadSprite("named-ahead");
+    Resources::SetAssetsDir(assets);
+    ASSERT_NE(named, nullptr);
+    RenderDevice* device = Display::device();
+    const int loaded = device->texturesLoaded();
+    EXPECT_EQ(Display::Capture().Count(Lit), 0) << "nothing draws it";
+    EXPECT_EQ(device->texturesLoaded(), loaded + 1);
+    Display::Capture();
+    EXPECT_EQ(device->texturesLoaded(), loaded + 1) << "decoded once";
 }
 
 // In a window a picture is decoded on a worker thread: the frame that first
