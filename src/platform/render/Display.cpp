@@ -18,6 +18,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/render/Camera.h"
@@ -337,6 +338,15 @@ void Display::DrawFrame() {
         s.preparedGeneration = ScreenLayer::generation();
         s.preparedDevice = s.device.get();
         for (ScreenLayer* l : ScreenLayer::All()) l->PrepareScreen(*s.device);
+        // The world's renderers too, hidden ones included (bricks not yet
+        // scrolled in, effects waiting in their pools).
+        if (cam) {
+            s.device->SetPreparing(true);
+            for (const auto& go : Runtime::Get().objects())
+                for (const auto& comp : go->components())
+                    if (auto* r = dynamic_cast<Renderer2D*>(comp.get())) r->Draw(*s.device, *cam);
+            s.device->SetPreparing(false);
+        }
         s.device->ReserveCopyRoom();
     }
     s.device->Clear(cam ? cam->backgroundColor : Color::Black());

@@ -31,6 +31,7 @@ float ClampUv(float v) {
 }
 
 long long gRefusedMeshes = 0;
+RenderDevice::CacheBytes gLastClosed;
 
 }  // namespace
 
@@ -54,12 +55,20 @@ RenderDevice::RenderDevice(SDL_Renderer* renderer)
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
-RenderDevice::~RenderDevice() = default;
+RenderDevice::~RenderDevice() {
+    gLastClosed = {copyBytes_, text_.bytes(), pictureBytes_, static_cast<int>(pages_.size()), prescaledCopies_};
+}
+
+RenderDevice::CacheBytes RenderDevice::lastClosedCaches() { return gLastClosed; }
 
 void RenderDevice::PrepareNamedSprites() {
     while (namedPrepared_ < Sprite::namedCount()) {
         const Sprite* sprite = Sprite::Named(namedPrepared_);
-        if (sprite && !Load(sprite)) return;  // being decoded: looked at again next frame
+        // A big picture (a tutorial page, a backdrop) waits for its first
+        // draw, so memory holds only the big ones shown.
+        if (sprite && static_cast<long long>(sprite->width()) * sprite->height() <= kPreparedPicturePixels &&
+            !Load(sprite))
+            return;  // being decoded: looked at again next frame
         ++namedPrepared_;
     }
 }
@@ -120,6 +129,7 @@ RenderDevice::SpriteTextures* RenderDevice::Finish(const Sprite* sprite, Decoded
     if (s.image) s.texture.reset(SDL_CreateTextureFromSurface(renderer_, s.image.get()));
     if (s.texture) {
         ++texturesLoaded_;
+        pictureBytes_ += static_cast<size_t>(s.image->w) * static_cast<size_t>(s.image->h) * 4 * (software_ ? 2 : 1);
         SDL_SetTextureBlendMode(s.texture.get(), SDL_BLENDMODE_BLEND);
     } else {
         Log::Warning("RENDER", "cannot load sprite " + decoded.name +

@@ -81,6 +81,13 @@ public:
     // they may take: past it a sprite at a new size is drawn scaled.
     size_t prescaledBytes() const { return copyBytes_; }
     size_t prescaledBudget() const { return copyBudget_; }
+    // What a device held for drawing when it was closed, the last one
+    // closed in the process: copies (whole pages), text, decoded pictures.
+    struct CacheBytes {
+        size_t copies = 0, text = 0, pictures = 0;
+        int pages = 0, copiesMade = 0;
+    };
+    static CacheBytes lastClosedCaches();
     static constexpr int kBudgetPages = 24;     // all copies together: this many pages' bytes
     static constexpr int kSparePlainPages = 6;  // kept empty for plain copies as a screen starts
     int copyPages() const { return static_cast<int>(pages_.size()); }
@@ -96,9 +103,11 @@ public:
     // Decodes the pictures of every sprite named since the device was made
     // (a screen names its sprites as it is built, shown or not yet), a few a
     // frame in a window, so a sprite first shown in the middle of play (a
-    // bomb brick scrolling in, an end panel) finds its picture ready. Called
+    // bomb brick scrolling in, an effect) finds its picture ready. Pictures
+    // larger than kPreparedPicturePixels wait for their first draw. Called
     // at the start of each drawn frame.
     void PrepareNamedSprites();
+    static constexpr long long kPreparedPicturePixels = 512 * 512;
     // On: draws only make what drawing needs (pictures, copies, text) and
     // put nothing in the frame. A screen is walked so once it is built.
     void SetPreparing(bool on) { preparing_ = on; }
@@ -202,6 +211,7 @@ private:
     bool software_ = false;             // the renderer is SDL's software one
     bool prescaling_ = true;
     int texturesLoaded_ = 0;
+    size_t pictureBytes_ = 0;  // textures of pictures and the pixels kept beside them
     size_t namedPrepared_ = 0;  // sprites named before this one are ready (or being decoded)
     int prescaledCopies_ = 0;
     std::vector<CopyPage> pages_;
