@@ -277,7 +277,11 @@ int main(int argc, char** argv) {
         Breakdown(headless);
     }
     const PlayCount drawn = only == "headless" ? PlayCount{} : PlayInProcess(level, true);
-    if (only != "headless") Report("drawn, 540x960, software renderer", drawn);
+    if (only != "headless") {
+        const char* size = std::getenv("BV_REAL_PLAY_WINDOW");
+        const std::string what = std::string("drawn, ") + (size ? size : "540x960") + ", software renderer";
+        Report(what.c_str(), drawn);
+    }
     if (!only.empty()) return 0;
 
     // The program's files into the page cache first (untimed), then five
