@@ -71,6 +71,7 @@ struct PlayCount {
     long long framesAllocating = 0, mostInFrame = 0, firstAllocatingFrame = -1;
     long long spills = 0;
     long long refusedMeshes = 0;
+    bv::RenderDevice::CacheBytes caches;
     double cpu = 0, botCpu = 0;  // thread CPU seconds, the whole run and the bot's share
     // Wall seconds: RunApp to the first frame, the frames, the last frame to
     // RunApp's return; within the frames, the fixed steps, Box2D's own share
@@ -163,6 +164,12 @@ PlayCount PlayInProcess(int level, bool drawn, std::string dataDir = {}) {
     if (drawn) {
         o.windowWidth = 540;
         o.windowHeight = 960;
+        // BV_REAL_PLAY_WINDOW=WxH draws at another size (the caches grow with it).
+        int w = 0, h = 0;
+        if (const char* size = std::getenv("BV_REAL_PLAY_WINDOW"); size && std::sscanf(size, "%dx%d", &w, &h) == 2) {
+            o.windowWidth = w;
+            o.windowHeight = h;
+        }
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         // The window's pixels stay in SDL's own memory: no GL driver behind the frame.
@@ -195,6 +202,7 @@ PlayCount PlayInProcess(int level, bool drawn, std::string dataDir = {}) {
     }
     out.botCpu = bv::AutoplayThinkingSeconds();
     out.refusedMeshes = bv::RenderDevice::refusedMeshes() - refused0;
+    if (drawn) out.caches = bv::RenderDevice::lastClosedCaches();
     return out;
 }
 
@@ -209,6 +217,11 @@ void Report(const char* what, const PlayCount& r) {
     std::printf("  bot's own thinking: %.3f allocations per frame; %.3f s of the run's %.3f s CPU (%.1f %%)\n",
                 static_cast<double>(r.bot) / counted, r.botCpu, r.cpu, r.cpu > 0 ? 100 * r.botCpu / r.cpu : 0);
     std::printf("  meshes the renderer refused: %lld\n", r.refusedMeshes);
+    if (r.caches.pages > 0 || r.caches.text > 0)
+        std::printf("  held for drawing at the end: sprite copies %.1f MB (%d copies, %d pages), text %.1f MB,"
+                    " decoded pictures %.1f MB\n",
+                    static_cast<double>(r.caches.copies) / 1e6, r.caches.copiesMade, r.caches.pages,
+                    static_cast<double>(r.caches.text) / 1e6, static_cast<double>(r.caches.pictures) / 1e6);
 }
 
 // Where the in-process headless run's wall time went.
@@ -441,7 +454,11 @@ int main(int argc, char** argv) {
         Breakdown(headless);
     }
     const PlayCount drawn = only == "headless" ? PlayCount{} : PlayInProcess(level, true);
-    if (only != "headless") Report("drawn, 540x960, software renderer", drawn);
+    if (only != "headless") {
+        const char* size = std::getenv("BV_REAL_PLAY_WINDOW");
+        const std::string what = std::string("drawn, ") + (size ? size : "540x960") + ", software renderer";
+        Report(what.c_str(), drawn);
+    }
     if (!only.empty()) return 0;
 
     // The program's files into the page cache first (untimed), then five

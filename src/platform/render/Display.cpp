@@ -18,6 +18,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Runtime.h"
 #include "platform/render/Camera.h"
@@ -63,6 +64,8 @@ struct DisplayState {
     bool focusLost = false;  // the game was last told it lost the focus
     bool vsync = false;      // present waits for the display's refresh
     uint64_t framesDrawn = 0;
+    unsigned preparedGeneration = 0;
+    const RenderDevice* preparedDevice = nullptr;
 
     ~DisplayState() {
         device.reset();  // textures go before their renderer
@@ -328,6 +331,24 @@ void Display::DrawFrame() {
     if (!sp) return;
     DisplayState& s = *sp;
     const Camera* cam = Camera::main();
+    s.device->PrepareNamedSprites();
+    // A screen built since the last frame (or a new device): everything it
+    // can show is made ready now, before play needs it.
+    if (s.preparedGeneration != ScreenLayer::generation() || s.preparedDevice != s.device.get()) {
+        s.preparedGeneration = ScreenLayer::generation();
+        s.preparedDevice = s.device.get();
+        for (ScreenLayer* l : ScreenLayer::All()) l->PrepareScreen(*s.device);
+        // The world's renderers too, hidden ones included (bricks not yet
+        // scrolled in, effects waiting in their pools).
+        if (cam) {
+            s.device->SetPreparing(true);
+            for (const auto& go : Runtime::Get().objects())
+                for (const auto& comp : go->components())
+                    if (auto* r = dynamic_cast<Renderer2D*>(comp.get())) r->Draw(*s.device, *cam);
+            s.device->SetPreparing(false);
+        }
+        s.device->ReserveCopyRoom();
+    }
     s.device->Clear(cam ? cam->backgroundColor : Color::Black());
     if (cam) {
         s.drawList.assign(Renderer2D::Enabled().begin(), Renderer2D::Enabled().end());

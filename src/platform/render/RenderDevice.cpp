@@ -31,13 +31,15 @@ float ClampUv(float v) {
 }
 
 long long gRefusedMeshes = 0;
+RenderDevice::CacheBytes gLastClosed;
 
 }  // namespace
 
 void RenderDevice::TextureDeleter::operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 void RenderDevice::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 
-RenderDevice::RenderDevice(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {
+RenderDevice::RenderDevice(SDL_Renderer* renderer)
+    : renderer_(renderer), text_(renderer), namedPrepared_(Sprite::namedCount()) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_Surface* px = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
@@ -46,12 +48,30 @@ RenderDevice::RenderDevice(SDL_Renderer* renderer) : renderer_(renderer), text_(
         white_.reset(SDL_CreateTextureFromSurface(renderer_, px));
         SDL_FreeSurface(px);
     }
+    // Room for the largest mesh drawn (a radial fill has seven corners).
+    sdlVertices_.reserve(64 * sizeof(SDL_Vertex));
     if (!white_) Log::Error("RENDER", std::string("cannot make the white texture: ") + SDL_GetError());
     else SDL_SetTextureBlendMode(white_.get(), SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
-RenderDevice::~RenderDevice() = default;
+RenderDevice::~RenderDevice() {
+    gLastClosed = {copyBytes_, text_.bytes(), pictureBytes_, static_cast<int>(pages_.size()), prescaledCopies_};
+}
+
+RenderDevice::CacheBytes RenderDevice::lastClosedCaches() { return gLastClosed; }
+
+void RenderDevice::PrepareNamedSprites() {
+    while (namedPrepared_ < Sprite::namedCount()) {
+        const Sprite* sprite = Sprite::Named(namedPrepared_);
+        // A big picture (a tutorial page, a backdrop) waits for its first
+        // draw, so memory holds only the big ones shown.
+        if (sprite && static_cast<long long>(sprite->width()) * sprite->height() <= kPreparedPicturePixels &&
+            !Load(sprite))
+            return;  // being decoded: looked at again next frame
+        ++namedPrepared_;
+    }
+}
 
 RenderDevice::Decoded RenderDevice::Decode(std::filesystem::path file, std::shared_ptr<const std::string> bytes,
                                            std::string name) {
@@ -109,6 +129,7 @@ RenderDevice::SpriteTextures* RenderDevice::Finish(const Sprite* sprite, Decoded
     if (s.image) s.texture.reset(SDL_CreateTextureFromSurface(renderer_, s.image.get()));
     if (s.texture) {
         ++texturesLoaded_;
+        pictureBytes_ += static_cast<size_t>(s.image->w) * static_cast<size_t>(s.image->h) * 4 * (software_ ? 2 : 1);
         SDL_SetTextureBlendMode(s.texture.get(), SDL_BLENDMODE_BLEND);
     } else {
         Log::Warning("RENDER", "cannot load sprite " + decoded.name +
@@ -134,51 +155,195 @@ SDL_Texture* RenderDevice::TextureFor(const Sprite* sprite, bool& pending) {
 
 namespace {
 
-// Mirrors a 32-bit surface in place.
-void Mirror(SDL_Surface& surface, int flip) {
-    auto* pixels = static_cast<Uint8*>(surface.pixels);
-    const int w = surface.w, h = surface.h;
+// Writes the transpose of `from` (all of it) into the part `to` of a surface
+// (to.w == from.h, to.h == from.w); both 32-bit.
+void Transpose(const SDL_Surface& from, SDL_Surface& into, SDL_Rect to) {
+    const auto* src = static_cast<const Uint8*>(from.pixels);
+    auto* dst = static_cast<Uint8*>(into.pixels);
+    for (int y = 0; y < to.h; ++y) {
+        auto* out = reinterpret_cast<Uint32*>(dst + static_cast<size_t>(to.y + y) * static_cast<size_t>(into.pitch)) + to.x;
+        for (int x = 0; x < to.w; ++x)
+            out[x] = reinterpret_cast<const Uint32*>(src + static_cast<size_t>(x) * static_cast<size_t>(from.pitch))[y];
+    }
+}
+
+// Mirrors the part `r` of a 32-bit surface in place.
+void Mirror(SDL_Surface& surface, SDL_Rect r, int flip) {
+    const size_t pitch = static_cast<size_t>(surface.pitch);
+    auto* pixels = static_cast<Uint8*>(surface.pixels) + static_cast<size_t>(r.x) * 4;
+    auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitch; };
     if (flip & SDL_FLIP_HORIZONTAL)
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(pixels + static_cast<size_t>(y) * static_cast<size_t>(surface.pitch));
-            std::reverse(row, row + w);
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            auto* line = reinterpret_cast<Uint32*>(row(y));
+            std::reverse(line, line + r.w);
         }
     if (flip & SDL_FLIP_VERTICAL)
-        for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(pixels + static_cast<size_t>(top) * static_cast<size_t>(surface.pitch),
-                             pixels + static_cast<size_t>(top) * static_cast<size_t>(surface.pitch) + static_cast<size_t>(w) * 4,
-                             pixels + static_cast<size_t>(bottom) * static_cast<size_t>(surface.pitch));
+        for (int top = r.y, bottom = r.y + r.h - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(row(top), row(top) + static_cast<size_t>(r.w) * 4, row(bottom));
 }
 
 }  // namespace
 
-SDL_Texture* RenderDevice::PrescaledFor(SpriteTextures& s, int width, int height, int flip, int tint) {
+void RenderDevice::SizeCopies() {
+    if (pageSide_ > 0) return;
+    // Pages and the budget follow the frame's pixel size: a frame twice as
+    // wide draws every sprite four times the pixels.
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) w = h = 960;
+    const int longest = std::max(w, h);
+    pageSide_ = 256;
+    while (pageSide_ < 2048 && pageSide_ < longest / 2) pageSide_ *= 2;
+    copyBudget_ = static_cast<size_t>(kBudgetPages) * static_cast<size_t>(pageSide_) * static_cast<size_t>(pageSide_) * 4;
+    pages_.reserve(kBudgetPages);
+}
+
+bool RenderDevice::PlaceInPage(int width, int height, int tint, CopyPage*& page, int& x, int& y) {
+    if (width > pageSide_ || height > pageSide_) return false;
+    // The first copy of all brings a page for every tint class, so the first
+    // copy of a class in the middle of play finds one ready.
+    if (pages_.empty())
+        for (int t = 0; t < kTints; ++t)
+            if (t != tint && !NewPage(t)) break;
+    // Rows of like heights: a copy goes into the lowest open row it fits
+    // (wasting little above it), else a new row starts as tall as it is.
+    auto fit = [&](CopyPage& p) {
+        if (p.tint != tint) return false;
+        CopyPage::Row* best = nullptr;
+        for (int i = 0; i < p.rowCount; ++i) {
+            CopyPage::Row& row = p.rows[static_cast<size_t>(i)];
+            if (row.h >= height && row.h <= height + height / 4 + 2 && row.x + width <= pageSide_ &&
+                (!best || row.h < best->h))
+                best = &row;
+        }
+        if (!best) {
+            if (p.rowCount == static_cast<int>(p.rows.size()) || p.nextY + height > pageSide_) return false;
+            best = &p.rows[static_cast<size_t>(p.rowCount++)];
+            *best = {0, p.nextY, height};
+            p.nextY += height;
+        }
+        page = &p;
+        x = best->x;
+        y = best->y;
+        best->x += width;
+        return true;
+    };
+    for (CopyPage& p : pages_)
+        if (fit(p)) return true;
+    return NewPage(tint) && fit(pages_.back());
+}
+
+void RenderDevice::ReserveCopyRoom() {
+    if (!software_ || !prescaling_) return;
+    SizeCopies();
+    std::array<int, kTints> empty{};
+    for (const CopyPage& p : pages_)
+        if (p.rowCount == 0) ++empty[static_cast<size_t>(p.tint)];
+    for (int tint = 0; tint < kTints; ++tint)
+        for (int n = empty[static_cast<size_t>(tint)]; n < (tint == 0 ? kSparePlainPages : 1); ++n)
+            if (!NewPage(tint)) return;
+}
+
+bool RenderDevice::NewPage(int tint) {
+    const size_t bytes = static_cast<size_t>(pageSide_) * static_cast<size_t>(pageSide_) * 4;
+    if (copyBytes_ + bytes > copyBudget_ || pages_.size() == pages_.capacity()) return false;
+    CopyPage fresh;
+    fresh.tint = tint;
+    fresh.texture.reset(
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pageSide_, pageSide_));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!fresh.texture || SDL_LockTexture(fresh.texture.get(), nullptr, &pixels, &pitch) != 0) return false;
+    SDL_UnlockTexture(fresh.texture.get());
+    fresh.pixels.reset(
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, pageSide_, pageSide_, 32, pitch, SDL_PIXELFORMAT_ARGB8888));
+    if (!fresh.pixels) return false;
+    SDL_SetTextureBlendMode(fresh.texture.get(), SDL_BLENDMODE_BLEND);
+    // A new page is clear: its last pixel stays so (rows fill from the top).
+    RegisterWithFrame(renderer_, fresh.texture.get(), tint, pageSide_ - 1, pageSide_ - 1);
+    copyBytes_ += bytes;
+    pages_.push_back(std::move(fresh));
+    return true;
+}
+
+const RenderDevice::Prescaled* RenderDevice::PrescaledFor(SpriteTextures& s, const SDL_Rect& part, int width,
+                                                          int height, int flip, int tint) {
     for (int i = 0; i < s.prescaledCount; ++i) {
         const Prescaled& p = s.prescaled[static_cast<size_t>(i)];
-        if (p.width == width && p.height == height && p.flip == flip && p.tint == tint) return p.texture.get();
+        if (p.width == width && p.height == height && p.flip == flip && p.tint == tint && p.partX == part.x &&
+            p.partY == part.y && p.partW == part.w && p.partH == part.h)
+            return &p;
     }
     // A sprite animated through many sizes (a growing flash) keeps the first
     // few and draws the rest scaled, so memory stays bounded.
     if (!s.image || s.perTint[static_cast<size_t>(tint)] == kPrescaledPerSprite) return nullptr;
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!scaled) return nullptr;
-    // The same nearest-pixel scaling the renderer would do at every draw, done once.
-    SDL_SetSurfaceBlendMode(s.image.get(), SDL_BLENDMODE_NONE);
-    if (SDL_BlitScaled(s.image.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
-    if (flip != SDL_FLIP_NONE) Mirror(*scaled, flip);
-    TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+    SizeCopies();
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    CopyPage* page = nullptr;
+    int x = 0, y = 0;
+    SDL_Texture* texture = nullptr;
+    TexturePtr own;
+    // The same nearest-pixel scaling the renderer would do at every draw,
+    // done once (SDL_BlitScaled of an unblended picture is this stretch).
+    // Turned a quarter, the picture is stretched to the turned size first.
+    const bool turned = (flip & kTurned) != 0;
+    const int mirror = flip & (SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL);
+    SDL_Surface turnedScaled{};
+    if (turned) {
+        if (!turnScratch_ || turnScratch_->w < height || turnScratch_->h < width) {
+            turnScratch_.reset(SDL_CreateRGBSurfaceWithFormat(
+                0, std::max(height, turnScratch_ ? turnScratch_->w : 0),
+                std::max(width, turnScratch_ ? turnScratch_->h : 0), 32, SDL_PIXELFORMAT_ARGB8888));
+            if (!turnScratch_) return nullptr;
+        }
+        const SDL_Rect turnedPart{0, 0, height, width};
+        if (SDL_SoftStretch(s.image.get(), &part, turnScratch_.get(), &turnedPart) != 0) return nullptr;
+        // A view of just that part, for Transpose.
+        turnedScaled = *turnScratch_;
+        turnedScaled.w = height;
+        turnedScaled.h = width;
+    }
+    auto fill = [&](SDL_Surface& into, SDL_Rect at) {
+        if (turned) Transpose(turnedScaled, into, at);
+        else if (SDL_SoftStretch(s.image.get(), &part, &into, &at) != 0) return false;
+        if (mirror != SDL_FLIP_NONE) Mirror(into, at, mirror);
+        return true;
+    };
+    if (PlaceInPage(width, height, tint, page, x, y)) {
+        // Locking waits for any queued draw that still reads the page.
+        void* locked = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(page->texture.get(), nullptr, &locked, &pitch) != 0) return nullptr;
+        const bool made = fill(*page->pixels, SDL_Rect{x, y, width, height});
+        SDL_UnlockTexture(page->texture.get());
+        if (!made) return nullptr;
+        texture = page->texture.get();
+    } else {
+        if (copyBytes_ + bytes > copyBudget_) return nullptr;
+        std::unique_ptr<SDL_Surface, SurfaceDeleter> scaled(
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!scaled || !fill(*scaled, SDL_Rect{0, 0, width, height})) return nullptr;
+        own.reset(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
+        if (!own) return nullptr;
+        SDL_SetTextureBlendMode(own.get(), SDL_BLENDMODE_BLEND);
+        texture = own.get();
+        copyBytes_ += bytes;
+    }
     Prescaled& slot = s.prescaled[static_cast<size_t>(s.prescaledCount++)];
     ++s.perTint[static_cast<size_t>(tint)];
     slot.width = width;
     slot.height = height;
     slot.flip = flip;
     slot.tint = tint;
-    slot.texture = std::move(tex);
+    slot.texture = texture;
+    slot.x = x;
+    slot.y = y;
+    slot.own = std::move(own);
+    slot.partX = part.x;
+    slot.partY = part.y;
+    slot.partW = part.w;
+    slot.partH = part.h;
     ++prescaledCopies_;
-    return slot.texture.get();
+    return &slot;
 }
 
 namespace {
@@ -192,44 +357,87 @@ bool Upright(const std::array<Vector2, 4>& c) {
            c[3].y > c[0].y;
 }
 
+// A quad whose edges are level and plumb, in any corner order: its box, and
+// whether the picture is turned a quarter (u running down the screen). A
+// mirrored order (a negative scale, a half turn) is folded into `uv`, so that
+// u grows rightwards (down, turned) and v downwards (rightwards, turned)
+// exactly when the range runs forwards.
+struct Placed {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool turned = false;
+};
+bool PlaceAxisAligned(const std::array<Vector2, 4>& c, UvRect& uv, Placed& out) {
+    constexpr float kEps = 1e-3f;
+    auto same = [](float a, float b) { return std::fabs(a - b) <= kEps; };
+    out.x0 = std::min(c[0].x, c[2].x);
+    out.x1 = std::max(c[0].x, c[2].x);
+    out.y0 = std::min(c[0].y, c[2].y);
+    out.y1 = std::max(c[0].y, c[2].y);
+    if (same(c[0].y, c[1].y) && same(c[2].y, c[3].y) && same(c[0].x, c[3].x) && same(c[1].x, c[2].x)) {
+        out.turned = false;
+        if (c[1].x < c[0].x) std::swap(uv.u0, uv.u1);
+        if (c[3].y < c[0].y) std::swap(uv.v0, uv.v1);
+        return true;
+    }
+    if (same(c[0].x, c[1].x) && same(c[2].x, c[3].x) && same(c[0].y, c[3].y) && same(c[1].y, c[2].y)) {
+        out.turned = true;
+        if (c[1].y < c[0].y) std::swap(uv.u0, uv.u1);
+        if (c[3].x < c[0].x) std::swap(uv.v0, uv.v1);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool RenderDevice::DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& c, UvRect uv, Color color) {
-    if (!Upright(c)) return false;
-    const float w = c[1].x - c[0].x, h = c[3].y - c[0].y;
+    Placed box;
+    if (!PlaceAxisAligned(c, uv, box)) return false;
+    const float w = box.x1 - box.x0, h = box.y1 - box.y0;
     if (w < 1 || h < 1) return false;
-    int flip = SDL_FLIP_NONE;
-    if (uv.u0 > uv.u1) {
-        std::swap(uv.u0, uv.u1);
+    // Along the copy's x runs u (or v, turned a quarter); a coordinate range
+    // that runs backwards is a mirror, made in the copy.
+    float& across0 = box.turned ? uv.v0 : uv.u0;
+    float& across1 = box.turned ? uv.v1 : uv.u1;
+    float& down0 = box.turned ? uv.u0 : uv.v0;
+    float& down1 = box.turned ? uv.u1 : uv.v1;
+    int flip = box.turned ? kTurned : SDL_FLIP_NONE;
+    if (across0 > across1) {
+        std::swap(across0, across1);
         flip |= SDL_FLIP_HORIZONTAL;
     }
-    if (uv.v0 > uv.v1) {
-        std::swap(uv.v0, uv.v1);
+    if (down0 > down1) {
+        std::swap(down0, down1);
         flip |= SDL_FLIP_VERTICAL;
     }
-    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
-    if (du <= 0 || dv <= 0) return false;
+    if (across1 <= across0 || down1 <= down0) return false;
     // The pixel size the renderer will blit at (it truncates, after its scale).
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     const int pw = static_cast<int>(w * sx), ph = static_cast<int>(h * sy);
-    // The whole image at the size that makes the drawn part exactly pw x ph.
-    const int fullW = static_cast<int>(std::lround(static_cast<float>(pw) / du));
-    const int fullH = static_cast<int>(std::lround(static_cast<float>(ph) / dv));
-    if (pw < 1 || ph < 1 || fullW > 4096 || fullH > 4096) return false;
+    if (pw < 1 || ph < 1 || pw > 4096 || ph > 4096) return false;
     SpriteTextures* s = Load(sprite);
-    if (!s || !s->texture) return false;
+    if (!s || !s->texture || !s->image) return false;
+    // The part of the picture drawn, in its pixels, cut as the renderer cuts
+    // it from the texture coordinates (truncating), so the copy is the very
+    // picture a stretched draw gives.
+    const float uMin = ClampUv(box.turned ? down0 : across0), uMax = ClampUv(box.turned ? down1 : across1);
+    const float vMin = ClampUv(box.turned ? across0 : down0), vMax = ClampUv(box.turned ? across1 : down1);
+    const float iw = static_cast<float>(s->image->w), ih = static_cast<float>(s->image->h);
+    SDL_Rect part{static_cast<int>(uMin * iw), static_cast<int>(vMin * ih), 0, 0};
+    part.w = static_cast<int>(uMax * iw - static_cast<float>(part.x));
+    part.h = static_cast<int>(vMax * ih - static_cast<float>(part.y));
+    if (part.x < 0 || part.y < 0 || part.w < 1 || part.h < 1 || part.x + part.w > s->image->w ||
+        part.y + part.h > s->image->h)
+        return false;
     const SDL_Color k = ToSdl(color);
-    const int tint = (k.r != 255 || k.g != 255 || k.b != 255 ? 1 : 0) | (k.a != 255 ? 2 : 0);
-    SDL_Texture* tex = PrescaledFor(*s, fullW, fullH, flip, tint);
-    if (!tex) return false;
-    // The drawn part of a mirrored copy is the mirror of the part asked for.
-    int srcX = static_cast<int>(std::lround(uv.u0 * static_cast<float>(fullW)));
-    int srcY = static_cast<int>(std::lround(uv.v0 * static_cast<float>(fullH)));
-    if (flip & SDL_FLIP_HORIZONTAL) srcX = fullW - srcX - pw;
-    if (flip & SDL_FLIP_VERTICAL) srcY = fullH - srcY - ph;
-    const SDL_Rect src{srcX, srcY, pw, ph};
-    const SDL_FRect dst{c[0].x, c[0].y, w, h};
+    const int tint = TintClassOf(k.r, k.g, k.b, k.a);
+    const Prescaled* copy = PrescaledFor(*s, part, pw, ph, flip, tint);
+    if (!copy) return false;
+    SDL_Texture* tex = copy->texture;
+    const SDL_Rect src{copy->x, copy->y, pw, ph};
+    const SDL_FRect dst{box.x0, box.y0, w, h};
+    if (preparing_) return true;
     SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(tex, k.a);
     return SDL_RenderCopyF(renderer_, tex, &src, &dst) == 0;
@@ -242,6 +450,7 @@ void RenderDevice::Clear(Color color) {
 }
 
 void RenderDevice::SetClip(const Rect* clip) {
+    if (preparing_) return;
     hasClip_ = clip != nullptr;
     if (!clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -254,6 +463,9 @@ void RenderDevice::SetClip(const Rect* clip) {
 }
 
 void RenderDevice::DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& in, UvRect uv, Color color) {
+    // A copy is blitted whole and the renderer's clip cuts the blit, so a
+    // clipped sprite (a list scrolling under its mask) keeps one copy.
+    if (software_ && prescaling_ && sprite && DrawPrescaled(sprite, in, uv, color)) return;
     std::array<Vector2, 4> corners = in;
     // The software renderer drops triangles that reach past the top or left of
     // a clip rectangle, so an upright quad is cut to the clip here instead.
@@ -269,7 +481,11 @@ void RenderDevice::DrawQuad(const Sprite* sprite, const std::array<Vector2, 4>& 
               uv.v0 + dv * (y1 - in[0].y) / h};
         corners = {Vector2{x0, y0}, Vector2{x1, y0}, Vector2{x1, y1}, Vector2{x0, y1}};
     }
-    if (software_ && prescaling_ && sprite && DrawPrescaled(sprite, corners, uv, color)) return;
+    if (preparing_) {
+        bool pending = false;
+        TextureFor(sprite, pending);
+        return;
+    }
     if (software_ && !sprite && Upright(corners)) {
         // A plain upright quad (walls, bars) is a filled rectangle: no texture to stretch.
         const SDL_Color k = ToSdl(color);
@@ -292,7 +508,7 @@ void RenderDevice::DrawTriangles(const Sprite* sprite, std::span<const Vertex2D>
     if (vertices.empty() || indices.empty()) return;
     bool pending = false;
     SDL_Texture* tex = TextureFor(sprite, pending);
-    if (pending) return;  // its picture is still being decoded
+    if (pending || preparing_) return;  // its picture is still being decoded
     sdlVertices_.resize(vertices.size() * sizeof(SDL_Vertex));
     auto* out = reinterpret_cast<SDL_Vertex*>(sdlVertices_.data());
     for (size_t i = 0; i < vertices.size(); ++i) {
@@ -323,7 +539,18 @@ bool RenderDevice::DrawnFromGlyphs(std::string_view text) {
 }
 
 const TextCache::Entry* RenderDevice::Glyph(char c, int pixelSize, FontStyle style) {
-    return text_.Get(std::string_view(&c, 1), pixelSize, style);
+    // The first number drawn at a size brings every glyph a number can have
+    // at that size, each in every tint class (a brick's or a counter's colour
+    // changes as it counts): counting on, to digits not shown yet, makes nothing.
+    if (pixelSize >= 1 && pixelSize <= TextCache::kMaxPixelSize) {
+        auto& made = glyphSizes_[style == FontStyle::Bold ? 1 : 0];
+        if (!made[static_cast<size_t>(pixelSize)]) {
+            made[static_cast<size_t>(pixelSize)] = true;
+            for (char g : std::string_view(kNumberGlyphs))
+                text_.Get(std::string_view(&g, 1), pixelSize, style, TextCache::kAllTints);
+        }
+    }
+    return text_.Get(std::string_view(&c, 1), pixelSize, style, TextCache::kAllTints);
 }
 
 Vector2 RenderDevice::MeasureText(std::string_view text, int pixelSize, FontStyle style) {
@@ -344,6 +571,7 @@ Vector2 RenderDevice::MeasureText(std::string_view text, int pixelSize, FontStyl
 void RenderDevice::DrawText(std::string_view text, int pixelSize, FontStyle style, Color color, Vector2 at,
                             TextAlign align) {
     const SDL_Color c = ToSdl(color);
+    const int tint = TintClassOf(c.r, c.g, c.b, c.a);
     auto place = [&](float w) {
         float left = at.x;
         if (align == TextAlign::Center) left -= w * 0.5f;
@@ -353,9 +581,12 @@ void RenderDevice::DrawText(std::string_view text, int pixelSize, FontStyle styl
     auto copy = [&](const TextCache::Entry& e, float left) {
         const float h = static_cast<float>(e.height);
         const SDL_FRect dst{left, at.y - h * 0.5f, static_cast<float>(e.width), h};
-        SDL_SetTextureColorMod(e.texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(e.texture, c.a);
-        SDL_RenderCopyF(renderer_, e.texture, nullptr, &dst);
+        if (preparing_) return;
+        SDL_Texture* texture = e.tinted[static_cast<size_t>(tint)];
+        if (!texture) texture = e.texture;
+        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture, c.a);
+        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     };
     if (DrawnFromGlyphs(text)) {
         const Vector2 size = MeasureText(text, pixelSize, style);
@@ -369,7 +600,7 @@ void RenderDevice::DrawText(std::string_view text, int pixelSize, FontStyle styl
         }
         return;
     }
-    const TextCache::Entry* e = text_.Get(text, pixelSize, style);
+    const TextCache::Entry* e = text_.Get(text, pixelSize, style, 1u << tint);
     if (!e) return;
     copy(*e, place(static_cast<float>(e->width)));
 }

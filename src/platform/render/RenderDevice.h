@@ -12,6 +12,7 @@
 // number is drawn from cached digit glyphs, so no new number is ever
 // rasterised while bricks count down.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "platform/render/TextCache.h"
 
 struct SDL_Renderer;
+struct SDL_Rect;
 struct SDL_Surface;
 struct SDL_Texture;
 
@@ -75,6 +77,20 @@ public:
     int texturesLoaded() const { return texturesLoaded_; }
     // Sprite copies made at a drawn size so far (software renderer only).
     int prescaledCopies() const { return prescaledCopies_; }
+    // Pixel bytes held for those copies (whole pages counted), and the most
+    // they may take: past it a sprite at a new size is drawn scaled.
+    size_t prescaledBytes() const { return copyBytes_; }
+    size_t prescaledBudget() const { return copyBudget_; }
+    // What a device held for drawing when it was closed, the last one
+    // closed in the process: copies (whole pages), text, decoded pictures.
+    struct CacheBytes {
+        size_t copies = 0, text = 0, pictures = 0;
+        int pages = 0, copiesMade = 0;
+    };
+    static CacheBytes lastClosedCaches();
+    static constexpr int kBudgetPages = 24;     // all copies together: this many pages' bytes
+    static constexpr int kSparePlainPages = 6;  // kept empty for plain copies as a screen starts
+    int copyPages() const { return static_cast<int>(pages_.size()); }
     // Off: every sprite is stretched at draw time, as without the copies
     // (to compare the two pictures).
     void SetPrescaling(bool on) { prescaling_ = on; }
@@ -84,6 +100,22 @@ public:
     // (headless, the default): decoded at its first draw, so every frame of a
     // seeded run is the same.
     void SetDecodeOffThread(bool on) { decodeOffThread_ = on; }
+    // Decodes the pictures of every sprite named since the device was made
+    // (a screen names its sprites as it is built, shown or not yet), a few a
+    // frame in a window, so a sprite first shown in the middle of play (a
+    // bomb brick scrolling in, an effect) finds its picture ready. Pictures
+    // larger than kPreparedPicturePixels wait for their first draw. Called
+    // at the start of each drawn frame.
+    void PrepareNamedSprites();
+    static constexpr long long kPreparedPicturePixels = 512 * 512;
+    // On: draws only make what drawing needs (pictures, copies, text) and
+    // put nothing in the frame. A screen is walked so once it is built.
+    void SetPreparing(bool on) { preparing_ = on; }
+    // Makes empty pages for the copies play will make at new sizes (a
+    // brick's punch, a blast growing), within the budget: a few for plain
+    // sprites, one for each other tint class. Called once a screen is ready.
+    void ReserveCopyRoom();
+    bool preparing() const { return preparing_; }
     // Pictures being decoded on worker threads now.
     int decodesInFlight() const { return static_cast<int>(decoding_.size()); }
     // Meshes SDL refused to draw (a bad texture coordinate, say) since the
@@ -102,18 +134,38 @@ private:
     struct SurfaceDeleter {
         void operator()(SDL_Surface* s) const;
     };
+    using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
     // A copy of a sprite's image scaled to whole pixels `width` x `height`,
-    // mirrored as `flip` says (SDL_RendererFlip bits): the software renderer
-    // draws a mirrored copy through temporary surfaces, one set per draw.
+    // mirrored as `flip` says (SDL_RendererFlip bits, and kTurned for a
+    // picture turned a quarter): the software renderer draws a mirrored
+    // quad through temporary surfaces, one set per draw.
     // A copy is also only ever drawn tinted or not, see-through or not
-    // (`tint`, 0-3): SDL re-registers a texture's blit with the window,
-    // taking memory from the heap, each time that changes between draws.
+    // (`tint`, a tint class): SDL re-registers a texture's blit with the
+    // window, taking memory from the heap, each time that changes between draws.
+    // Most copies sit in a shared page (below); a big one has its own texture.
     struct Prescaled {
         int width = 0, height = 0, flip = 0, tint = 0;
-        TexturePtr texture;
+        SDL_Texture* texture = nullptr;  // a page's or `own`
+        int x = 0, y = 0;                // its top left in that texture
+        TexturePtr own;
+        int partX = 0, partY = 0, partW = 0, partH = 0;  // the part of the picture it shows
     };
-    static constexpr int kPrescaledPerSprite = 6;  // for each tint
-    static constexpr int kTints = 4;
+    // Copies are packed in rows into square pages, each page drawn in one
+    // tint class only. A page is made whole, so making a copy in its free room
+    // later (a new size in the middle of play) takes nothing from the heap.
+    struct CopyPage {
+        TexturePtr texture;
+        SurfacePtr pixels;  // the texture's own pixels (the software renderer keeps them put)
+        int tint = 0;
+        struct Row {
+            int x = 0, y = 0, h = 0;  // x: where the next copy in it goes
+        };
+        std::array<Row, 64> rows{};
+        int rowCount = 0, nextY = 0;  // rows are laid top to bottom
+    };
+    static constexpr int kTurned = 4;               // with the flip bits: turned a quarter
+    static constexpr int kPrescaledPerSprite = 32;  // for each tint (a nine-slice picture has nine parts)
+    static constexpr int kTints = kTintClasses;
     struct SpriteTextures {
         TexturePtr texture;  // null: missing file, draws white
         std::unique_ptr<SDL_Surface, SurfaceDeleter> image;  // decoded pixels, kept for scaling
@@ -121,7 +173,6 @@ private:
         int prescaledCount = 0;
         std::array<int, kTints> perTint{};
     };
-    using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
     struct Decoded {
         SurfacePtr image;
         std::string error;
@@ -138,11 +189,20 @@ private:
     // Draws an upright quad from a copy at its pixel size; false when the quad
     // is not upright or no copy can be had (the caller then draws it scaled).
     bool DrawPrescaled(const Sprite* sprite, const std::array<Vector2, 4>& corners, UvRect uv, Color color);
-    SDL_Texture* PrescaledFor(SpriteTextures& s, int width, int height, int flip, int tint);
+    // The copy of `part` (picture pixels) at width x height, made if it can be.
+    const Prescaled* PrescaledFor(SpriteTextures& s, const SDL_Rect& part, int width, int height, int flip, int tint);
+    // Room for a width x height copy drawn in `tint`: a page and the place in it;
+    // false when it must have a texture of its own.
+    bool PlaceInPage(int width, int height, int tint, CopyPage*& page, int& x, int& y);
+    bool NewPage(int tint);
+    void SizeCopies();
     const TextCache::Entry* Glyph(char c, int pixelSize, FontStyle style);
+    static constexpr const char* kNumberGlyphs = "0123456789x-+";
 
     SDL_Renderer* renderer_;
     TextCache text_;
+    // Pixel sizes (by style) whose number glyphs have all been made.
+    std::array<std::bitset<TextCache::kMaxPixelSize + 1>, 2> glyphSizes_{};
     TexturePtr white_;
     std::unordered_map<const Sprite*, SpriteTextures> textures_;
     std::unordered_map<const Sprite*, std::future<Decoded>> decoding_;
@@ -151,8 +211,15 @@ private:
     bool software_ = false;             // the renderer is SDL's software one
     bool prescaling_ = true;
     int texturesLoaded_ = 0;
+    size_t pictureBytes_ = 0;  // textures of pictures and the pixels kept beside them
+    size_t namedPrepared_ = 0;  // sprites named before this one are ready (or being decoded)
     int prescaledCopies_ = 0;
+    std::vector<CopyPage> pages_;
+    int pageSide_ = 0;  // set at the first copy, from the frame's pixel size
+    size_t copyBytes_ = 0, copyBudget_ = 0;
+    SurfacePtr turnScratch_;  // a picture stretched before it is turned into its copy
     bool hasClip_ = false;
+    bool preparing_ = false;
     Rect clip_;
 };
 

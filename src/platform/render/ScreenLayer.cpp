@@ -4,6 +4,7 @@
 
 namespace bv {
 namespace {
+unsigned gGeneration = 0;
 std::vector<ScreenLayer*>& Layers() {
     static std::vector<ScreenLayer*> layers;
     return layers;
@@ -13,7 +14,10 @@ std::vector<ScreenLayer*>& Layers() {
 void ScreenLayer::Register(ScreenLayer* layer) {
     auto& l = Layers();
     if (std::find(l.begin(), l.end(), layer) == l.end()) l.push_back(layer);
+    ++gGeneration;
 }
+
+unsigned ScreenLayer::generation() { return gGeneration; }
 
 void ScreenLayer::Unregister(ScreenLayer* layer) { std::erase(Layers(), layer); }
 

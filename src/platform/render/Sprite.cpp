@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
@@ -32,7 +33,16 @@ std::map<std::string, std::unique_ptr<Sprite>, std::less<>>& Cache() {
     return cache;
 }
 
+// In the order they were named (null for a missing one).
+std::vector<const Sprite*>& NamedList() {
+    static std::vector<const Sprite*> named;
+    return named;
+}
+
 }  // namespace
+
+size_t Sprite::namedCount() { return NamedList().size(); }
+const Sprite* Sprite::Named(size_t i) { return i < NamedList().size() ? NamedList()[i] : nullptr; }
 
 const Sprite* Resources::LoadSprite(std::string_view path) {
     auto& cache = Cache();
@@ -49,7 +59,9 @@ const Sprite* Resources::LoadSprite(std::string_view path) {
             Log::Warning("RESOURCES", "no sprite " + file.string());
     }
     // Missing sprites are cached as null so the warning is logged once.
-    return cache.emplace(std::string(path), std::move(sprite)).first->second.get();
+    const Sprite* made = cache.emplace(std::string(path), std::move(sprite)).first->second.get();
+    NamedList().push_back(made);
+    return made;
 }
 
 }  // namespace bv

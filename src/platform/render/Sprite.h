@@ -29,6 +29,15 @@ public:
     // Pixel size of the image.
     int width() const { return width_; }
     int height() const { return height_; }
+    // Sprites named so far (Resources::LoadSprite), in no set order; the
+    // count grows by one with each new name. Missing ones are left out.
+    static size_t namedCount();
+    template <class Fn>
+    static void ForEachNamed(Fn&& fn) {
+        for (size_t i = 0; i < namedCount(); ++i)
+            if (const Sprite* s = Named(i)) fn(*s);
+    }
+    static const Sprite* Named(size_t i);
     // Pixels per world unit: the longer side spans one unit, as a brick does.
     float pixelsPerUnit() const { return static_cast<float>(width_ > height_ ? width_ : height_); }
 

@@ -30,6 +30,7 @@ Vector2 Canvas::ScreenToCanvas(Vector2 p) const {
 }
 
 void Canvas::DrawScreen(RenderDevice& device) { UISystem::Get().DrawCanvas(*this, device); }
+void Canvas::PrepareScreen(RenderDevice& device) { UISystem::Get().PrepareCanvas(*this, device); }
 
 void Canvas::OnEnable() {
     ScreenLayer::Register(this);

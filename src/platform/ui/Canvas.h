@@ -27,6 +27,7 @@ public:
 
     int screenSortOrder() const override { return sortOrder; }
     void DrawScreen(RenderDevice& device) override;
+    void PrepareScreen(RenderDevice& device) override;
     std::string_view TypeName() const override { return "Canvas"; }
 
 protected:

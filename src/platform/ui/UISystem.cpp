@@ -174,7 +174,27 @@ void DrawTree(GameObject& go, const UIBox& parentBox, const UIBox* clip, const C
     }
 }
 
+// The same walk with nothing left out (clips too: they only cut what shows).
+void PrepareTree(GameObject& go, const UIBox& parentBox, const Canvas& root, RenderDevice& device) {
+    UIBox box = parentBox;
+    if (const UIRect* r = go.GetComponent<UIRect>(); r && !go.GetComponent<Canvas>()) box = r->LayoutIn(parentBox);
+    for (const auto& comp : go.components())
+        if (auto* g = dynamic_cast<Graphic*>(comp.get())) g->DrawUI(device, root, box, Color::White());
+    for (Transform* child : go.transform().children()) {
+        GameObject& c = child->gameObject();
+        if (const Canvas* nested = c.GetComponent<Canvas>(); nested && nested != &root) continue;
+        PrepareTree(c, box, root, device);
+    }
+}
+
 }  // namespace
+
+void UISystem::PrepareCanvas(const Canvas& canvas, RenderDevice& device) {
+    const UIBox root{{0, 0}, canvas.size(), {1, 1}, 0};
+    device.SetPreparing(true);
+    PrepareTree(canvas.gameObject(), root, canvas, device);
+    device.SetPreparing(false);
+}
 
 void UISystem::DrawCanvas(const Canvas& canvas, RenderDevice& device) {
     const UIBox root{{0, 0}, canvas.size(), {1, 1}, 0};

@@ -33,6 +33,11 @@ public:
 
     bool HandleInput(const InputEvent& e) override;
     void DrawCanvas(const Canvas& canvas, RenderDevice& device);
+    // The drawing walk over the whole tree, hidden objects and switched-off
+    // graphics too, on a preparing device: the panels a screen opens later
+    // (the end of a level, a skill's counter) find their pictures, copies and
+    // text made when the screen was built.
+    void PrepareCanvas(const Canvas& canvas, RenderDevice& device);
 
     // The object that would take a press at `screen` (logical pixels), or null.
     GameObject* HitTest(Vector2 screen) const;

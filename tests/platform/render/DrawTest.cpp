@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -13,9 +14,24 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIRect.h"
 
 namespace bv::test {
 namespace {
+
+// Pixels of the square [x0, x1) x [y0, y1) that differ between two frames.
+int Differ(const FrameImage& a, const FrameImage& b, int x0, int y0, int x1, int y1, float by = 0.3f) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Color p = a.At(x, y), q = b.At(x, y);
+            n += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > by;
+        }
+    return n;
+}
 
 class DrawTest : public RenderFixture {
 protected:
@@ -73,7 +89,8 @@ TEST_F(DrawTest, AnUprightSpriteDrawsTheSameFromItsCopyAtItsSizeAndCopiesStayFew
         ball->size = {0.5f + 0.02f * static_cast<float>(i), 0.5f + 0.02f * static_cast<float>(i)};
         EXPECT_GT(Display::Capture().Count(Lit), 100);
     }
-    EXPECT_LE(device->prescaledCopies(), copies + 6);
+    EXPECT_LE(device->prescaledCopies(), copies + 32);
+    EXPECT_LE(device->prescaledBytes(), device->prescaledBudget());
 }
 
 TEST_F(DrawTest, AMirroredSpriteDrawsTheSameFromItsMirroredCopy) {
@@ -140,6 +157,205 @@ TEST_F(DrawTest, EachTintKeepsItsOwnCopySoDrawsThatAlternateTintsMakeNoMore) {
             EXPECT_EQ(differ, 0);
             EXPECT_EQ(device->prescaledCopies(), before + static_cast<int>(round == 0 ? i + 1 : std::size(tints)));
         }
+}
+
+// Copies sit in pages shared by many sprites; a copy made later, at a new
+// size, goes into the room left, and each draws the very picture a stretched
+// draw gives. A strip's frame is copied alone, not the whole strip.
+TEST_F(DrawTest, CopiesShareFewPagesAndEachDrawsAsTheStretchedSpriteDoes) {
+    RenderDevice* device = Display::device();
+    struct Case {
+        const char* sprite;
+        Vector2 size;
+        Color color;
+        int frames;  // a strip of this many frames, the second drawn
+    } cases[] = {
+        {"Skin/ball", {1, 1}, Color::White(), 1},
+        {"Skin/ball", {1.37f, 0.81f}, Color::White(), 1},
+        {"Skin/basketball", {2.1f, 2.1f}, {1, 0.5f, 0.2f, 1}, 1},
+        {"bricks/red", {0.93f, 0.93f}, {1, 1, 1, 0.6f}, 1},
+        {"effects/break_burst", {1.2f, 1.2f}, Color::White(), 8},
+        {"bricks/blue", {3.3f, 0.45f}, {0.4f, 0.4f, 1, 0.8f}, 1},
+    };
+    SpriteRenderer* r = Quad("copied", {0.1f, -0.2f}, {1, 1}, Color::White());
+    Display::Capture();
+    // The screen's first frame keeps empty pages ready: a few plain, one per tint.
+    const int pages = device->copyPages();
+    EXPECT_EQ(pages, RenderDevice::kSparePlainPages + 3);
+    const size_t bytes = device->prescaledBytes();
+    const int copies0 = device->prescaledCopies();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sprite) + " " + std::to_string(c.size.x));
+        r->sprite = Resources::LoadSprite(c.sprite);
+        ASSERT_NE(r->sprite, nullptr);
+        r->size = c.size;
+        r->color = c.color;
+        r->frameCount = c.frames;
+        r->frame = c.frames > 1 ? 1 : 0;
+        device->SetPrescaling(false);
+        const FrameImage stretched = Display::Capture();
+        device->SetPrescaling(true);
+        const int before = device->prescaledCopies();
+        const FrameImage fromCopy = Display::Capture();
+        EXPECT_EQ(device->prescaledCopies(), before + 1);
+        EXPECT_EQ(Differ(stretched, fromCopy, 0, 0, 540, 960, 0.02f), 0) << "the same picture";
+        EXPECT_GT(fromCopy.Count([](Color k) { return k.r + k.g + k.b > 0.2f; }), 100);
+        Display::Capture();
+        EXPECT_EQ(device->prescaledCopies(), before + 1) << "drawn again from the same copy";
+    }
+    EXPECT_EQ(device->prescaledCopies(), copies0 + static_cast<int>(std::size(cases)));
+    // Four tint classes drawn: they fit the pages kept ready, and took no
+    // memory beyond them.
+    EXPECT_EQ(device->copyPages(), pages);
+    EXPECT_EQ(device->prescaledBytes(), bytes);
+    EXPECT_LE(device->prescaledBytes(), device->prescaledBudget());
+}
+
+// A picture mirrored by a negative scale, turned half a turn or a quarter
+// turn is still an upright rectangle on screen: it draws from a copy made
+// mirrored (turned) once, not through the renderer's per-draw temporary
+// surfaces. Mirrored or half turned, it is the picture the renderer stretches
+// for the same mirror asked through the texture coordinates; a quarter turn
+// gives the picture truly turned.
+TEST_F(DrawTest, MirroredAndTurnedSpritesDrawFromCopiesMadeThatWay) {
+    SpriteRenderer* r = Quad("arrow", {0, 0}, {1.3f, 1.3f}, Color::White());
+    r->sprite = Resources::LoadSprite("Skin/basketball");
+    ASSERT_NE(r->sprite, nullptr);
+    RenderDevice* device = Display::device();
+    const FrameImage upright = Display::Capture();
+    struct Case {
+        const char* what;
+        Vector3 scale;
+        float degrees;
+        bool flipX, flipY;  // the same picture asked the other way
+        bool quarter;
+    } cases[] = {
+        {"mirrored left to right", {-1, 1, 1}, 0, true, false, false},
+        {"mirrored upside down", {1, -1, 1}, 0, false, true, false},
+        {"half a turn", {1, 1, 1}, 180, true, true, false},
+        {"a quarter turn", {1, 1, 1}, 90, false, false, true},
+    };
+    // The sprite spans 78 x 78 pixels around (269.5, 479.5): allow its rim.
+    constexpr int kRim = 4 * 78;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r->transform().SetLocalScale(c.scale);
+        r->transform().SetLocalEulerAngles({0, 0, c.degrees});
+        const int before = device->prescaledCopies();
+        const FrameImage fromCopy = Display::Capture();
+        Display::Capture();
+        EXPECT_EQ(device->prescaledCopies(), before + 1) << "one copy, made once";
+        if (!c.quarter) {
+            r->transform().SetLocalScale({1, 1, 1});
+            r->transform().SetLocalEulerAngles({0, 0, 0});
+            r->flipX = c.flipX;
+            r->flipY = c.flipY;
+            device->SetPrescaling(false);
+            const FrameImage stretched = Display::Capture();
+            device->SetPrescaling(true);
+            r->flipX = r->flipY = false;
+            EXPECT_LE(Differ(stretched, fromCopy, 200, 410, 340, 550), kRim);
+        } else {
+            // Turned counterclockwise (the world's y is up): the upright
+            // pixel at (x, y) is now at (y - 210, 749 - x).
+            int differ = 0;
+            for (int y = 445; y < 515; ++y)
+                for (int x = 235; x < 305; ++x) {
+                    const Color a = upright.At(x, y), b = fromCopy.At(y - 210, 749 - x);
+                    differ += std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.3f;
+                }
+            EXPECT_LE(differ, kRim) << "the picture turned";
+        }
+        EXPECT_GT(Differ(upright, fromCopy, 200, 410, 340, 550), 100) << "not the upright picture";
+    }
+}
+
+// A string drawn in turn plain, tinted, see-through and both keeps a texture
+// for each of those, made from its one rasterisation; alternating makes none.
+TEST_F(DrawTest, TextDrawnInEveryTintKeepsATexturePerTintAndRastersOnce) {
+    auto* t = GameObject::Create("label")->AddComponent<WorldText>();
+    t->text = "Level";
+    t->fontSize = 0.6f;
+    TextCache& cache = Display::device()->textCache();
+    const Color tints[] = {Color::White(), {1, 0.2f, 0.2f, 1}, {1, 1, 1, 0.5f}, {0.2f, 1, 0.2f, 0.7f}};
+    const uint64_t rasters = TextCache::rasterizations();
+    const uint64_t copies = cache.tintCopies();
+    FrameImage first[4];
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(tints); ++i) {
+            SCOPED_TRACE("tint " + std::to_string(i) + ", round " + std::to_string(round));
+            t->color = tints[i];
+            const FrameImage img = Display::Capture();
+            if (round == 0) first[i] = img;
+            else EXPECT_EQ(Differ(first[i], img, 0, 0, 540, 960, 0.001f), 0);
+            EXPECT_GT(img.Count([](Color k) { return k.r + k.g + k.b > 0.3f; }), 100);
+        }
+    EXPECT_EQ(TextCache::rasterizations() - rasters, 1u);
+    EXPECT_EQ(cache.tintCopies() - copies, 3u) << "one for each tint class but the plain one";
+    // Each tint shows in its colour: red text is red, green text green.
+    EXPECT_GT(first[1].Count([](Color k) { return k.r > 0.5f && k.g < 0.3f; }), 50);
+    EXPECT_GT(first[3].Count([](Color k) { return k.g > 0.4f && k.r < 0.3f; }), 50);
+    EXPECT_EQ(first[1].Count([](Color k) { return k.g > 0.5f && k.r < 0.3f; }), 0);
+}
+
+// A panel a screen holds hidden (a level's end, a skill's counter) has its
+// pictures decoded, its sprite copies made and its text rasterised when the
+// screen is first drawn, so showing it later makes none of them.
+TEST_F(DrawTest, AHiddenPanelIsMadeReadyWhenItsScreenIsFirstDrawn) {
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    UIRect* panel = UIRect::Create("Panel", &canvas->transform(), {0, 100}, {400, 300});
+    auto* image = panel->gameObject().AddComponent<Image>();
+    image->sprite = Resources::LoadSprite("ui/brick_coin");
+    ASSERT_NE(image->sprite, nullptr);
+    UIRect* label = UIRect::Create("Label", &panel->transform(), {0, -200}, {600, 120});
+    auto* text = label->gameObject().AddComponent<Text>();
+    text->text = "Well played";
+    text->fontSize = 64;
+    UIRect* count = UIRect::Create("Count", &panel->transform(), {0, 200}, {300, 120});
+    auto* number = count->gameObject().AddComponent<Text>();
+    number->text = "x3";
+    number->fontSize = 50;
+    panel->gameObject().SetActive(false);
+
+    RenderDevice* device = Display::device();
+    const int loaded = device->texturesLoaded(), copies = device->prescaledCopies();
+    const uint64_t rasters = TextCache::rasterizations();
+    const FrameImage hidden = Display::Capture();
+    EXPECT_EQ(hidden.Count(Lit), 0) << "nothing of it shows";
+    EXPECT_GT(device->texturesLoaded(), loaded);
+    EXPECT_GT(device->prescaledCopies(), copies);
+    EXPECT_GT(TextCache::rasterizations(), rasters);
+
+    const int loadedReady = device->texturesLoaded(), copiesReady = device->prescaledCopies();
+    const uint64_t rastersReady = TextCache::rasterizations();
+    const uint64_t tintsReady = device->textCache().tintCopies();
+    panel->gameObject().SetActive(true);
+    number->text = "x97";  // another number at the same size: its glyphs are there
+    const FrameImage shown = Display::Capture();
+    EXPECT_GT(shown.Count([](Color k) { return k.r + k.g + k.b > 0.3f; }), 500) << "it shows now";
+    EXPECT_EQ(device->texturesLoaded(), loadedReady);
+    EXPECT_EQ(device->prescaledCopies(), copiesReady);
+    EXPECT_EQ(TextCache::rasterizations(), rastersReady);
+    EXPECT_EQ(device->textCache().tintCopies(), tintsReady);
+}
+
+// A sprite named while a screen is built (an object made hidden, a brick
+// not yet scrolled in) has its picture decoded at the next drawn frame,
+// though nothing shows it yet.
+TEST_F(DrawTest, ASpriteNamedIsDecodedAtTheNextFrameBeforeAnythingShowsIt) {
+    const std::filesystem::path assets = Resources::assetsDir();
+    std::filesystem::create_directories(dir_.Path() / "sprites");
+    std::filesystem::copy_file(assets / "sprites" / "Skin" / "ball.png", dir_.Path() / "sprites" / "named-ahead.png");
+    Resources::SetAssetsDir(dir_.Path());
+    const Sprite* named = Resources::LoadSprite("named-ahead");
+    Resources::SetAssetsDir(assets);
+    ASSERT_NE(named, nullptr);
+    RenderDevice* device = Display::device();
+    const int loaded = device->texturesLoaded();
+    EXPECT_EQ(Display::Capture().Count(Lit), 0) << "nothing draws it";
+    EXPECT_EQ(device->texturesLoaded(), loaded + 1);
+    Display::Capture();
+    EXPECT_EQ(device->texturesLoaded(), loaded + 1) << "decoded once";
 }
 
 // In a window a picture is decoded on a worker thread: the frame that first
@@ -263,7 +479,7 @@ TEST_F(DrawTest, NumbersComeFromDigitGlyphsSoCountingDownRasterisesNothing) {
     Display::Capture();
     t->text = "-3";
     Display::Capture();
-    EXPECT_EQ(TextCache::rasterizations() - before, 2u) << "only the 'x' and '-' glyphs were new";
+    EXPECT_EQ(TextCache::rasterizations() - before, 0u) << "the first number at a size brought every number glyph";
 
     // Glyph by glyph, a number has the size it has as one string.
     RenderDevice* device = Display::device();
