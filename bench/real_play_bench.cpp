@@ -17,6 +17,9 @@
 // run of one frame).
 //
 // Usage: real_play_bench [level [headless|drawn]] (default 200, both).
+// BV_GAME_EXE=PATH times that build of the game's program instead of this
+// tree's (a before-and-after on the same machine state); BV_GAME_ARGS adds
+// options to its command line (e.g. "--physics-threads 1").
 // BV_ALLOC_TRACE=N prints the call stacks of the first N allocations counted in play.
 #include <fcntl.h>
 #include <spawn.h>
@@ -215,8 +218,21 @@ struct ProcessRun {
 // `frames` > 0 stops it after that many frames (start and exit alone).
 ProcessRun RunGameProcess(int level, const std::string& dataDir, int frames = 0) {
     const std::string levelText = std::to_string(level), seedText = std::to_string(kSeed);
-    std::vector<std::string> args = {BV_EXE_PATH, "--headless", "--autoplay", "--level", levelText,
-                                     "--seed",    seedText,     "--data-dir", dataDir};
+    const char* exe = std::getenv("BV_GAME_EXE");
+    std::vector<std::string> args = {exe && *exe ? exe : BV_EXE_PATH, "--headless", "--autoplay", "--level", levelText,
+                                     "--seed", seedText, "--data-dir", dataDir};
+    if (const char* extra = std::getenv("BV_GAME_ARGS")) {
+        std::string word;
+        for (const char* p = extra;; ++p) {
+            if (*p && *p != ' ') {
+                word += *p;
+                continue;
+            }
+            if (!word.empty()) args.push_back(word);
+            word.clear();
+            if (!*p) break;
+        }
+    }
     if (frames > 0) {
         args.push_back("--frames");
         args.push_back(std::to_string(frames));

@@ -15,6 +15,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/StepPool.h"
 
 namespace bv {
 
@@ -97,8 +98,18 @@ void PhysicsWorld::ReserveShards(int dynamicBodies) {
         WarmBlocks(*shards_.spares.back(), 2 * mirrored + balls, shapes, 2);
         impl_->spareListeners.push_back(std::make_unique<Impl::Listener>());
     }
+    MakeStepPool(wanted);
     Log::Info("PHYSICS", std::to_string(shards_.spares.size()) + " spare worlds ready for volleys of up to " +
                              std::to_string(dynamicBodies) + " balls");
+}
+
+void PhysicsWorld::MakeStepPool(int worlds) {
+    // Threads for up to `worlds` worlds at once, the game's thread being one.
+    const int workers = std::min(worlds, PhysicsThreads()) - 1;
+    if (workers < 1 || (pool_ && pool_->workers() >= workers)) return;
+    pool_.reset();
+    pool_ = std::make_unique<StepPool>(workers);
+    Log::Info("PHYSICS", "stepping up to " + std::to_string(workers + 1) + " worlds at once");
 }
 
 void PhysicsWorld::OpenShard() {
@@ -114,7 +125,6 @@ void PhysicsWorld::OpenShard() {
         w = NewWorld();
         listener = std::make_unique<Impl::Listener>();
     }
-    listener->impl = impl_.get();
     listener->world = w.get();
     w->SetContactListener(listener.get());
     w->SetContactFilter(exactFilter_ ? static_cast<b2ContactFilter*>(impl_.get()) : &impl_->bitFilter);
@@ -124,6 +134,7 @@ void PhysicsWorld::OpenShard() {
     shards_.dynamicIn.push_back(0);
     shards_.dynamicCategories.push_back(0);
     if (shards_.worlds.size() == 1) return;
+    MakeStepPool(shards_.count());
     // Every static and kinematic body of the main world gets its mirror here.
     const int k = static_cast<int>(shards_.worlds.size()) - 1;
     b2World& shard = *shards_.worlds.back();

@@ -18,6 +18,7 @@
 #include "platform/physics/Collision2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/physics/StepPool.h"
 #include "support/RuntimeFixture.h"
 
 namespace bv::test {
@@ -31,9 +32,14 @@ PhysicsWorld& shardPhysics() { return Runtime::Get().physics(); }
 class Hits : public Behaviour {
 public:
     int hits = 0, enters = 0, exits = 0;
+    // With a log: every collision of this body, in the order they reach it.
+    std::vector<std::string>* log = nullptr;
 
 protected:
-    void OnCollisionEnter2D(const Collision2D&) override { ++hits; }
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        ++hits;
+        if (log) log->push_back(gameObject().name() + ">" + c.gameObject->name());
+    }
     void OnTriggerEnter2D(Collider2D&) override { ++enters; }
     void OnTriggerExit2D(Collider2D&) override { ++exits; }
 };
@@ -170,6 +176,67 @@ TEST_F(PhysicsShardsTest, WorldsMadeAheadPlayExactlyAsWorldsOpenedInPlay) {
             EXPECT_EQ(ahead.at[i].y, opened.at[i].y) << "ball " << i;
             EXPECT_EQ(ahead.hits[i], opened.hits[i]) << "ball " << i;
         }
+    }
+}
+
+TEST_F(PhysicsShardsTest, WorldsSteppedOnSeveralThreadsPlayBitForBitAsOnOne) {
+    // Each ball's place and every collision, in the order the game heard of
+    // them, after 400 steps in which two to sixteen worlds hold balls.
+    struct Played {
+        std::vector<Vector2> at;
+        std::vector<std::string> log;
+        int worlds = 0, threads = 0;
+        uint64_t onWorkers = 0;
+    };
+    auto play = [&](int capacity, int threads, bool reserve) {
+        SetPhysicsThreads(threads);
+        Fresh(capacity);
+        Walls();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 9; ++c)
+                Box("brick" + std::to_string(r * 9 + c), {-4.4f + c * 1.1f, 2.0f + r * 1.1f}, {1, 1});
+        if (reserve) shardPhysics().ReserveShards(40);
+        Played p;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> px(-5.0f, 5.0f), py(-7.5f, 0.0f), angle(0.0f, 6.283f);
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 40; ++i) {
+            const float a = angle(rng);
+            balls.push_back(Ball("ball" + std::to_string(i), {px(rng), py(rng)}, {std::cos(a) * 25, std::sin(a) * 25}));
+            balls.back()->GetComponent<Hits>()->log = &p.log;
+        }
+        Physics(400);
+        for (GameObject* b : balls) p.at.push_back(b->transform().position().xy());
+        p.worlds = shardPhysics().shardCount();
+        p.threads = shardPhysics().stepThreads();
+        p.onWorkers = shardPhysics().stepsOnWorkers();
+        SetPhysicsThreads(0);
+        return p;
+    };
+    struct Case {
+        int capacity, threads;
+        bool reserve;  // worlds (and threads) made ahead, as a level does
+        int worlds, stepThreads;
+    } cases[] = {
+        {39, 2, false, 2, 2}, {20, 3, true, 2, 2}, {14, 3, true, 3, 3},
+        {7, 2, true, 6, 2},   {7, 8, false, 6, 6}, {1, 16, true, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", " + std::to_string(c.threads) + " threads");
+        const Played one = play(c.capacity, 1, c.reserve);
+        ASSERT_EQ(one.worlds, c.worlds);
+        ASSERT_EQ(one.threads, 1);
+        ASSERT_EQ(one.onWorkers, 0u);
+        ASSERT_GT(one.log.size(), 200u) << "the balls must have bounced a good deal";
+        const Played many = play(c.capacity, c.threads, c.reserve);
+        EXPECT_EQ(many.worlds, c.worlds);
+        EXPECT_EQ(many.threads, c.stepThreads);
+        EXPECT_GT(many.onWorkers, 0u) << "some worlds must have stepped on other threads";
+        for (size_t i = 0; i < one.at.size(); ++i) {
+            EXPECT_EQ(many.at[i].x, one.at[i].x) << "ball " << i;
+            EXPECT_EQ(many.at[i].y, one.at[i].y) << "ball " << i;
+        }
+        EXPECT_EQ(many.log, one.log) << "the same collisions, heard in the same order";
     }
 }
 
