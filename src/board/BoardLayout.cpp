@@ -158,6 +158,7 @@ void PlayGameControll::ReservePools() {
         eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
         eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
+    Runtime::Get().physics().SpreadBalls(balls);
     Runtime::Get().physics().ReserveShards(balls);
 }
 

@@ -79,7 +79,8 @@ std::unique_ptr<b2World> NewWorld() {
 }  // namespace
 
 void PhysicsWorld::ReserveShards(int dynamicBodies) {
-    const int wanted = std::min(kMaxShards, (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity);
+    const int wanted = std::min(
+        kMaxShards, std::max(shards_.spreadOver, (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity));
     const int have = shards_.count() + static_cast<int>(shards_.spares.size());
     if (have >= wanted) return;
     // Room for the mirrors of everything solid the main world holds now,
@@ -101,6 +102,12 @@ void PhysicsWorld::ReserveShards(int dynamicBodies) {
     MakeStepPool(wanted);
     Log::Info("PHYSICS", std::to_string(shards_.spares.size()) + " spare worlds ready for volleys of up to " +
                              std::to_string(dynamicBodies) + " balls");
+}
+
+void PhysicsWorld::SpreadBalls(int dynamicBodies) {
+    int worlds = (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity;
+    if (worlds > 1) worlds += worlds & 1;
+    shards_.spreadOver = std::clamp(worlds, 1, kMaxShards);
 }
 
 void PhysicsWorld::MakeStepPool(int worlds) {
@@ -132,6 +139,7 @@ void PhysicsWorld::OpenShard() {
     impl_->listeners.push_back(std::move(listener));
     shards_.worlds.push_back(std::move(w));
     shards_.dynamicIn.push_back(0);
+    shards_.movingIn.push_back(0);
     shards_.dynamicCategories.push_back(0);
     if (shards_.worlds.size() == 1) return;
     MakeStepPool(shards_.count());
@@ -195,6 +203,11 @@ void PhysicsWorld::DynamicLayerChanged(BodyRecord* record) {
 
 int PhysicsWorld::PickShard(int layer) {
     if (!KeepsApart(layer)) return 0;
+    // Spread: the worlds a full volley needs open for its first balls.
+    if (shards_.count() < shards_.spreadOver && !stepping_) {
+        OpenShard();
+        return static_cast<int>(shards_.worlds.size()) - 1;
+    }
     size_t best = 0;
     for (size_t k = 1; k < shards_.dynamicIn.size(); ++k)
         if (shards_.dynamicIn[k] < shards_.dynamicIn[best]) best = k;

@@ -83,6 +83,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     // Opening a shard mid-volley only moves pointers into these.
     shards_.worlds.reserve(ShardSet::kMax);
     shards_.dynamicIn.reserve(ShardSet::kMax);
+    shards_.movingIn.reserve(ShardSet::kMax);
     shards_.dynamicCategories.reserve(ShardSet::kMax);
     impl_->listeners.reserve(ShardSet::kMax);
     OpenShard();
@@ -349,10 +350,12 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::StepWorlds(float dt) {
-    // Worlds with no dynamic body step in next to no time: threads pay only
-    // when two or more hold balls.
+    // A world where nothing moved in the last step steps in next to no time
+    // (its bodies sleep or stand): threads pay only when two or more have
+    // balls in flight. A ball set moving since then counts from its first
+    // step; until then its world steps here, which plays the same.
     int busy = 0;
-    for (int n : shards_.dynamicIn) busy += n > 0;
+    for (int n : shards_.movingIn) busy += n > 0;
     if (!pool_ || busy < 2) {
         for (auto& w : shards_.worlds) w->Step(dt, 8, 3);
         return;
@@ -394,10 +397,12 @@ void PhysicsWorld::BodyChanged(BodyRecord* record) {
 void PhysicsWorld::SyncTransformsFromBodies() {
     // Only dynamic and kinematic bodies can have moved: walk just those.
     movingBodies_ = 0;
+    std::fill(shards_.movingIn.begin(), shards_.movingIn.end(), 0);
     for (BodyRecord* r : impl_->movers) {
         b2Body* body = r->body;
         if (!body->IsEnabled() || !body->IsAwake()) continue;
         ++movingBodies_;
+        ++shards_.movingIn[static_cast<size_t>(r->shard)];
         Transform& t = r->object->transform();
         t.SetFromPhysics(FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg);
         r->syncedVersion = t.version();

@@ -105,6 +105,11 @@ public:
     // PhysicsShards.h), so opening one in play takes nothing from the heap.
     void ReserveShards(int dynamicBodies);
     int spareShards() const { return static_cast<int>(shards_.spares.size()); }
+    // A volley of up to `dynamicBodies` balls is spread evenly over the
+    // worlds it needs from its first ball (PhysicsShards.h). Before
+    // ReserveShards, which then makes those worlds ahead too.
+    void SpreadBalls(int dynamicBodies);
+    int spreadOver() const { return shards_.spreadOver; }
     // Dynamic bodies a world takes before the next one opens (tests lower it).
     void SetShardCapacity(int bodies) { shards_.capacity = bodies < 1 ? 1 : bodies; }
     int shardCapacity() const { return shards_.capacity; }

@@ -69,65 +69,60 @@ StepPool::StepPool(int workers) {
     MakeOneContact();
     const int n = std::clamp(workers, 1, kMaxPhysicsThreads - 1);
     threads_.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this, i] { WorkerLoop(i + 1); });
 }
 
 StepPool::~StepPool() {
     stop_.store(true);
-    wake_.fetch_add(1);
+    const uint32_t round = ++round_;
+    state_.store(static_cast<uint64_t>(round) << 32);
+    wake_.store(round);
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
-}
-
-bool StepPool::Claim(uint32_t round, int& index) {
-    uint64_t s = state_.load(std::memory_order_acquire);
-    for (;;) {
-        if (static_cast<uint32_t>(s >> 32) != round) return false;
-        const uint32_t next = static_cast<uint32_t>(s & 0xFFFF), count = static_cast<uint32_t>((s >> 16) & 0xFFFF);
-        if (next >= count) return false;
-        if (state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            index = static_cast<int>(next);
-            return true;
-        }
-    }
 }
 
 void StepPool::RunErased(int count, Fn fn, void* context) {
     count = std::clamp(count, 0, 0xFFFF);
     if (count == 0) return;
-    // The last round's tasks are all done, so no worker reads these now; a
-    // worker that claims a task of this round sees them (the state's release).
+    // Each thread takes the same share every round (of n threads, worker w
+    // runs tasks w - 1, w - 1 + n, ...; the caller n - 1, 2n - 1, ...), so a
+    // world stays in one core's cache.
+    const int threads = std::min(count, workers() + 1);
+    if (threads == 1) {
+        for (int i = 0; i < count; ++i) fn(context, i);
+        return;
+    }
+    // Workers with a share of the last round are done with it, so none reads
+    // these now; the state's store publishes them.
     fn_ = fn;
     context_ = context;
     done_.store(0, std::memory_order_relaxed);
     const uint32_t round = ++round_;
-    state_.store((static_cast<uint64_t>(round) << 32) | (static_cast<uint64_t>(count) << 16),
+    state_.store((static_cast<uint64_t>(round) << 32) | (static_cast<uint64_t>(count) << 16) |
+                     static_cast<uint64_t>(threads),
                  std::memory_order_seq_cst);
     wake_.store(round, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_.notify_all();
-    int index = 0, mine = 0;
-    while (Claim(round, index)) {
-        fn(context, index);
-        ++mine;
-    }
-    if (mine == count) return;
-    done_.fetch_add(mine, std::memory_order_relaxed);
-    // The rest are running on workers right now (claimed): wait for them.
+    // The caller's share is the last, the smallest when they are uneven.
+    for (int i = threads - 1; i < count; i += threads) fn(context, i);
+    // The workers with a share: wait for them.
     unsigned spins = 0;
-    while (done_.load(std::memory_order_acquire) < count) {
+    while (done_.load(std::memory_order_acquire) < threads - 1) {
         if (++spins < 1u << 16) CpuRelax();
         else std::this_thread::yield();  // a worker lost its core (a loaded machine)
     }
 }
 
-void StepPool::WorkerLoop() {
+void StepPool::WorkerLoop(int slot) {
     uint32_t seen = 0;
     for (;;) {
-        uint32_t round = wake_.load(std::memory_order_acquire);
-        if (round == seen) {
+        // Round, task count and threads with a share come in one load, so a
+        // worker late from one round never mixes it with the next.
+        uint64_t state = state_.load(std::memory_order_acquire);
+        if (static_cast<uint32_t>(state >> 32) == seen) {
             const auto until = std::chrono::steady_clock::now() + kSpinFor;
             unsigned spins = 0;
-            while ((round = wake_.load(std::memory_order_acquire)) == seen) {
+            while (static_cast<uint32_t>((state = state_.load(std::memory_order_acquire)) >> 32) == seen) {
                 CpuRelax();
                 if ((++spins & 63) != 0 || std::chrono::steady_clock::now() < until) continue;
                 // Asleep until the next round. Counted first, then checked
@@ -140,13 +135,18 @@ void StepPool::WorkerLoop() {
             }
         }
         if (stop_.load()) return;
-        seen = round;
-        int index = 0;
-        while (Claim(round, index)) {
-            fn_(context_, index);
-            onWorkers_.fetch_add(1, std::memory_order_relaxed);
-            done_.fetch_add(1, std::memory_order_release);
+        seen = static_cast<uint32_t>(state >> 32);
+        const int count = static_cast<int>((state >> 16) & 0xFFFF), threads = static_cast<int>(state & 0xFFFF);
+        if (slot >= threads) continue;  // no share this round
+        // Run waits for every worker with a share before it sets the next
+        // round's task, so fn_ and context_ hold still until this one is done.
+        int ran = 0;
+        for (int i = slot - 1; i < count; i += threads) {
+            fn_(context_, i);
+            ++ran;
         }
+        onWorkers_.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
+        done_.fetch_add(1, std::memory_order_release);
     }
 }
 

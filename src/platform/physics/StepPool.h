@@ -26,9 +26,12 @@
 //   which change only between steps. Memory comes from each world's own
 //   allocators, or from malloc.
 //
-// Handing a step over costs little: a worker spins for a short while after
-// its last step before it sleeps, and is woken only when it sleeps. No heap
-// work after construction. The browser build has no threads: there the
+// Each thread steps the same worlds every round (of n threads, the k-th
+// steps worlds k, k + n, ...), so a world's data stays in one core's cache; the balls are
+// spread evenly over the worlds (PhysicsWorld::SpreadBalls). Handing a step
+// over costs little: a worker spins for a short while after its last step
+// before it sleeps, and is woken only when it sleeps. No heap work after
+// construction. The browser build has no threads: there the
 // pool is never made (PhysicsThreads() is 1).
 #include <atomic>
 #include <cstdint>
@@ -59,7 +62,7 @@ public:
 
     // Calls task(i) once for each i in [0, count), on this thread and the
     // workers, and returns when every call has returned. Only one thread may
-    // call Run. `task` must not throw. count at most 65535.
+    // call Run. `task` must not throw.
     template <class Task>
     void Run(int count, Task& task) {
         RunErased(count, [](void* t, int i) { (*static_cast<Task*>(t))(i); }, &task);
@@ -71,17 +74,14 @@ public:
 private:
     using Fn = void (*)(void*, int);
     void RunErased(int count, Fn fn, void* context);
-    void WorkerLoop();
-    // Takes the next task of round `round`; false when none is left.
-    bool Claim(uint32_t round, int& index);
+    void WorkerLoop(int slot);
 
-    // Round (high 32 bits), task count (bits 16-31), next task (bits 0-15):
-    // one word, so a worker late from an earlier round can never take a task
-    // of the next one.
+    // Round (high 32 bits), task count (bits 16-31), threads with a share,
+    // the caller included (bits 0-15). Run sets fn_ and context_ first.
     std::atomic<uint64_t> state_{0};
-    std::atomic<uint32_t> wake_{0};    // the round, for sleeping workers to wait on
-    std::atomic<int> sleepers_{0};     // workers asleep (or about to be)
-    std::atomic<int> done_{0};         // tasks of this round finished
+    std::atomic<uint32_t> wake_{0};  // the round again, for sleeping workers to wait on
+    std::atomic<int> sleepers_{0};  // workers asleep (or about to be)
+    std::atomic<int> done_{0};      // workers done with this round's share
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> onWorkers_{0};
     Fn fn_ = nullptr;
