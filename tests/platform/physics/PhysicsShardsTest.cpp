@@ -32,13 +32,16 @@ PhysicsWorld& shardPhysics() { return Runtime::Get().physics(); }
 class Hits : public Behaviour {
 public:
     int hits = 0, enters = 0, exits = 0;
-    // With a log: every collision of this body, in the order they reach it.
+    // With a log: every collision of this body, in the order they reach it,
+    // and the world this body is in at each.
     std::vector<std::string>* log = nullptr;
+    std::vector<int>* worlds = nullptr;
 
 protected:
     void OnCollisionEnter2D(const Collision2D& c) override {
         ++hits;
         if (log) log->push_back(gameObject().name() + ">" + c.gameObject->name());
+        if (worlds) worlds->push_back(Runtime::Get().physics().RecordOf(gameObject())->shard);
     }
     void OnTriggerEnter2D(Collider2D&) override { ++enters; }
     void OnTriggerExit2D(Collider2D&) override { ++exits; }
@@ -187,6 +190,7 @@ TEST_F(PhysicsShardsTest, WorldsSteppedOnSeveralThreadsPlayBitForBitAsOnOne) {
         std::vector<std::string> log;
         int worlds = 0, threads = 0;
         uint64_t onWorkers = 0;
+        int stepsOutOfWorldOrder = 0;
     };
     auto play = [&](int capacity, int threads, bool reserve, bool spread) {
         SetPhysicsThreads(threads);
@@ -206,7 +210,15 @@ TEST_F(PhysicsShardsTest, WorldsSteppedOnSeveralThreadsPlayBitForBitAsOnOne) {
             balls.push_back(Ball("ball" + std::to_string(i), {px(rng), py(rng)}, {std::cos(a) * 25, std::sin(a) * 25}));
             balls.back()->GetComponent<Hits>()->log = &p.log;
         }
-        Physics(400);
+        // Within each step, the collisions are heard world by world, in
+        // order, as one thread stepping the worlds in turn queues them.
+        std::vector<int> worldOfHit;
+        for (GameObject* b : balls) b->GetComponent<Hits>()->worlds = &worldOfHit;
+        for (int step = 0; step < 400; ++step) {
+            worldOfHit.clear();
+            Physics(1);
+            if (!std::is_sorted(worldOfHit.begin(), worldOfHit.end())) ++p.stepsOutOfWorldOrder;
+        }
         for (GameObject* b : balls) p.at.push_back(b->transform().position().xy());
         p.worlds = shardPhysics().shardCount();
         p.threads = shardPhysics().stepThreads();
@@ -241,6 +253,8 @@ TEST_F(PhysicsShardsTest, WorldsSteppedOnSeveralThreadsPlayBitForBitAsOnOne) {
             EXPECT_EQ(many.at[i].y, one.at[i].y) << "ball " << i;
         }
         EXPECT_EQ(many.log, one.log) << "the same collisions, heard in the same order";
+        EXPECT_EQ(one.stepsOutOfWorldOrder, 0);
+        EXPECT_EQ(many.stepsOutOfWorldOrder, 0);
     }
 }
 
