@@ -24,17 +24,26 @@ void SetCaptions(PlayGameControll& c, int count) {
     if (c.txtSllBallEnd) c.txtSllBallEnd->text = text;
 }
 
-// A star burst one unit above the landing point; it removes itself.
-void StarBurst() {
-    constexpr std::string_view kStars = "Prefabs/Stars";
+constexpr std::string_view kStars = "Prefabs/Stars";
+
+// A star burst one unit above the landing point; it hides itself. One that
+// has hidden is shown again (made in play, a burst would be a heap
+// allocation mid-level each time).
+void StarBurst(PlayGameControll& c) {
     if (!Resources::HasTemplate(kStars)) {
         static bool warned = false;
         if (!warned) Log::Warning("AIM", "no template Prefabs/Stars; the ball-count burst is not shown");
         warned = true;
         return;
     }
-    GameObject* stars = Resources::Instantiate(kStars, nullptr, false);
-    if (!stars) return;
+    GameObject* stars = nullptr;
+    for (GameObject* kept : c.starBursts)
+        if (!kept->activeSelf()) stars = kept;
+    if (!stars) {
+        stars = Resources::Instantiate(kStars, nullptr, false);
+        if (!stars) return;
+        c.starBursts.push_back(stars);
+    }
     stars->transform().SetPosition({BallControll::posEnd.x, BallControll::posEnd.y + 1, 0});
     stars->SetActive(true);
 }
@@ -74,7 +83,7 @@ void PlayGameControll::showAddButton() {
 }
 
 void PlayGameControll::ComepleteAddBall(int tag) {
-    StarBurst();
+    StarBurst(*this);
     ControlSound::Play(&ControlSound::PlaySoundAddBall);
     // The count-up starts from the count before the change: its first step
     // runs as soon as it is started.
@@ -103,7 +112,7 @@ Routine PlayGameControll::ChangeText(int num) {
 }
 
 void PlayGameControll::RecoverBalls() {
-    StarBurst();
+    StarBurst(*this);
     totalBall = tempAddBall != 0 ? totalBall / tempAddBall : 0;
     SetCaptions(*this, totalBall);
     isTempAddBall = false;

@@ -17,6 +17,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Saturating.h"
 #include "platform/engine/Time.h"
@@ -160,6 +161,11 @@ void PlayGameControll::ReservePools() {
     }
     Runtime::Get().physics().SpreadBalls(balls);
     Runtime::Get().physics().ReserveShards(balls);
+    // The add-ball star burst, made now, hidden, rather than at the first
+    // add-ball mid-level (StarBurst shows it again each time).
+    starBursts.reserve(4);
+    if (starBursts.empty() && Resources::HasTemplate("Prefabs/Stars"))
+        if (GameObject* stars = Resources::Instantiate("Prefabs/Stars", nullptr, false)) starBursts.push_back(stars);
 }
 
 void PlayGameControll::SpawnItemFirst() {

@@ -108,6 +108,9 @@ public:
 
     // board check and saved game
     std::vector<RaycastHit2D> hits;
+    // The add-ball star bursts: one made at level start, hidden after its
+    // life and shown again for the next (another only when two overlap).
+    std::vector<GameObject*> starBursts;
     bool hitsStored = false;
     int slAdvance = 0;
     std::string strKey;

@@ -240,12 +240,17 @@ TEST_F(ActorTemplatesTest, TheRocketColliderHitsEveryBrickOnceAndNotALaterRow) {
     EXPECT_EQ(BrickAt(Index(0, 0))->value, 3);
 }
 
-TEST_F(ActorTemplatesTest, TheFreeStandingPrefabsRemoveThemselves) {
+TEST_F(ActorTemplatesTest, TheFreeStandingPrefabsPutThemselvesAway) {
     OpenBoard({{Index(0, 0), {1, 5}}});
-    // (The rocket's sweep is lent again instead: the test above.)
-    for (const char* path : {"Prefabs/Stars", "Prefabs/MagicNovaYellow"}) {
-        SCOPED_TRACE(path);
-        GameObject* go = Resources::Instantiate(path);
+    // (The rocket's sweep is lent again instead: the test above.) The star
+    // burst hides, to be shown again; the nova is destroyed.
+    struct Case {
+        const char* path;
+        bool kept;
+    } cases[] = {{"Prefabs/Stars", true}, {"Prefabs/MagicNovaYellow", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        GameObject* go = Resources::Instantiate(c.path);
         ASSERT_NE(go, nullptr);
         EXPECT_TRUE(go->activeSelf());
         const std::string name = go->name();
@@ -253,6 +258,9 @@ TEST_F(ActorTemplatesTest, TheFreeStandingPrefabsRemoveThemselves) {
         EXPECT_NE(GameObject::Find(name), nullptr);
         StepSeconds(0.2f);
         EXPECT_EQ(GameObject::Find(name), nullptr);
+        GameObject* left = GameObject::FindIncludingInactive(name);
+        EXPECT_EQ(left != nullptr, c.kept);
+        if (left) EXPECT_FALSE(left->activeSelf());
     }
     EXPECT_NE(Resources::Instantiate("Prefabs/Stars")->GetComponent<StarControl>(), nullptr);
 }
