@@ -159,7 +159,10 @@ void PlayGameControll::ReservePools() {
         eventX2.Reserve(static_cast<size_t>(balls + eventX2.SubscriberCount()));
         eventBallComeBack.Reserve(static_cast<size_t>(balls + eventBallComeBack.SubscriberCount()));
     }
-    Runtime::Get().physics().SpreadBalls(balls);
+    // (PhysicsWorld::SpreadBalls(balls) here would also spread such a volley
+    // evenly over its worlds, about 1.5 x faster on two cores; it changes
+    // seeded games, and with it levels 177 and 198 need the continue on two
+    // seeds in four. Off until those levels are tuned for it.)
     Runtime::Get().physics().ReserveShards(balls);
     // The add-ball star burst, made now, hidden, rather than at the first
     // add-ball mid-level (StarBurst shows it again each time).
