@@ -34,8 +34,8 @@
 //   one, so which balls go where, and every seeded game, stays the same; only
 //   the heap work moves out of play. Each spare also holds room for mirrors
 //   of the board and for a full world of balls (WarmBlocks).
-// - SpreadBalls (at level start, for the most balls the level can put in
-//   flight) spreads a volley over its worlds from the first ball: the worlds
+// - SpreadBalls (before ReserveShards, for the most balls the level can put
+//   in flight) spreads a volley over its worlds from the first ball: the worlds
 //   it will need (an even number when more than one, so they share out
 //   evenly over two or four cores) open for the first dynamic bodies, and
 //   each later one goes to the least loaded, so every world holds about as
