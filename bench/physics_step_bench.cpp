@@ -25,6 +25,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/physics/StepPool.h"
 
 namespace {
 
@@ -223,6 +224,9 @@ int SpillStartsAt(std::initializer_list<int> counts) {
 int main(int argc, char** argv) {
     // Usage: physics_step_bench [repetitions] (default 31; steps per repetition scale with the count).
     const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+    // The ratios are timed in this thread's CPU time against raw Box2D on one
+    // thread: the runtime's worlds step on this thread alone too.
+    bv::SetPhysicsThreads(1);
     bench::InitSpillClassifier();
     bench::PrintMachine("per-thread CPU time");
     std::printf("Fixed step: our runtime vs raw Box2D, interleaved in one process (goal: <= 1.08 at 500 and 2000)\n");

@@ -17,6 +17,9 @@
 // run of one frame).
 //
 // Usage: real_play_bench [level [headless|drawn]] (default 200, both).
+// BV_GAME_EXE=PATH times that build of the game's program instead of this
+// tree's (a before-and-after on the same machine state); BV_GAME_ARGS adds
+// options to its command line (e.g. "--physics-threads 1").
 // BV_ALLOC_TRACE=N prints the call stacks of the first N allocations counted in play.
 //
 // real_play_bench sweep [first [last]]: the headless count alone for every
@@ -38,6 +41,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,20 +254,36 @@ struct ProcessRun {
 };
 
 // `frames` > 0 stops it after that many frames (start and exit alone).
-ProcessRun RunGameProcess(int level, const std::string& dataDir, int frames = 0) {
+// With `stateTo`, the run prints its state at exit (--dump-state) into that file.
+ProcessRun RunGameProcess(int level, const std::string& dataDir, int frames = 0, const std::string& stateTo = "") {
     const std::string levelText = std::to_string(level), seedText = std::to_string(kSeed);
-    std::vector<std::string> args = {BV_EXE_PATH, "--headless", "--autoplay", "--level", levelText,
-                                     "--seed",    seedText,     "--data-dir", dataDir};
+    const char* exe = std::getenv("BV_GAME_EXE");
+    std::vector<std::string> args = {exe && *exe ? exe : BV_EXE_PATH, "--headless", "--autoplay", "--level", levelText,
+                                     "--seed", seedText, "--data-dir", dataDir};
+    if (const char* extra = std::getenv("BV_GAME_ARGS")) {
+        std::string word;
+        for (const char* p = extra;; ++p) {
+            if (*p && *p != ' ') {
+                word += *p;
+                continue;
+            }
+            if (!word.empty()) args.push_back(word);
+            word.clear();
+            if (!*p) break;
+        }
+    }
     if (frames > 0) {
         args.push_back("--frames");
         args.push_back(std::to_string(frames));
     }
+    if (!stateTo.empty()) args.push_back("--dump-state");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stateTo.empty() ? "/dev/null" : stateTo.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ProcessRun run;
     pid_t pid = 0;
@@ -427,6 +447,18 @@ int Sweep(int first, int last, bool endless) {
     return failed > 0 ? 1 : 0;
 }
 
+// The "frame" of a --dump-state file (0: none).
+long long FramesInState(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::string text;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    const size_t at = text.find("\"frame\":");
+    return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 8);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -464,17 +496,31 @@ int main(int argc, char** argv) {
     // The program's files into the page cache first (untimed), then five
     // timed runs; the median of their speeds. Then start and exit alone.
     std::vector<double> speeds, cpuSpeeds, startWall, startCpu;
-    const double gameSeconds = static_cast<double>(headless.frames) * kFrame;
+    double gameSeconds = static_cast<double>(headless.frames) * kFrame;
     constexpr int kWarm = 1, kTimed = 5, kStarts = 5;
     for (int i = 0; i < kWarm + kTimed + kStarts; ++i) {
         const bool whole = i < kWarm + kTimed;
-        const ProcessRun run =
-            RunGameProcess(level, bench::TempDir("bv-real-play-process").string(), whole ? 0 : 1);
+        const std::filesystem::path dir = bench::TempDir("bv-real-play-process");
+        // The untimed run also tells how long the program's own game is
+        // (another build may play the seed differently).
+        const std::string state = i < kWarm ? (dir / "state.json").string() : "";
+        std::filesystem::create_directories(dir / "data");
+        const ProcessRun run = RunGameProcess(level, (dir / "data").string(), whole ? 0 : 1, state);
         if (run.status != 0 || run.wall <= 0) {
             std::fprintf(stderr, "real_play_bench: the game's program ended with status %d\n", run.status);
             return 1;
         }
-        if (i < kWarm) continue;
+        if (i < kWarm) {
+            const long long frames = FramesInState(state);
+            if (frames <= 0) {
+                std::fprintf(stderr, "real_play_bench: the game's program printed no frame count\n");
+                return 1;
+            }
+            if (frames != headless.frames)
+                std::printf("  the game's program plays %lld frames (in process: %lld)\n", frames, headless.frames);
+            gameSeconds = static_cast<double>(frames) * kFrame;
+            continue;
+        }
         if (!whole) {
             startWall.push_back(run.wall);
             startCpu.push_back(run.cpu);

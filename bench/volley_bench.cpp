@@ -27,6 +27,7 @@
 #include "app/Autoplay.h"
 #include "platform/physics/Box2DTimer.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/physics/StepPool.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ double AutoplayedLevelTimesRealTime(int level) {
 int main(int argc, char** argv) {
     // Usage: volley_bench [repetitions] (default 41).
     const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
+    // The ratios are timed in this thread's CPU time against raw Box2D on one
+    // thread: the runtime's worlds step on this thread alone too.
+    bv::SetPhysicsThreads(1);
     bench::InitSpillClassifier();
     // The Box2D / rest split reads Box2D's step profile; both sides of each
     // ratio pay for its clock alike.

@@ -16,6 +16,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Log.h"
+#include "platform/physics/StepPool.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Runtime.h"
 #include "platform/engine/StateProbe.h"
@@ -102,6 +103,8 @@ int RunApp(const CommandLine& options, FrameObserver* observer) {
         if (!session->frameTimes.Open(options.frameTimes, error)) return Fail(2, error);
     }
 
+    // Before the first level reserves its physics worlds.
+    SetPhysicsThreads(options.physicsThreads.value_or(0));
     const bool headless = options.headless || !Display::Available();
     RuntimeConfig config;
     config.headless = headless;

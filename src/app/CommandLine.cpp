@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/physics/StepPool.h"
 #include "platform/services/Clock.h"
 
 namespace bv {
@@ -24,7 +25,7 @@ const char* CommandLineUsage() {
     return "usage: brickvolley [--headless] [--data-dir DIR] [--levels DIR] [--seed N] [--level N] [--autoplay]\n"
            "                   [--input SCRIPT.jsonl] [--frames N] [--screenshot FILE.png] [--dump-state] [--summary]\n"
            "                   [--gallery] [--window WxH] [--now \"YYYY-MM-DD HH:MM:SS\"] [--endless]\n"
-           "                   [--frame-times FILE]";
+           "                   [--frame-times FILE] [--physics-threads N]";
 }
 
 const char* CommandLineHelp() {
@@ -49,6 +50,8 @@ const char* CommandLineHelp() {
            "  --now \"YYYY-MM-DD HH:MM:SS\"  start the game's clock at that local moment\n"
            "  --endless              an endless run instead of a level\n"
            "  --frame-times FILE     write each frame's timings to FILE\n"
+           "  --physics-threads N    step a big volley's physics on up to N threads (0, the default: as many\n"
+           "                         as the CPUs the game may use; 1: one thread); games play the same\n"
            "  --help                 print this text and exit\n"
            "  --version              print the version and exit\n"
            "\n"
@@ -124,6 +127,15 @@ CommandLineResult ParseCommandLine(std::span<const char* const> args) {
                 return r;
             }
             o.frames = n;
+        } else if (a == "--physics-threads") {
+            if (!value(v)) return r;
+            int n = 0;
+            if (!ParseNumber(v, n) || n < 0 || n > kMaxPhysicsThreads) {
+                r.error = "--physics-threads wants a thread count 0 to " + std::to_string(kMaxPhysicsThreads) +
+                          ", got \"" + std::string(v) + "\"";
+                return r;
+            }
+            o.physicsThreads = n;
         } else if (a == "--window") {
             if (!value(v)) return r;
             const size_t x = v.find('x');

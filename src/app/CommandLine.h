@@ -4,7 +4,7 @@
 //               [--level N] [--autoplay] [--input SCRIPT.jsonl] [--frames N]
 //               [--screenshot FILE.png] [--dump-state] [--gallery]
 //               [--window WxH] [--now "YYYY-MM-DD HH:MM:SS"] [--endless]
-//               [--frame-times FILE]
+//               [--frame-times FILE] [--physics-threads N]
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +32,9 @@ struct CommandLine {
     // --now: the game clock's starting moment, as a stored-moment text.
     std::string now;
     bool endless = false;
+    // --physics-threads N: threads a big volley's physics worlds step on
+    // (0: as many as the CPUs the game may use, 1: the game's thread alone).
+    std::optional<int> physicsThreads;
     bool help = false;
     bool version = false;
 };

@@ -217,6 +217,10 @@ void PlayGameControll::ReservePools() {
     // blasts out at once.
     constexpr int kWalls = 16;
     const int strikes = std::min(rowBeams + columnBeams + cells({7, 8, 9, 10}) * 2, 4 * kMostCopies);
+    // (PhysicsWorld::SpreadBalls(balls) here would also spread such a volley
+    // evenly over its worlds, about 1.5 x faster on two cores; it changes
+    // seeded games, and with it levels 177 and 198 need the continue on two
+    // seeds in four. Off until those levels are tuned for it.)
     physics.ReserveShards(balls, bricks + cells({18, 19, 20, 21, 24}) + strikes + kWalls);
     // The overlap pass's lists: every trigger on the board at once (the cells'
     // items, beams, blasts and a few of the screen's own), and what they can

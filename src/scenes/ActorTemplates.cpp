@@ -384,7 +384,8 @@ GameObject* BuildStars(Transform* parent) {
     GameObject* go = Root("Stars", parent);
     AddSprite(go, "effects/stars_burst", {2, 2}, SortingLayer::Effects);
     go->AddComponent<StarControl>();
-    go->AddComponent<DestroyOnself>();
+    // Hidden, not destroyed, after its life: the level shows it again.
+    AddHide(go, DestroyOnself::kLifeSeconds);
     return go;
 }
 

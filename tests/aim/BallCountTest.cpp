@@ -10,6 +10,7 @@
 #include "board/PlayGameControll.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextRenderer.h"
@@ -143,6 +144,38 @@ TEST_F(BallCountTest, CountUpWithNoStepsStillLandsOnTheTotal) {
     Step(5);
     EXPECT_EQ(c->txtSllBallStart->text, "x24");
     EXPECT_EQ(PlayGameControll::totalBall, 24);
+}
+
+TEST_F(BallCountTest, TheStarBurstsAreMadeAtLevelStartAndShownAgain) {
+    ASSERT_NE(Open(4), nullptr);
+    auto starsInScene = [] {
+        int n = 0;
+        for (auto& go : Runtime::Get().objects()) n += go->name() == "Stars";
+        return n;
+    };
+    // One for balls added, one for the balls skill's end, which may show together.
+    ASSERT_EQ(c->starBursts.size(), 2u) << "made with the level";
+    GameObject* first = c->starBursts[0];
+    GameObject* second = c->starBursts[1];
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_FALSE(second->activeSelf());
+    EXPECT_EQ(starsInScene(), 2);
+
+    c->ComepleteAddBall(1);
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_FLOAT_EQ(first->transform().position().y, BallControll::posEnd.y + 1);
+    c->RecoverBalls();  // a second burst while the first still shows: the other kept one
+    EXPECT_TRUE(second->activeSelf());
+    Step(135);  // past their 2 s
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_FALSE(second->activeSelf());
+
+    for (int i = 0; i < 3; ++i) {
+        c->ComepleteAddBall(1);
+        Step(135);
+    }
+    EXPECT_EQ(c->starBursts.size(), 2u) << "hidden bursts are shown again, none made";
+    EXPECT_EQ(starsInScene(), 2);
 }
 
 TEST_F(BallCountTest, OnlyListedSkinsChangeTheMarkers) {

@@ -27,7 +27,7 @@ TEST(CommandLineTest, EveryFlagParses) {
     auto r = Parse({"--headless", "--data-dir", "/tmp/d", "--levels", "/tmp/l", "--seed", "42", "--level", "3",
                     "--autoplay", "--input", "s.jsonl", "--frames", "120", "--screenshot", "a.png", "--dump-state",
                     "--gallery", "--window", "1080x2340", "--now", "2027-01-05 08:30:00",
-                    "--frame-times", "t.txt"});
+                    "--frame-times", "t.txt", "--physics-threads", "3"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.windowWidth, 1080);
     EXPECT_EQ(r.options.windowHeight, 2340);
@@ -42,6 +42,9 @@ TEST(CommandLineTest, EveryFlagParses) {
     EXPECT_EQ(o.frames, 120);
     EXPECT_EQ(o.screenshot, "a.png");
     EXPECT_EQ(o.frameTimes, "t.txt");
+    EXPECT_EQ(o.physicsThreads, 3);
+    EXPECT_FALSE(Parse({"--headless"}).options.physicsThreads) << "unset: as many as the CPUs allow";
+    EXPECT_EQ(Parse({"--physics-threads", "0"}).options.physicsThreads, 0);
 }
 
 TEST(CommandLineTest, UsageErrorsNameTheProblem) {
@@ -61,6 +64,10 @@ TEST(CommandLineTest, UsageErrorsNameTheProblem) {
                           Case{{"--now", "2027-02-30 10:00:00"}, "--now wants"},
                           Case{{"--now", "tomorrow"}, "--now wants"},
                           Case{{"--frame-times"}, "--frame-times needs a value"},
+                          Case{{"--physics-threads"}, "--physics-threads needs a value"},
+                          Case{{"--physics-threads", "-1"}, "--physics-threads wants"},
+                          Case{{"--physics-threads", "17"}, "--physics-threads wants"},
+                          Case{{"--physics-threads", "two"}, "--physics-threads wants"},
                           Case{{"--what"}, "unknown option \"--what\""},
                           Case{{"--endless", "--level", "3"}, "--endless and --level"}}) {
         auto r = Parse(c.args);

@@ -214,6 +214,13 @@ void SinCos(float x, float* s, float* c) {
         *s = *c = x - x;
         return;
     }
+    // Box2D turns every body's angle into a rotation each step, and a ball
+    // that never turns has angle 0: the series below gives exactly +-0 and 1 there.
+    if (x == 0.0f) {
+        *s = x;
+        *c = 1.0f;
+        return;
+    }
     // sin is odd and cos even, to the bit: compilers rewrite sin(-x) as
     // -sin(x), so the two must agree.
     const bool negative = SignBit(x);

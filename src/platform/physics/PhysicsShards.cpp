@@ -15,6 +15,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/StepPool.h"
 
 namespace bv {
 
@@ -78,7 +79,8 @@ std::unique_ptr<b2World> NewWorld() {
 }  // namespace
 
 void PhysicsWorld::ReserveShards(int dynamicBodies, int staticBodies) {
-    const int wanted = std::min(kMaxShards, (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity);
+    const int wanted = std::min(
+        kMaxShards, std::max(shards_.spreadOver, (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity));
     const int have = shards_.count() + static_cast<int>(shards_.spares.size());
     if (have >= wanted) return;
     // Room for the mirrors of everything solid the main world holds now,
@@ -103,8 +105,24 @@ void PhysicsWorld::ReserveShards(int dynamicBodies, int staticBodies) {
         WarmBlocks(*shards_.spares.back(), 2 * mirrored + more + balls, shapes, 2);
         impl_->spareListeners.push_back(std::make_unique<Impl::Listener>());
     }
+    MakeStepPool(wanted);
     Log::Info("PHYSICS", std::to_string(shards_.spares.size()) + " spare worlds ready for volleys of up to " +
                              std::to_string(dynamicBodies) + " balls");
+}
+
+void PhysicsWorld::SpreadBalls(int dynamicBodies) {
+    int worlds = (std::max(0, dynamicBodies) + shards_.capacity - 1) / shards_.capacity;
+    if (worlds > 1) worlds += worlds & 1;
+    shards_.spreadOver = std::clamp(worlds, 1, kMaxShards);
+}
+
+void PhysicsWorld::MakeStepPool(int worlds) {
+    // Threads for up to `worlds` worlds at once, the game's thread being one.
+    const int workers = std::min(worlds, PhysicsThreads()) - 1;
+    if (workers < 1 || (pool_ && pool_->workers() >= workers)) return;
+    pool_.reset();
+    pool_ = std::make_unique<StepPool>(workers);
+    Log::Info("PHYSICS", "stepping up to " + std::to_string(workers + 1) + " worlds at once");
 }
 
 void PhysicsWorld::OpenShard() {
@@ -120,7 +138,6 @@ void PhysicsWorld::OpenShard() {
         w = NewWorld();
         listener = std::make_unique<Impl::Listener>();
     }
-    listener->impl = impl_.get();
     listener->world = w.get();
     w->SetContactListener(listener.get());
     w->SetContactFilter(exactFilter_ ? static_cast<b2ContactFilter*>(impl_.get()) : &impl_->bitFilter);
@@ -128,8 +145,10 @@ void PhysicsWorld::OpenShard() {
     impl_->listeners.push_back(std::move(listener));
     shards_.worlds.push_back(std::move(w));
     shards_.dynamicIn.push_back(0);
+    shards_.movingIn.push_back(0);
     shards_.dynamicCategories.push_back(0);
     if (shards_.worlds.size() == 1) return;
+    MakeStepPool(shards_.count());
     // Every static and kinematic body of the main world gets its mirror here.
     const int k = static_cast<int>(shards_.worlds.size()) - 1;
     b2World& shard = *shards_.worlds.back();
@@ -190,6 +209,11 @@ void PhysicsWorld::DynamicLayerChanged(BodyRecord* record) {
 
 int PhysicsWorld::PickShard(int layer) {
     if (!KeepsApart(layer)) return 0;
+    // Spread: the worlds a full volley needs open for its first balls.
+    if (shards_.count() < shards_.spreadOver && !stepping_) {
+        OpenShard();
+        return static_cast<int>(shards_.worlds.size()) - 1;
+    }
     size_t best = 0;
     for (size_t k = 1; k < shards_.dynamicIn.size(); ++k)
         if (shards_.dynamicIn[k] < shards_.dynamicIn[best]) best = k;

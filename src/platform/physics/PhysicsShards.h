@@ -34,6 +34,16 @@
 //   one, so which balls go where, and every seeded game, stays the same; only
 //   the heap work moves out of play. Each spare also holds room for mirrors
 //   of the board and for a full world of balls (WarmBlocks).
+// - SpreadBalls (before ReserveShards, for the most balls the level can put
+//   in flight) spreads a volley over its worlds from the first ball: the worlds
+//   it will need (an even number when more than one, so they share out
+//   evenly over two or four cores) open for the first dynamic bodies, and
+//   each later one goes to the least loaded, so every world holds about as
+//   many balls as the others and they fly at the same time. Without it,
+//   worlds fill one after the other (the first `capacity` balls in the main
+//   one). It decides where balls fly, so it changes seeded games of volleys
+//   past `capacity` balls; native and browser builds do the same. Worlds then
+//   step at once (StepPool.h), which changes nothing in a game.
 // - Each world keeps room for kReservedContacts contacts and a few thousand
 //   broad-phase pairs from the start (ReserveContacts), so a volley's peaks
 //   allocate nothing.
@@ -65,12 +75,14 @@ struct ShardSet {
     std::vector<std::unique_ptr<b2World>> worlds;  // [0]: the main world
     std::vector<std::unique_ptr<b2World>> spares;  // made ahead, handed out in order (taken from the back)
     std::vector<int> dynamicIn;                    // dynamic bodies per world
+    std::vector<int> movingIn;                     // per world, bodies awake and moving after the last step
     std::array<int, 32> dynamicOnLayer{};          // dynamic bodies per layer
     // Per world, the category bits any dynamic fixture there has had: a
     // trigger that meets none of them need not look in that world's other
     // bodies, which are all mirrors.
     std::vector<uint16_t> dynamicCategories;
     int capacity = kDefaultCapacity;  // dynamic bodies a world takes before the next one opens
+    int spreadOver = 1;  // worlds the first dynamic bodies open (SpreadBalls)
 
     int count() const { return static_cast<int>(worlds.size()); }
 };

@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/engine/Behaviour.h"
@@ -14,6 +15,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/physics/StepPool.h"
 
 namespace bv {
 
@@ -81,6 +83,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     // Opening a shard mid-volley only moves pointers into these.
     shards_.worlds.reserve(ShardSet::kMax);
     shards_.dynamicIn.reserve(ShardSet::kMax);
+    shards_.movingIn.reserve(ShardSet::kMax);
     shards_.dynamicCategories.reserve(ShardSet::kMax);
     impl_->listeners.reserve(ShardSet::kMax);
     OpenShard();
@@ -341,15 +344,47 @@ void PhysicsWorld::Step(float dt) {
     impl_->contacts.clear();
     impl_->beginCount = 0;
     stepping_ = true;
-    for (auto& w : shards_.worlds) w->Step(dt, 8, 3);
-    if (Box2DProfileOn())
-        for (auto& w : shards_.worlds) box2dMs_ += w->GetProfile().step;
+    if (Box2DProfileOn()) {
+        // By the wall clock: worlds that step at once count once.
+        const auto t0 = std::chrono::steady_clock::now();
+        StepWorlds(dt);
+        box2dMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    } else {
+        StepWorlds(dt);
+    }
     stepping_ = false;
+    // Each world's events, in world order: the order one thread stepping
+    // them in turn would have queued them.
+    for (auto& l : impl_->listeners) {
+        impl_->contacts.insert(impl_->contacts.end(), l->events.begin(), l->events.end());
+        impl_->beginCount += l->begins;
+        l->events.clear();
+        l->begins = 0;
+    }
     lastStepContacts_ = impl_->beginCount;
     SyncTransformsFromBodies();
     DispatchContacts();
     RunTriggerPass();
 }
+
+void PhysicsWorld::StepWorlds(float dt) {
+    // A world where nothing moved in the last step steps in next to no time
+    // (its bodies sleep or stand): threads pay only when two or more have
+    // balls in flight. A ball set moving since then counts from its first
+    // step; until then its world steps here, which plays the same.
+    int busy = 0;
+    for (int n : shards_.movingIn) busy += n > 0;
+    if (!pool_ || busy < 2) {
+        for (auto& w : shards_.worlds) w->Step(dt, 8, 3);
+        return;
+    }
+    auto step = [this, dt](int k) { shards_.worlds[static_cast<size_t>(k)]->Step(dt, 8, 3); };
+    pool_->Run(shards_.count(), step);
+}
+
+int PhysicsWorld::stepThreads() const { return pool_ ? pool_->workers() + 1 : 1; }
+
+uint64_t PhysicsWorld::stepsOnWorkers() const { return pool_ ? pool_->tasksOnWorkers() : 0; }
 
 void PhysicsWorld::SyncBodiesFromTransforms() {
     for (auto& r : impl_->records) {
@@ -380,10 +415,12 @@ void PhysicsWorld::BodyChanged(BodyRecord* record) {
 void PhysicsWorld::SyncTransformsFromBodies() {
     // Only dynamic and kinematic bodies can have moved: walk just those.
     movingBodies_ = 0;
+    std::fill(shards_.movingIn.begin(), shards_.movingIn.end(), 0);
     for (BodyRecord* r : impl_->movers) {
         b2Body* body = r->body;
         if (!body->IsEnabled() || !body->IsAwake()) continue;
         ++movingBodies_;
+        ++shards_.movingIn[static_cast<size_t>(r->shard)];
         Transform& t = r->object->transform();
         t.SetFromPhysics(FromB2(body->GetPosition()), body->GetAngle() * kRad2Deg);
         r->syncedVersion = t.version();

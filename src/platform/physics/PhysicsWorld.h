@@ -25,6 +25,7 @@ class Collider2D;
 class GameObject;
 class PhysicsWorld;
 class Rigidbody2D;
+class StepPool;
 enum class BodyType;
 
 // One Box2D body per object that has colliders or a Rigidbody2D.
@@ -114,6 +115,11 @@ public:
     void ReserveTriggers(size_t triggers, size_t pairs);
     size_t triggerCapacity() const;
     size_t pairCapacity() const;
+    // A volley of up to `dynamicBodies` balls is spread evenly over the
+    // worlds it needs from its first ball (PhysicsShards.h). Before
+    // ReserveShards, which then makes those worlds ahead too.
+    void SpreadBalls(int dynamicBodies);
+    int spreadOver() const { return shards_.spreadOver; }
     // Dynamic bodies a world takes before the next one opens (tests lower it).
     void SetShardCapacity(int bodies) { shards_.capacity = bodies < 1 ? 1 : bodies; }
     int shardCapacity() const { return shards_.capacity; }
@@ -125,9 +131,15 @@ public:
     int lastStepContacts() const { return lastStepContacts_; }
     // Awake moving bodies after the last step (balls in flight).
     int movingBodies() const { return movingBodies_; }
-    // Box2D's own step time, every world and step summed, while its step
-    // profile is on (Box2DTimer.h; off, nothing is added). For benches.
+    // The time Box2D's steps took by the wall clock, every step summed (worlds
+    // stepped at once count once), while its step profile is on
+    // (Box2DTimer.h; off, nothing is added). For benches.
     double box2dSeconds() const { return box2dMs_ * 0.001; }
+    // Threads this world steps its shards on (1 until two worlds may hold
+    // balls; then up to PhysicsThreads(), StepPool.h), and the world steps
+    // that went to other threads so far (for tests and benches).
+    int stepThreads() const;
+    uint64_t stepsOnWorkers() const;
 
     // Called by the physics components; not for game code.
     BodyRecord* Acquire(GameObject& object);
@@ -181,12 +193,16 @@ private:
     void CountDynamic(BodyRecord* record, bool dynamic);
     void GatherThoseThatMeet();
     void OpenShard();
+    // Threads to step up to `worlds` worlds at once (StepPool.h), if allowed.
+    void MakeStepPool(int worlds);
+    void StepWorlds(float dt);
     void Rehome(BodyRecord* record, int shard);
     void MakeMirrors(BodyRecord* record);
     void DropMirrors(BodyRecord* record);
     void SyncMirrors(BodyRecord* record);
 
     ShardSet shards_;
+    std::unique_ptr<StepPool> pool_;    // made once two worlds may hold balls
     bool stepping_ = false;
     std::unique_ptr<Impl> impl_;
     std::vector<b2Fixture*> queryFound_;  // a query's candidates, reused

@@ -50,12 +50,16 @@ struct PhysicsWorld::Impl : b2ContactFilter {
     // use has a bit; `this` (the exact matrix) takes over past 16 layers.
     b2ContactFilter bitFilter;
     PhysicsWorld* owner = nullptr;
-    // One per world: events are queued only while that world steps.
+    // One per world: events are queued only while that world steps, into
+    // the world's own list (worlds may step at once, StepPool.h); Step then
+    // takes them in world order.
     struct Listener : b2ContactListener {
-        Impl* impl = nullptr;
         b2World* world = nullptr;
-        void BeginContact(b2Contact* contact) override { impl->Queue(*world, contact, true); }
-        void EndContact(b2Contact* contact) override { impl->Queue(*world, contact, false); }
+        std::vector<ContactEvent> events;
+        int begins = 0;
+        Listener() { events.reserve(1024); }
+        void BeginContact(b2Contact* contact) override { Queue(*world, contact, true, events, begins); }
+        void EndContact(b2Contact* contact) override { Queue(*world, contact, false, events, begins); }
     };
     std::vector<std::unique_ptr<Listener>> listeners;
     std::vector<std::unique_ptr<Listener>> spareListeners;  // one for each of the shards' spare worlds
@@ -74,7 +78,7 @@ struct PhysicsWorld::Impl : b2ContactFilter {
         return owner->LayersCollide(physics_detail::ColliderOf(fa)->gameObject().layer(), physics_detail::ColliderOf(fb)->gameObject().layer());
     }
 
-    void Queue(b2World& world, b2Contact* contact, bool begin) {
+    static void Queue(b2World& world, b2Contact* contact, bool begin, std::vector<ContactEvent>& out, int& begins) {
         // Box2D also ends contacts when the game removes a fixture between
         // steps; those carry no event (the collider is leaving).
         if (!world.IsLocked()) return;
@@ -90,8 +94,8 @@ struct PhysicsWorld::Impl : b2ContactFilter {
         e.normal = wm.normal;
         e.velocityA = contact->GetFixtureA()->GetBody()->GetLinearVelocity();
         e.velocityB = contact->GetFixtureB()->GetBody()->GetLinearVelocity();
-        contacts.push_back(e);
-        if (begin) ++beginCount;
+        out.push_back(e);
+        if (begin) ++begins;
     }
 };
 

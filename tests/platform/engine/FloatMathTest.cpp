@@ -41,6 +41,8 @@ constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 TEST(FloatMathTest, SinAndCosAreTheNearestFloat) {
     struct Case { float x, sin, cos; };
     const Case cases[] = {
+        {0.0f, 0.0f, 0x1p+0f},
+        {0x1p-149f, 0x1p-149f, 0x1p+0f},
         {0x1p-20f, 0x1p-20f, 0x1p+0f},
         {0x1.921fb6p+0f, 0x1p+0f, -0x1.777a5cp-25f},
         {0x1.921fb6p+1f, -0x1.777a5cp-24f, -0x1p+0f},

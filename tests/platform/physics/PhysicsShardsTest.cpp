@@ -18,6 +18,7 @@
 #include "platform/physics/Collision2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/physics/StepPool.h"
 #include "support/RuntimeFixture.h"
 
 namespace bv::test {
@@ -31,9 +32,17 @@ PhysicsWorld& shardPhysics() { return Runtime::Get().physics(); }
 class Hits : public Behaviour {
 public:
     int hits = 0, enters = 0, exits = 0;
+    // With a log: every collision of this body, in the order they reach it,
+    // and the world this body is in at each.
+    std::vector<std::string>* log = nullptr;
+    std::vector<int>* worlds = nullptr;
 
 protected:
-    void OnCollisionEnter2D(const Collision2D&) override { ++hits; }
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        ++hits;
+        if (log) log->push_back(gameObject().name() + ">" + c.gameObject->name());
+        if (worlds) worlds->push_back(Runtime::Get().physics().RecordOf(gameObject())->shard);
+    }
     void OnTriggerEnter2D(Collider2D&) override { ++enters; }
     void OnTriggerExit2D(Collider2D&) override { ++exits; }
 };
@@ -170,6 +179,126 @@ TEST_F(PhysicsShardsTest, WorldsMadeAheadPlayExactlyAsWorldsOpenedInPlay) {
             EXPECT_EQ(ahead.at[i].y, opened.at[i].y) << "ball " << i;
             EXPECT_EQ(ahead.hits[i], opened.hits[i]) << "ball " << i;
         }
+    }
+}
+
+TEST_F(PhysicsShardsTest, WorldsSteppedOnSeveralThreadsPlayBitForBitAsOnOne) {
+    // Each ball's place and every collision, in the order the game heard of
+    // them, after 400 steps in which two to sixteen worlds hold balls.
+    struct Played {
+        std::vector<Vector2> at;
+        std::vector<std::string> log;
+        int worlds = 0, threads = 0;
+        uint64_t onWorkers = 0;
+        int stepsOutOfWorldOrder = 0;
+    };
+    auto play = [&](int capacity, int threads, bool reserve, bool spread) {
+        SetPhysicsThreads(threads);
+        Fresh(capacity);
+        Walls();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 9; ++c)
+                Box("brick" + std::to_string(r * 9 + c), {-4.4f + c * 1.1f, 2.0f + r * 1.1f}, {1, 1});
+        if (spread) shardPhysics().SpreadBalls(40);
+        if (reserve) shardPhysics().ReserveShards(40);
+        Played p;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> px(-5.0f, 5.0f), py(-7.5f, 0.0f), angle(0.0f, 6.283f);
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 40; ++i) {
+            const float a = angle(rng);
+            balls.push_back(Ball("ball" + std::to_string(i), {px(rng), py(rng)}, {std::cos(a) * 25, std::sin(a) * 25}));
+            balls.back()->GetComponent<Hits>()->log = &p.log;
+        }
+        // Within each step, the collisions are heard world by world, in
+        // order, as one thread stepping the worlds in turn queues them.
+        std::vector<int> worldOfHit;
+        for (GameObject* b : balls) b->GetComponent<Hits>()->worlds = &worldOfHit;
+        for (int step = 0; step < 400; ++step) {
+            worldOfHit.clear();
+            Physics(1);
+            if (!std::is_sorted(worldOfHit.begin(), worldOfHit.end())) ++p.stepsOutOfWorldOrder;
+        }
+        for (GameObject* b : balls) p.at.push_back(b->transform().position().xy());
+        p.worlds = shardPhysics().shardCount();
+        p.threads = shardPhysics().stepThreads();
+        p.onWorkers = shardPhysics().stepsOnWorkers();
+        SetPhysicsThreads(0);
+        return p;
+    };
+    struct Case {
+        int capacity, threads;
+        bool reserve;  // worlds (and threads) made ahead, as a level does
+        bool spread;   // the balls spread over the worlds, as a level does
+        int worlds, stepThreads;
+    } cases[] = {
+        {39, 2, false, false, 2, 2}, {20, 3, true, false, 2, 2}, {14, 3, true, false, 3, 3},
+        {7, 2, true, false, 6, 2},   {7, 8, false, false, 6, 6}, {1, 16, true, false, 16, 16},
+        {14, 2, true, true, 4, 2},   {9, 3, true, true, 6, 3},   {7, 4, false, true, 6, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", " + std::to_string(c.threads) + " threads" +
+                     (c.spread ? ", spread" : ""));
+        const Played one = play(c.capacity, 1, c.reserve, c.spread);
+        ASSERT_EQ(one.worlds, c.worlds);
+        ASSERT_EQ(one.threads, 1);
+        ASSERT_EQ(one.onWorkers, 0u);
+        ASSERT_GT(one.log.size(), 200u) << "the balls must have bounced a good deal";
+        const Played many = play(c.capacity, c.threads, c.reserve, c.spread);
+        EXPECT_EQ(many.worlds, c.worlds);
+        EXPECT_EQ(many.threads, c.stepThreads);
+        EXPECT_GT(many.onWorkers, 0u) << "some worlds must have stepped on other threads";
+        for (size_t i = 0; i < one.at.size(); ++i) {
+            EXPECT_EQ(many.at[i].x, one.at[i].x) << "ball " << i;
+            EXPECT_EQ(many.at[i].y, one.at[i].y) << "ball " << i;
+        }
+        EXPECT_EQ(many.log, one.log) << "the same collisions, heard in the same order";
+        EXPECT_EQ(one.stepsOutOfWorldOrder, 0);
+        EXPECT_EQ(many.stepsOutOfWorldOrder, 0);
+    }
+}
+
+TEST_F(PhysicsShardsTest, ASpreadVolleyFillsItsWorldsEvenlyFromItsFirstBall) {
+    // The worlds a volley of `spreadFor` balls needs (an even number past
+    // one) are made ahead and opened by its first balls; until they are
+    // full, every world holds as many balls as the others, give or take one.
+    struct Case {
+        int capacity, spreadFor, balls, planned, opened;
+    } cases[] = {
+        {64, 40, 40, 1, 1},  // one world is enough: nothing spreads
+        {20, 40, 40, 2, 2},
+        {14, 40, 40, 4, 4},  // 3 worlds would do: 4 share out evenly
+        {13, 40, 25, 4, 4},
+        {7, 40, 40, 6, 6},
+        {7, 40, 3, 6, 4},    // worlds open as balls come: three balls, three more worlds
+        {1, 40, 40, 16, 16},  // no more worlds than there may be
+        {10, 20, 40, 2, 4},  // more balls than planned: the two fill, then more open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("capacity " + std::to_string(c.capacity) + ", spread for " + std::to_string(c.spreadFor) +
+                     ", " + std::to_string(c.balls) + " balls");
+        Fresh(c.capacity);
+        Walls();
+        shardPhysics().SpreadBalls(c.spreadFor);
+        shardPhysics().ReserveShards(c.spreadFor);
+        ASSERT_EQ(shardPhysics().spreadOver(), c.planned);
+        EXPECT_EQ(shardPhysics().spareShards(), c.planned - 1) << "every world the spread opens is made ahead";
+        int unevenAt = -1;
+        for (int i = 0; i < c.balls; ++i) {
+            Ball("ball" + std::to_string(i), {-4.0f + 0.2f * static_cast<float>(i % 40), -6.0f}, {0, 5});
+            std::vector<int> dynamic;
+            for (int k = 0; k < shardPhysics().shardCount(); ++k) {
+                int n = 0;
+                for (const b2Body* b = shardPhysics().shard(k).GetBodyList(); b; b = b->GetNext())
+                    n += b->GetType() == b2_dynamicBody;
+                dynamic.push_back(n);
+            }
+            const auto [least, most] = std::minmax_element(dynamic.begin(), dynamic.end());
+            if (i < c.planned * c.capacity && *most - *least > 1 && unevenAt < 0) unevenAt = i;
+        }
+        EXPECT_EQ(unevenAt, -1) << "the worlds' loads drifted apart at ball " << unevenAt;
+        EXPECT_EQ(shardPhysics().shardCount(), c.opened);
+        Physics(5);
     }
 }
 
