@@ -39,9 +39,10 @@ play() {  # binary, output file, options...
   shift 2
   local data
   data=$(mktemp -d "$work/data.XXXXXX")
-  # The data folder's own name is the one thing two runs may not share.
+  # The data folder's own name, and where each build's tree keeps its
+  # assets, are the things two runs may not share.
   "$bin" --headless --autoplay --seed "$seed" --dump-state --data-dir "$data" "$@" 2>/dev/null |
-    sed "s|$data|DATA|g" > "$out" || true
+    sed -E "s|$data|DATA|g; s|\"assetsDir\":\"[^\"]*\"|\"assetsDir\":\"ASSETS\"|" > "$out" || true
   grep -oE '"objects":\{"active":[0-9]+,"total":[0-9]+\}' "$out" | grep -oE '[0-9]+\}' | tr -d '}' > "$out.total" || true
   sed -i -E 's/("objects":\{"active":[0-9]+),"total":[0-9]+\}/\1}/' "$out"
 }
