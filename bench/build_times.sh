@@ -40,7 +40,7 @@ fi
 
 if [ "$only" != test ]; then
   git clone -q "$root" "$work/build-clone"
-  (cd "$work/build-clone" && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > "$work/build-configure.log")
+  (cd "$work/build-clone" && cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/build-configure.log")
   start=$(date +%s.%N)
   (cd "$work/build-clone" && /usr/bin/time -o "$work/build.cpu" -f "%U %S" \
      taskset -c "$cores" cmake --build build -j2 > "$work/build.log" 2>&1) ||

@@ -20,7 +20,7 @@ for a in "$@"; do
 done
 
 packages=(
-  cmake g++ make pkg-config ccache
+  cmake g++ make ninja-build lld pkg-config ccache
   libbox2d-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth
@@ -94,11 +94,20 @@ fi
 
 # BV_JOBS caps parallel compiles and tests (several builds sharing one machine).
 jobs=${BV_JOBS:-$(nproc)}
-stage "configure build/" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Ninja keeps every core busy across targets (make finishes each library
+# before the next target's compiles start); a tree configured before keeps the
+# generator it has.
+configure() {  # configure DIR CMAKE-ARGS...
+  local dir=$1; shift
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || ! command -v ninja > /dev/null || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" "$@"
+}
+stage "configure build/" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "build build/ (-j $jobs)" cmake --build build -j "$jobs"
 
 if ((with_sanitizers)); then
-  stage "configure build-asan/" cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBV_SANITIZE=ON -DBV_BENCH=OFF
+  stage "configure build-asan/" configure build-asan -DCMAKE_BUILD_TYPE=Debug -DBV_SANITIZE=ON -DBV_BENCH=OFF
   stage "build build-asan/ (-j $jobs)" cmake --build build-asan -j "$jobs" --target bv_tests brickvolley
 fi
 

@@ -10,7 +10,10 @@ scripts/setup.sh --with-sanitizers --with-web
 echo "== set-up and builds took $(( $(date +%s) - start )) s"
 
 # BV_JOBS caps parallel compiles and tests (several builds sharing one machine).
-jobs=${BV_JOBS:-$(nproc)}
+# Without it, one test more than there are cores runs at a time: some tests
+# spend part of their time waiting (on sockets, child processes, a browser),
+# which left the cores a tenth idle.
+jobs=${BV_JOBS:-$(( $(nproc) + 1 ))}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 echo "== tests (release build)"
 suite_start=$(date +%s)

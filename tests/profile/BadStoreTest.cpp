@@ -44,6 +44,11 @@ auto StoreFloat(float v) {
 auto StoreText(std::string v) {
     return [v](PlayerPrefs& p, const std::string& k) { p.SetString(k, v); };
 }
+// The long texts are made when their case runs, not when the table is: the
+// table is built at every start of the test program, for every other test too.
+auto StoreMade(std::string (*make)()) {
+    return [make](PlayerPrefs& p, const std::string& k) { p.SetString(k, make()); };
+}
 // "9," a million times over: 2 million pieces and 2 MB of text.
 std::string HugeSkinList() {
     std::string s;
@@ -51,6 +56,8 @@ std::string HugeSkinList() {
     for (int i = 0; i < 1'000'000; ++i) s += "99,x,";
     return s + "1";
 }
+std::string LongDigits() { return std::string(100000, '7'); }
+std::string HugeCodes() { return std::string(5u << 20, '1'); }
 
 const BadValue kBadValues[] = {
     {"BricksAsText", "brick_number", StoreText("lots")},
@@ -67,13 +74,13 @@ const BadValue kBadValues[] = {
     {"SkinAsText", "ball_skin", StoreText("3")},
     {"OwnedSkinsEmpty", "have_ball_skin", StoreText("")},
     {"OwnedSkinsGarbage", "have_ball_skin", StoreText("a,,-4,99,3")},
-    {"OwnedSkinsHuge", "have_ball_skin", StoreText(HugeSkinList())},
+    {"OwnedSkinsHuge", "have_ball_skin", StoreMade(HugeSkinList)},
     {"OwnedSkinsAsInt", "have_ball_skin", StoreInt(7)},
     {"SignDaysNegative", "sign_days", StoreInt(-3)},
     {"SignDaysHuge", "sign_days", StoreInt(1000)},
     {"AdClicksNegative", "Ad_Clicks", StoreInt(-9)},
     {"FirstAdClickAsInt", "FirstAdClickTime", StoreInt(5)},
-    {"FirstAdClickHuge", "FirstAdClickTime", StoreText(std::string(100000, '7'))},
+    {"FirstAdClickHuge", "FirstAdClickTime", StoreMade(LongDigits)},
     {"UnlockedZero", "b", StoreInt(0), 1},  // "b" is read when a level is chosen
     {"UnlockedNegative", "b", StoreInt(-7), 1},
     {"UnlockedAtTheLimit", "b", StoreInt(kMaxInt), 1},
@@ -95,7 +102,7 @@ const BadValue kBadValues[] = {
     {"LaunchYInfinite", "n", StoreFloat(-kInf)},
     {"LaunchYFarAway", "n", StoreFloat(1e6f)},
     {"SavedCodesAsInt", "h", StoreInt(1)},
-    {"SavedCodesHuge", "h", StoreText(std::string(5u << 20, '1'))},
+    {"SavedCodesHuge", "h", StoreMade(HugeCodes)},
     {"SavedNumbersAsFloat", "i", StoreFloat(4.0f)},
 };
 

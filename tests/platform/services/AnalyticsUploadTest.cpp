@@ -81,9 +81,11 @@ protected:
     }
 
     // Steps the uploader on a clock that advances `tick` seconds a step,
-    // polling the client, until `done` holds (bounded in real time).
+    // polling the client, until `done` holds (bounded in real time). The bound
+    // only catches a hang: the longest wait takes about 10 s in the sanitizer
+    // build alone and went past 15 s on a loaded machine.
     bool Pump(AnalyticsUpload& up, const std::function<bool()>& done, double tick = 0.05,
-              std::chrono::seconds wall = std::chrono::seconds(15)) {
+              std::chrono::seconds wall = std::chrono::seconds(60)) {
         const auto until = std::chrono::steady_clock::now() + wall;
         while (std::chrono::steady_clock::now() < until) {
             if (done()) return true;
