@@ -5,7 +5,7 @@
 //   ingest_events_per_s_postgres_1   the same into one process on PostgreSQL, until folded into the rollups
 //   ingest_events_per_s_postgres_4   the same through nginx into 4 processes on one PostgreSQL, until folded
 //
-//     build/service_load [--seconds S] [--only NAME] [--cores FIRST-LAST]
+//     build/service_load [--seconds S] [--only NAME] [--cores FIRST-LAST] [--service-cores K]
 //
 // Starts everything itself in temporary folders (scripts/service-cluster.sh
 // for the 4-process run) and stops it at the end. The PostgreSQL runs print,
@@ -14,6 +14,8 @@
 // cores of its own out of FIRST-LAST, as separate machines would: the load
 // generator, nginx and PostgreSQL theirs, and every service process the same
 // share (the one-process run too), so the ratio compares like with like.
+// --service-cores K gives each service process exactly K of them (the rest
+// go to PostgreSQL), as a deployment with a bigger database machine would.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -90,6 +92,7 @@ struct CoreSet {
     }
 };
 std::vector<int> gCores;  // --cores; empty: nothing pinned
+int gServiceCores = 0;    // --service-cores; 0: an equal share of what is left
 
 std::vector<pid_t> Children(pid_t parent) {
     std::vector<pid_t> out;
@@ -217,7 +220,8 @@ Layout MakeLayout() {
     // generator (it needs a tenth of one), the rest (5) for PostgreSQL, which
     // does most of the work per event.
     const std::size_t n = gCores.size();
-    const std::size_t perService = std::max<std::size_t>(1, (n - 7) / 4);
+    const std::size_t perService =
+        gServiceCores > 0 ? static_cast<std::size_t>(gServiceCores) : std::max<std::size_t>(1, (n - 7) / 4);
     std::size_t at = 0;
     auto take = [&](std::size_t k) {
         CoreSet s;
@@ -520,6 +524,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--seconds") gSeconds = std::atof(argv[i + 1]);
         if (std::string(argv[i]) == "--only") only = argv[i + 1];
+        if (std::string(argv[i]) == "--service-cores") gServiceCores = std::max(0, std::atoi(argv[i + 1]));
         if (std::string(argv[i]) == "--cores") {
             int first = 0, last = -1;
             if (std::sscanf(argv[i + 1], "%d-%d", &first, &last) == 2)
