@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/engine/Log.h"
@@ -32,6 +34,21 @@ float ClampUv(float v) {
 
 long long gRefusedMeshes = 0;
 RenderDevice::CacheBytes gLastClosed;
+
+struct DecodeHold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+};
+DecodeHold& Hold() {
+    static DecodeHold hold;
+    return hold;
+}
+void WaitWhileDecodesHeld() {
+    DecodeHold& h = Hold();
+    std::unique_lock<std::mutex> guard(h.lock);
+    h.released.wait(guard, [&] { return !h.held; });
+}
 
 }  // namespace
 
@@ -60,6 +77,15 @@ RenderDevice::~RenderDevice() {
 }
 
 RenderDevice::CacheBytes RenderDevice::lastClosedCaches() { return gLastClosed; }
+
+void RenderDevice::HoldDecodes(bool held) {
+    DecodeHold& h = Hold();
+    {
+        std::lock_guard<std::mutex> guard(h.lock);
+        h.held = held;
+    }
+    h.released.notify_all();
+}
 
 void RenderDevice::PrepareNamedSprites() {
     while (namedPrepared_ < Sprite::namedCount()) {
@@ -113,6 +139,7 @@ RenderDevice::SpriteTextures* RenderDevice::Load(const Sprite* sprite) {
         if (decoding_.size() >= kMaxDecodesInFlight) return nullptr;
         decoding_.emplace(sprite, OnWorkerThread<Decoded>([file = sprite->file(), bytes = std::move(bytes),
                                                            name = std::move(name)]() mutable {
+                              WaitWhileDecodesHeld();
                               return Decode(std::move(file), std::move(bytes), std::move(name));
                           }));
         return nullptr;

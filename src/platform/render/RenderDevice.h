@@ -100,6 +100,10 @@ public:
     // (headless, the default): decoded at its first draw, so every frame of a
     // seeded run is the same.
     void SetDecodeOffThread(bool on) { decodeOffThread_ = on; }
+    // Held (tests): worker threads start no decode until released, so a test
+    // can see a frame drawn while a picture is on its way, however fast the
+    // worker would have been. Affects every device.
+    static void HoldDecodes(bool held);
     // Decodes the pictures of every sprite named since the device was made
     // (a screen names its sprites as it is built, shown or not yet), a few a
     // frame in a window, so a sprite first shown in the middle of play (a

@@ -375,10 +375,16 @@ TEST_F(DrawTest, AWindowDecodesPicturesOffTheGameThreadAndLeavesThemOutUntilIn) 
     ASSERT_NE(other->sprite, nullptr);
     ASSERT_NE(other->sprite, ball->sprite);
     device->SetDecodeOffThread(true);
+    // Held, the worker cannot finish within the frame that started it (the
+    // frame's start asks for every named picture, its draw a moment later).
+    RenderDevice::HoldDecodes(true);
     const FrameImage first = Display::Capture();
+    const FrameImage second = Display::Capture();
     EXPECT_EQ(device->texturesLoaded(), 1) << "not decoded on this thread";
     EXPECT_EQ(device->decodesInFlight(), 1);
     EXPECT_EQ(first.Count(Lit), 0) << "left out, not drawn white, while it decodes";
+    EXPECT_EQ(second.Count(Lit), 0);
+    RenderDevice::HoldDecodes(false);
     FrameImage later = first;
     for (int i = 0; i < 500 && device->texturesLoaded() == 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
