@@ -138,6 +138,15 @@ if [ "$(id -u)" -eq 0 ]; then
   user="user nobody nogroup;"
   chown -R nobody:nogroup "$dir/nginx/tmp"
 fi
+# What every proxied location sends on to the services. X-Forwarded-For is
+# set, not appended: a client cannot forge the address the service sees.
+toServices='      proxy_pass http://brickvolley;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host $http_host;
+      proxy_set_header X-Forwarded-For $remote_addr;
+      proxy_set_header X-Forwarded-Proto $scheme;
+      proxy_buffering off;'
 cat > "$dir/nginx/nginx.conf" <<EOF
 $user
 worker_processes 2;
@@ -192,34 +201,15 @@ $upstreams    keepalive 64;
     location = /analytics/batch {
       $analyticsUse
       error_page 429 = @analytics_limited;
-      proxy_pass http://brickvolley;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$http_host;
-      proxy_set_header X-Forwarded-For \$remote_addr;
-      proxy_set_header X-Forwarded-Proto \$scheme;
-      proxy_buffering off;
+$toServices
     }
     location = /index.php/fb {
       $feedbackUse
       error_page 429 = @feedback_limited;
-      proxy_pass http://brickvolley;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$http_host;
-      proxy_set_header X-Forwarded-For \$remote_addr;
-      proxy_set_header X-Forwarded-Proto \$scheme;
-      proxy_buffering off;
+$toServices
     }
     location / {
-      proxy_pass http://brickvolley;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$http_host;
-      # Set, not appended: a client cannot forge the address the service sees.
-      proxy_set_header X-Forwarded-For \$remote_addr;
-      proxy_set_header X-Forwarded-Proto \$scheme;
-      proxy_buffering off;
+$toServices
     }
     # Every visitor would look local to the services: the admin pages are
     # guarded here.
